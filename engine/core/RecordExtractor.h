@@ -1,0 +1,22 @@
+// Cutting one record out of a page with a task's rule tree.
+#pragma once
+
+#include "Rule.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+struct ExtractContext {
+    RuleList* rules = nullptr;                               // the worker's own copy
+    std::function<std::string(const std::string&)> fetch;   // url -> page text ("" on failure)
+    std::function<void()> recordStart;                       // at most once per top-level call
+};
+
+// End position of the record found from start, or 0 when there is none.
+int ExtractRecord(ExtractContext& context, std::string_view url, std::string_view page,
+                  std::string_view parent, int start);
+
+} // namespace tarvik

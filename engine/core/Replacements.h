@@ -1,0 +1,11 @@
+// Applying a rule's replacement list to a value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+std::string ApplyReplacements(std::string_view text, std::string_view repText);
+
+} // namespace tarvik

@@ -1,0 +1,14 @@
+// Turning links found on pages into absolute addresses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+std::string UrlDirectory(std::string_view url);
+std::string UrlSiteRoot(std::string_view url);
+std::string CollapseParentDirs(std::string_view url);
+std::string ResolveUrl(std::string_view link, std::string_view base);
+
+} // namespace tarvik
