@@ -1,0 +1,80 @@
+// A task's result database data/Task_<id>.mdb: made from the template with a `data` table built
+// from the rules, read for the task list, and written by the seeding and the workers.
+#pragma once
+
+#include "DbConnection.h"
+#include "Rule.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+// One row of `urls`, the url in the engine's code page.
+struct UrlRow {
+    std::string url;
+    std::int64_t aCount = 0;
+    std::int64_t vCount = 0;
+};
+
+class ResultDatabase final {
+public:
+    // The progress text of a task that has not progressed, and the completion mark.
+    static constexpr const char* NoProgress = "0.0";
+    static constexpr const char* Complete = "100.00";
+
+    // AppPath + "data/Task_" + id + ".mdb" and AppPath + "data/empty_db.mdb".
+    static std::string FilePath(const std::string& appPath, const std::string& taskId);
+    static std::string TemplatePath(const std::string& appPath);
+
+    // "Create Table data(ID counter, "<name>1" Memo, …, 搜集时间<k+1> Char(20))": one column per
+    // rule that is not a page rule, in list order; rule names (GBK) quoted so that no character
+    // of a name changes the statement. The result is UTF-8.
+    static std::string CreationStatement(const RuleList& rules);
+
+    // Copies the template over the task's file and runs the creation statement. False when the
+    // copy fails or the statement is rejected (the copied file then stays, without `data`).
+    // An old file whose progress reads "0.0" while its `data` holds records is not lost: it is
+    // first renamed to "Task_<id>.kept<N>.mdb" (the first free N), whose path goes to keptFile.
+    static bool Create(const std::string& appPath, const std::string& taskId, const RuleList& rules,
+                       std::string* keptFile = nullptr);
+
+    // Rows of `data`; 0 when the file does not exist.
+    static std::int64_t CountTaskRecords(const std::string& appPath, const std::string& taskId);
+    // "0.0" when the file does not exist or a sum of `urls` is not above 0, else
+    // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00").
+    static std::string TaskProgressText(const std::string& appPath, const std::string& taskId);
+    // Removes the file (and its journal files); a missing or busy file is ignored.
+    static void Delete(const std::string& appPath, const std::string& taskId);
+
+    // A number with two decimals and "," between thousands: 1250 -> "1,250.00".
+    static std::string FormatPercent(double value);
+
+    // The gather task's own connection to the file, opened on first use, closed by Close (pause,
+    // stop) and opened again on the next use. Not thread-safe by itself: workers call the
+    // writing functions under the task's lock.
+    ResultDatabase(std::string appPath, std::string taskId);
+    const std::string& Path() const { return m_path; }
+    DbConnection& Connection();
+    void Close();
+
+    // Reuse of an existing file: every row of "select * from urls" in the order returned.
+    std::vector<UrlRow> ReadUrls();
+    // Seeding: one row of `urls` with vCount 0, committed at once.
+    void AppendUrl(const std::string& urlGbk, std::int64_t aCount);
+    // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
+    // the time text), converted to UTF-8; committed at once.
+    void AppendRecord(const std::vector<std::string>& fieldsGbk);
+    // "Update urls set vCount = vCount + 1 where url = …" for exactly that url's rows.
+    void CountVisit(const std::string& urlGbk);
+
+private:
+    std::string m_path;
+    std::unique_ptr<DbConnection> m_connection;
+    std::string m_insertRecord; // the cached insertion statement for `data`
+    std::size_t m_recordFields = 0;
+};
+
+} // namespace tarvik
