@@ -1,0 +1,131 @@
+// The page fetcher on libcurl: one GET per call on a reused handle, the final response's
+// header block and body collected, converted and stripped of CR LF pairs.
+#include "PageFetcher.h"
+
+#include "CodePage.h"
+#include "CookieJar.h"
+#include "CurlGlobal.h"
+#include "ResponseBuffer.h"
+#include "TextSearch.h"
+
+namespace tarvik {
+namespace {
+
+constexpr char kUserAgent[] = "Internet Explorer 6.0";
+// Schemes allowed for the address and for every redirect: a link cut from a page must never
+// reach a local file or another protocol.
+constexpr char kWebSchemes[] = "http,https";
+constexpr int kUtf8Charset = 1;
+// Below one byte per second counts as receiving nothing.
+constexpr long kStallBytesPerSecond = 1;
+
+bool HasWebScheme(std::string_view url) {
+    return FindTextFrom("http://", url, 1) == 1 || FindTextFrom("https://", url, 1) == 1;
+}
+
+// Removes every CR LF pair in one left-to-right pass; a lone CR or LF stays, and a pair that
+// the removal brings together ("\r\r\n\n") is not looked at again.
+std::string RemoveCrLfPairs(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+PageFetcher& ThreadFetcher() {
+    thread_local PageFetcher fetcher;
+    return fetcher;
+}
+
+} // namespace
+
+PageFetcher::PageFetcher(const FetchCaps& caps)
+    : m_handle((InitCurl(), curl_easy_init())), m_maxBodyBytes(caps.maxBodyBytes) {
+    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_SHARE, SharedDns());
+    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, kWebSchemes);
+    curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes);
+    curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(m_handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, caps.connectTimeoutSeconds);
+    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, caps.stallSeconds);
+    curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &ResponseBuffer::OnHeader);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &ResponseBuffer::OnBody);
+}
+
+PageFetcher::~PageFetcher() {
+    curl_easy_cleanup(m_handle);
+}
+
+std::string PageFetcher::Fetch(std::string_view url, int charset, bool withHeaders) {
+    if (FindTextFrom(MakerDomain, url, 0) > 0 || !HasWebScheme(url)) {
+        return {};
+    }
+    ResponseBuffer response(m_maxBodyBytes);
+    curl_easy_setopt(m_handle, CURLOPT_URL, std::string(url).c_str());
+    curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &response);
+    curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &response);
+    CookieJar& jar = CookieJar::Process();
+    const CookieJar::Cookies fed = jar.FeedTo(m_handle);
+    const CURLcode result = curl_easy_perform(m_handle);
+    jar.MergeFrom(m_handle, fed);
+
+    // The response counts as opened once the header block of the last one arrived in full; a
+    // failure after that only ends the body.
+    long redirects = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (result == CURLE_TOO_MANY_REDIRECTS || response.CompletedBlocks() != redirects + 1) {
+        return {};
+    }
+    std::string text = response.TakeText(withHeaders);
+    if (charset == kUtf8Charset) {
+        text = Utf8ToGbkStrict(text);
+    }
+    return RemoveCrLfPairs(text);
+}
+
+int PageFetcher::CountMarkedBlocks(std::string_view url, std::string_view begin,
+                                   std::string_view end) {
+    const std::string page = Fetch(url, 0, false);
+    int count = 0;
+    int pos = 0;
+    while (true) {
+        const int found = FindTextFrom(begin, page, pos);
+        if (found == 0) {
+            return count;
+        }
+        const int stop = FindTextFrom(end, page, found + static_cast<int>(begin.size()));
+        if (stop == 0) {
+            return count;
+        }
+        ++count;
+        pos = stop;
+    }
+}
+
+long PageFetcher::LastNewConnections() const {
+    long connections = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &connections);
+    return connections;
+}
+
+std::string FetchPage(std::string_view url, int charset, bool withHeaders) {
+    return ThreadFetcher().Fetch(url, charset, withHeaders);
+}
+
+int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end) {
+    return ThreadFetcher().CountMarkedBlocks(url, begin, end);
+}
+
+} // namespace tarvik
