@@ -1,0 +1,78 @@
+// One pass of a level of the rule tree over a page: each rule searches from where the previous
+// rule's end marker begins, and a page rule runs its children on the page its link leads to.
+#include "RecordExtractor.h"
+
+#include "DownloadLink.h"
+#include "Replacements.h"
+#include "TagStripper.h"
+#include "TextSearch.h"
+#include "UrlHelpers.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::string_view TopLevel = "0";
+
+std::string CleanValue(const RlTNode& rule, std::string_view found, std::string_view url) {
+    std::string text(found);
+    if (rule.bUrl) {
+        text = ResolveUrl(text, url);
+    }
+    if (rule.bThunder) {
+        text = DecodeDownloadLink(text);
+    }
+    text = ApplyReplacements(StripTags(text, rule.dHtml, rule.kHtml), rule.repText);
+    return rule.bExt + text + rule.eExt;
+}
+
+} // namespace
+
+int ExtractRecord(ExtractContext& context, std::string_view url, std::string_view page,
+                  std::string_view parent, int start) {
+    RuleList& rules = *context.rules;
+    int end = 0;
+    bool first = true;
+    int pos = start;
+    for (int i = 0; i < rules.Count(); ++i) {
+        RlTNode& rule = rules.Rule(i).Node();
+        if (rule.fid != parent) {
+            continue;
+        }
+        if (rule.rType == RuleType::Fixed) {
+            rule.value = rule.rlBegin;
+            continue;
+        }
+        int b = FindTextFrom(rule.rlBegin, page, pos);
+        if (b == 0) {
+            rule.value.clear();
+            return 0;
+        }
+        b += static_cast<int>(rule.rlBegin.size());
+        const int e = FindTextFrom(rule.rlEnd, page, b);
+        if (e == 0) {
+            rule.value.clear();
+            return 0;
+        }
+        const std::string_view found =
+            page.substr(static_cast<std::size_t>(b) - 1, static_cast<std::size_t>(e - b));
+        end = e;
+        pos = e;
+        if (first && parent == TopLevel) {
+            if (context.recordStart) {
+                context.recordStart();
+            }
+            first = false;
+        }
+        if (rule.rType == RuleType::Page) {
+            const std::string link = rule.bExt + ResolveUrl(found, url) + rule.eExt;
+            const std::string linked = context.fetch ? context.fetch(link) : std::string();
+            ExtractRecord(context, link, linked, rules.Id(i), 0);
+        } else {
+            rule.value = CleanValue(rule, found, url);
+        }
+    }
+    return end;
+}
+
+} // namespace tarvik

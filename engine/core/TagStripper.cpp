@@ -1,0 +1,96 @@
+// Tag processing of a value: tags are first marked in the text ("@D&lt;" delete, "@D&lt;_" delete
+// with content, "@K&lt;" keep), then the deletion marks are removed up to the tag's ">".
+#include "TagStripper.h"
+
+#include "TextReplace.h"
+#include "TextSearch.h"
+#include "TextSplit.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::string_view ListSeparator = "|";
+constexpr std::string_view DeleteMark = "@D&lt;";
+constexpr std::string_view DeleteWithContentMark = "@D&lt;_";
+constexpr std::string_view DeleteCloseMark = "@D&lt;/";
+constexpr std::string_view DeleteWithContentCloseMark = "@D&lt;/_";
+constexpr std::string_view KeepMark = "@K&lt;";
+constexpr std::string_view KeepCloseMark = "@K&lt;/";
+
+std::string RemoveAll(std::string_view text, std::string_view what) {
+    return ReplaceAll(text, what, "");
+}
+
+// Replaces "<" + name and "</" + name, without regard to case, by the two marks + name.
+std::string MarkTags(std::string_view text, const std::string& name, std::string_view openMark,
+                     std::string_view closeMark) {
+    std::string marked = ReplaceAllNoCase(text, "<" + name, std::string(openMark) + name);
+    return ReplaceAllNoCase(marked, "</" + name, std::string(closeMark) + name);
+}
+
+std::string MarkDeleted(std::string text, std::string_view dHtml) {
+    for (const std::string& entry : SplitText(dHtml, ListSeparator)) {
+        const std::string bare = RemoveAll(RemoveAll(entry, ">"), "]");
+        const bool withContent = bare.starts_with("[");
+        const std::string name = RemoveAll(RemoveAll(bare, "["), "<");
+        text = withContent ? MarkTags(text, name, DeleteWithContentMark, DeleteWithContentCloseMark)
+                           : MarkTags(text, name, DeleteMark, DeleteCloseMark);
+    }
+    return text;
+}
+
+std::string MarkKept(std::string text, std::string_view kHtml) {
+    for (const std::string& entry : SplitText(kHtml, ListSeparator)) {
+        const std::string name = RemoveAll(RemoveAll(entry, ">"), "<");
+        text = MarkTags(text, name, KeepMark, KeepCloseMark);
+    }
+    return ReplaceAll(text, "<", DeleteMark);
+}
+
+bool HasAt(const std::string& text, int position, std::string_view what) {
+    return position >= 1 && static_cast<std::size_t>(position) <= text.size() &&
+           std::string_view(text).substr(static_cast<std::size_t>(position) - 1).starts_with(what);
+}
+
+// Removes each deletion mark through the ">" that ends its tag; a "_" mark also takes everything
+// up to its matching closing "_" mark. Stops at the first mark without a ">" after it.
+void RemoveMarkedTags(std::string& text) {
+    const int markLength = static_cast<int>(DeleteMark.size());
+    // Marks are removed from the first one on, so the text before the last removal holds no
+    // whole mark: only one completed across the splice can start up to markLength - 1 before it.
+    int searchFrom = 1;
+    for (int p = FindTextFrom(DeleteMark, text, searchFrom); p != 0;
+         p = FindTextFrom(DeleteMark, text, searchFrom)) {
+        int q = p + markLength;
+        int depth = HasAt(text, q, "_") ? 1 : 0;
+        while (depth > 0) {
+            const int r = FindTextFrom(DeleteMark, text, q);
+            if (r == 0) {
+                break;
+            }
+            q = r + markLength;
+            if (HasAt(text, q, "_")) {
+                ++depth;
+            } else if (HasAt(text, q, "/_")) {
+                --depth;
+            }
+        }
+        const int g = FindTextFrom(">", text, q);
+        if (g == 0) {
+            return;
+        }
+        text.erase(static_cast<std::size_t>(p) - 1, static_cast<std::size_t>(g - p + 1));
+        searchFrom = p - (markLength - 1);
+    }
+}
+
+} // namespace
+
+std::string StripTags(std::string_view text, std::string_view dHtml, std::string_view kHtml) {
+    std::string value = MarkKept(MarkDeleted(std::string(text), dHtml), kHtml);
+    RemoveMarkedTags(value);
+    return ReplaceAll(value, KeepMark, "<");
+}
+
+} // namespace tarvik

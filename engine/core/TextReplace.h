@@ -1,0 +1,17 @@
+// Replacing every occurrence of a text, the way the engine's cleaning steps do it: left to right,
+// never rescanning what was put in, and never starting a match on the second byte of a GBK
+// character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// An empty old text replaces nothing.
+std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText);
+// The same, with ASCII letters compared without regard to case.
+std::string ReplaceAllNoCase(std::string_view text, std::string_view oldText,
+                             std::string_view newText);
+
+} // namespace tarvik

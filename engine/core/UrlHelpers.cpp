@@ -1,0 +1,62 @@
+// Making links absolute against the address of the page they stand on. The fixed threshold of
+// position 10 skips "http://" and the first two characters of the host.
+#include "UrlHelpers.h"
+
+#include "TextSearch.h"
+
+namespace tarvik {
+
+namespace {
+
+// 0-based index of position 10, where the search for the path's slashes begins.
+constexpr std::size_t PathSearchFrom = 9;
+// 0-based index of position 11, the lowest a parent directory's slash may stand at.
+constexpr std::size_t LowestParentSlash = 10;
+constexpr std::string_view ParentDir = "/../";
+
+} // namespace
+
+std::string UrlDirectory(std::string_view url) {
+    const std::size_t slash = url.rfind('/');
+    if (slash != std::string_view::npos && slash >= PathSearchFrom) {
+        return std::string(url.substr(0, slash + 1));
+    }
+    return std::string(url) + "/";
+}
+
+std::string UrlSiteRoot(std::string_view url) {
+    return std::string(url.substr(0, url.find('/', PathSearchFrom)));
+}
+
+// Each "/../" takes the directory before it along. The next search resumes where the last
+// "/../" stood, so one that the splice moves in front of it stays. A "/../" with no directory
+// before it (it would climb above the site's root) loses its "/.." and keeps its last "/".
+std::string CollapseParentDirs(std::string_view url) {
+    std::string result(url);
+    for (int n = FindTextFrom(ParentDir, result, PathSearchFrom + 1); n != 0;
+         n = FindTextFrom(ParentDir, result, n)) {
+        const auto at = static_cast<std::size_t>(n - 1);
+        std::size_t k = at;
+        while (k > LowestParentSlash && result[k - 1] != '/') {
+            --k;
+        }
+        if (k > LowestParentSlash) {
+            result.erase(k, at + ParentDir.size() - k); // keep the parent's "/"
+        } else {
+            result.erase(at, ParentDir.size() - 1); // climbing above the root
+        }
+    }
+    return result;
+}
+
+std::string ResolveUrl(std::string_view link, std::string_view base) {
+    if (link.find("http://") != std::string_view::npos) {
+        return CollapseParentDirs(link);
+    }
+    if (!link.empty() && link.front() == '/') {
+        return CollapseParentDirs(UrlSiteRoot(base) + std::string(link));
+    }
+    return CollapseParentDirs(UrlDirectory(base) + std::string(link));
+}
+
+} // namespace tarvik
