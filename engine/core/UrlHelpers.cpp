@@ -10,9 +10,26 @@ namespace {
 
 // 0-based index of position 10, where the search for the path's slashes begins.
 constexpr std::size_t PathSearchFrom = 9;
-// 0-based index of position 11, the lowest a parent directory's slash may stand at.
+// 0-based index of position 11, the lowest a parent directory's slash is looked for at first.
 constexpr std::size_t LowestParentSlash = 10;
 constexpr std::string_view ParentDir = "/../";
+constexpr std::string_view SchemeEnd = "://";
+
+// The start of the host: just after the first "://", or the text's start without one.
+std::size_t HostStart(std::string_view url) {
+    const std::size_t schemeEnd = url.find(SchemeEnd);
+    return schemeEnd == std::string_view::npos ? 0 : schemeEnd + SchemeEnd.size();
+}
+
+// Going back from index at, the index just after the nearest "/" above index floor; floor (or
+// at, when it is not above floor) when there is none.
+std::size_t AfterSlashBefore(const std::string& url, std::size_t at, std::size_t floor) {
+    std::size_t k = at;
+    while (k > floor && url[k - 1] != '/') {
+        --k;
+    }
+    return k;
+}
 
 } // namespace
 
@@ -29,22 +46,25 @@ std::string UrlSiteRoot(std::string_view url) {
 }
 
 // Each "/../" takes the directory before it along. The next search resumes where the last
-// "/../" stood, so one that the splice moves in front of it stays. A "/../" with no directory
-// before it (it would climb above the site's root) loses its "/.." and keeps its last "/".
+// "/../" stood, so one that the splice moves in front of it stays. Without a "/" from position 11
+// on, the directory's "/" is looked for back to the host (a host of one or two letters); a "/../"
+// with no directory before it, which would climb above the site's root, loses its "/.." and
+// keeps its last "/".
 std::string CollapseParentDirs(std::string_view url) {
     std::string result(url);
     for (int n = FindTextFrom(ParentDir, result, PathSearchFrom + 1); n != 0;
          n = FindTextFrom(ParentDir, result, n)) {
         const auto at = static_cast<std::size_t>(n - 1);
-        std::size_t k = at;
-        while (k > LowestParentSlash && result[k - 1] != '/') {
-            --k;
+        std::size_t k = AfterSlashBefore(result, at, LowestParentSlash);
+        if (k <= LowestParentSlash) {
+            const std::size_t hostStart = HostStart(result);
+            k = AfterSlashBefore(result, k, hostStart);
+            if (k <= hostStart) {
+                result.erase(at, ParentDir.size() - 1);
+                continue;
+            }
         }
-        if (k > LowestParentSlash) {
-            result.erase(k, at + ParentDir.size() - k); // keep the parent's "/"
-        } else {
-            result.erase(at, ParentDir.size() - 1); // climbing above the root
-        }
+        result.erase(k, at + ParentDir.size() - k); // keep the directory's "/"
     }
     return result;
 }

@@ -21,23 +21,33 @@ TEST_P(Utf8ToGbkStrictTest, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8ToGbkStrictTest,
-    ::testing::Values(
-        StrictCase{"ascii", "a<b>\r\n", "a<b>\r\n"},
-        StrictCase{"chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
-        StrictCase{"square", "\xE2\x96\xA1", "\xA1\xF5"},
-        StrictCase{"lacking_in_gbk", "x\xE0\xB8\x81y", "x?y"}, // Thai
-        StrictCase{"emoji_is_valid", "a\xF0\x9F\x98\x80" "b", "a?b"},
-        StrictCase{"broken_continuation", std::string("\xE4\xB8" "a" "\xE6\x96\x87" "abc"), ""},
-        StrictCase{"truncated_at_end", "abc\xE4\xB8", ""},
-        StrictCase{"lone_continuation", "ab\x80", ""},
-        StrictCase{"overlong", "\xC0\xAF", ""},
-        StrictCase{"surrogate", "\xED\xA0\x80", ""},
-        StrictCase{"beyond_unicode", "\xF4\x90\x80\x80", ""},
-        StrictCase{"nul_byte_kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
+    ::testing::Values(StrictCase{"ascii", "a<b>\r\n", "a<b>\r\n"},
+                      StrictCase{"chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
+                      StrictCase{"square", "\xE2\x96\xA1", "\xA1\xF5"},
+                      StrictCase{"lacking_in_gbk", "x\xE0\xB8\x81y", "x?y"}, // Thai
+                      StrictCase{"emoji_is_valid",
+                                 "a\xF0\x9F\x98\x80"
+                                 "b",
+                                 "a?b"},
+                      StrictCase{"broken_continuation",
+                                 std::string("\xE4\xB8"
+                                             "a"
+                                             "\xE6\x96\x87"
+                                             "abc"),
+                                 ""},
+                      StrictCase{"truncated_at_end", "abc\xE4\xB8", ""},
+                      StrictCase{"lone_continuation", "ab\x80", ""},
+                      StrictCase{"overlong", "\xC0\xAF", ""},
+                      StrictCase{"surrogate", "\xED\xA0\x80", ""},
+                      StrictCase{"beyond_unicode", "\xF4\x90\x80\x80", ""},
+                      StrictCase{"nul_byte_kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CodePageTest, LenientUtf8ToGbkMarksMalformedBytes) {
-    EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD" "a\xFF"), "\xD6\xD0" "a?");
+    EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD"
+                        "a\xFF"),
+              "\xD6\xD0"
+              "a?");
 }
 
 TEST(CodePageTest, GbkRoundTripsThroughUtf8) {
@@ -48,7 +58,10 @@ TEST(CodePageTest, GbkRoundTripsThroughUtf8) {
 
 TEST(CodePageTest, InvalidGbkBecomesReplacementCharacter) {
     EXPECT_EQ(GbkToUtf8("a\x81"), "a\xEF\xBF\xBD");
-    EXPECT_EQ(GbkToUtf8("\xFF" "b"), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(GbkToUtf8("\xFF"
+                        "b"),
+              "\xEF\xBF\xBD"
+              "b");
 }
 
 } // namespace
