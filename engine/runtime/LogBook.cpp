@@ -1,0 +1,44 @@
+// Logs of tasks and workers.
+#include "LogBook.h"
+
+#include "SystemText.h"
+
+namespace tarvik {
+
+void LogBook::Append(std::string time, std::string message) {
+    std::lock_guard lock(m_mutex);
+    m_entries.emplace_back(std::move(time), std::move(message));
+}
+
+void LogBook::AppendNow(std::string message) {
+    Append(NowText(), std::move(message));
+}
+
+void LogBook::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+}
+
+void LogBook::ReplaceLastMessage(std::string message) {
+    std::lock_guard lock(m_mutex);
+    if (!m_entries.empty()) {
+        m_entries.back().second = std::move(message);
+    }
+}
+
+std::size_t LogBook::Size() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+LogEntry LogBook::Last() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries.empty() ? LogEntry{} : m_entries.back();
+}
+
+std::vector<LogEntry> LogBook::Entries() const {
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+}
+
+} // namespace tarvik

@@ -1,0 +1,34 @@
+// A log of a task or of a worker: pairs of a time text and a message, oldest first, under a
+// small lock of its own so that its writer and the owning thread can both reach it.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvik {
+
+using LogEntry = std::pair<std::string, std::string>; // time text, message
+
+class LogBook final {
+public:
+    void Append(std::string time, std::string message);
+    // Appends the current time text and the message.
+    void AppendNow(std::string message);
+    void Clear();
+    // Replaces the message of the last entry; its time stays. Nothing when empty.
+    void ReplaceLastMessage(std::string message);
+
+    std::size_t Size() const;
+    // The last entry, or an empty pair.
+    LogEntry Last() const;
+    std::vector<LogEntry> Entries() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<LogEntry> m_entries;
+};
+
+} // namespace tarvik

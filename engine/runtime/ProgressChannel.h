@@ -1,0 +1,55 @@
+// The channel by which workers, seeding threads, gather tasks and the task team report to the
+// owning thread: every line is handled there exactly once, and a poster on another thread
+// waits until its line has been handled.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QObject;
+
+namespace tarvik {
+
+class ProgressChannel final {
+public:
+    using Handler = std::function<void(const std::string& line)>;
+
+    // The constructing thread becomes the owning thread; it must run a Qt event loop (the
+    // application's, a modal box's or WaitUntil's) for lines of other threads to arrive.
+    ProgressChannel();
+    ~ProgressChannel();
+    ProgressChannel(const ProgressChannel&) = delete;
+    ProgressChannel& operator=(const ProgressChannel&) = delete;
+
+    // The handler runs on the owning thread and must not throw: it is called from the event loop.
+    void SetHandler(Handler handler);
+
+    // From the owning thread the line is handled at once, also inside another handling. From
+    // any other thread it is queued and the call returns once the owning thread has handled it.
+    void Post(const std::string& line);
+
+    bool OnOwnerThread() const;
+
+    // Owning thread only: runs a nested event loop, so that lines keep being handled, until
+    // done() holds. done() is tested at once and then every few milliseconds.
+    void WaitUntil(const std::function<bool()>& done);
+
+private:
+    struct Pending;
+
+    void Drain();
+    void Handle(const std::string& line);
+
+    std::thread::id m_owner;
+    Handler m_handler;
+    std::mutex m_mutex;
+    std::deque<Pending*> m_queue;
+    bool m_wakePending = false;
+    std::unique_ptr<QObject> m_receiver;
+};
+
+} // namespace tarvik

@@ -1,0 +1,22 @@
+// The texts the runtime writes as a simplified-Chinese system does: the date-and-time text of
+// logs and records, the progress text of progress lines, and the lines themselves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+// Short date, a blank and the long time: "2024/3/7 9:05:01".
+std::string NowText();
+
+// Found records × 100 / expected records in the "%n" form (33.33, 1,250.00). Nothing expected
+// gives "0.0", the text the task list derives from such a result database.
+std::string ProgressText(std::int64_t found, std::int64_t expected);
+
+// task id | worker id | code | payload
+std::string ProgressLine(std::string_view taskId, std::string_view workerId, int code,
+                         std::string_view payload);
+
+} // namespace tarvik

@@ -1,0 +1,240 @@
+// Running, pausing and stopping one task.
+#include "TGatherTask.h"
+
+#include "AppSettings.h"
+#include "DbError.h"
+#include "SystemText.h"
+#include "TGatherThread.h"
+#include "TInitTaskThread.h"
+
+#include <algorithm>
+
+namespace tarvik {
+
+namespace {
+constexpr int CodeLogRestarted = 0;
+constexpr int CodeLogAppended = 1;
+constexpr int CodeLogCompleted = 2;
+constexpr int CodeWorkerCreated = 7;
+constexpr int CodeCreationFailed = 10;
+} // namespace
+
+TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings)
+    : m_settings(settings), m_shared(info, channel, settings.AppPath()) {
+    info.DbState = DbStates::NotPrepared;
+    info.StopFlag.store(false);
+    ShowIntro();
+}
+
+TGatherTask::~TGatherTask() {
+    m_shared.Info.StopFlag.store(true);
+    if (m_seeder) {
+        m_seeder->Cancel();
+    }
+    for (auto& thread : m_threads) {
+        thread->Gate().Quit();
+    }
+    m_shared.Channel.WaitUntil([this] {
+        return std::all_of(m_threads.begin(), m_threads.end(),
+                           [](const auto& thread) { return thread->Finished(); }) &&
+               (!m_seeder || m_seeder->Finished());
+    });
+}
+
+int TGatherTask::WorkerIndex(const std::string& workerId) const {
+    for (std::size_t i = 0; i < m_workers.size(); ++i) {
+        if (m_workers[i].first == workerId) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void TGatherTask::RemoveWorker(int index) {
+    m_workers.erase(m_workers.begin() + index);
+}
+
+std::size_t TGatherTask::PageCount() {
+    std::lock_guard lock(m_shared.Lock);
+    return m_shared.Urls.Count();
+}
+
+void TGatherTask::WriteLog(int code, const std::string& message) {
+    const std::string line = ProgressLine(m_shared.Info.Id, "0", code, {});
+    if (!message.empty()) {
+        if (code == CodeLogRestarted) {
+            m_taskLog.Clear();
+        }
+        if (code == CodeLogCompleted) {
+            m_taskLog.ReplaceLastMessage(message);
+        } else {
+            m_taskLog.AppendNow(message);
+        }
+    }
+    m_shared.Channel.Post(line);
+}
+
+void TGatherTask::ShowIntro() {
+    const TTaskInfo& info = m_shared.Info;
+    m_taskLog.Clear();
+    m_taskLog.Append("任务名称：", info.Name);
+    m_taskLog.Append("任务描述：", info.Description);
+    m_taskLog.Append("上次执行时间：", info.LastRun);
+}
+
+void TGatherTask::Run() {
+    TTaskInfo& info = m_shared.Info;
+    info.StopFlag.store(false);
+    WriteLog(CodeLogRestarted, "执行任务：" + info.Name);
+    WriteLog(CodeLogAppended, "正在初始化任务 .. ");
+    if (info.DbState <= DbStates::Failed) {
+        const int state = PrepareDatabase();
+        info.DbState = state;
+        if (state == DbStates::Failed) {
+            WriteLog(CodeCreationFailed, {});
+            return;
+        }
+        if (state == DbStates::Created) {
+            SeedUrls();
+            return;
+        }
+    }
+    WriteLog(CodeLogCompleted, "正在初始化任务 .. 完成！");
+    WriteLog(CodeLogAppended, "正在启动线程 ..");
+    StartWorkers();
+    WriteLog(CodeLogCompleted, "正在启动线程 .. 成功！");
+    m_shared.Db.Connection(); // opened here, before any worker runs
+    WriteLog(CodeLogAppended, "正在执行搜集任务 ..");
+    for (const auto& [id, worker] : m_workers) {
+        worker->Gate().Release();
+    }
+    info.Status = TaskStatus::Running;
+}
+
+int TGatherTask::PrepareDatabase() {
+    TTaskInfo& info = m_shared.Info;
+    ReapThreads();
+    if (info.Progress != ResultDatabase::NoProgress) {
+        try {
+            const std::vector<UrlRow> rows = m_shared.Db.ReadUrls();
+            std::lock_guard lock(m_shared.Lock);
+            info.VisitedTotal.store(0);
+            info.ExpectedTotal.store(0);
+            for (const UrlRow& row : rows) {
+                m_shared.Urls.Append(row.aCount == row.vCount,
+                                     static_cast<std::int32_t>(row.vCount), row.url);
+                info.ExpectedTotal += static_cast<std::int32_t>(row.aCount);
+                info.VisitedTotal += static_cast<std::int32_t>(row.vCount);
+            }
+            return DbStates::Reused;
+        } catch (const DbError&) {
+            // A result database that cannot be read back cannot be resumed either.
+            m_shared.Db.Close();
+            return DbStates::Failed;
+        }
+    }
+    m_shared.Db.Close();
+    bool created = false;
+    try {
+        created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules);
+    } catch (const std::exception&) {
+        created = false;
+    }
+    if (!created) {
+        return DbStates::Failed;
+    }
+    std::lock_guard lock(m_shared.Lock);
+    m_shared.Urls.Clear();
+    return DbStates::Created;
+}
+
+void TGatherTask::SeedUrls() {
+    const RuleList& rules = m_shared.Info.Rules;
+    std::string countBegin;
+    std::string countEnd;
+    for (int i = 0; i < rules.Count(); ++i) {
+        const RlTNode& node = rules.Rule(i).Node();
+        if (node.rType != RuleType::Fixed) {
+            countBegin = node.rlBegin;
+            countEnd = node.rlEnd;
+            break;
+        }
+    }
+    if (m_seeder) {
+        // An earlier seeding thread may still wait for its completion line to be handled.
+        m_shared.Channel.WaitUntil([this] { return m_seeder->Finished(); });
+    }
+    m_seeder = std::make_unique<TInitTaskThread>(m_shared, countBegin, countEnd);
+    m_seeder->Start();
+}
+
+void TGatherTask::StartWorkers() {
+    ReapThreads();
+    const std::int32_t count = m_settings.MaxTaskThreads();
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto worker = std::make_unique<TGatherThread>(m_shared, m_shared.Info.Rules.Clone());
+        const std::string id = worker->ThreadId();
+        m_workers.emplace_back(id, worker.get());
+        m_threads.push_back(std::move(worker));
+        m_shared.Channel.Post(ProgressLine(m_shared.Info.Id, id, CodeWorkerCreated, {}));
+    }
+}
+
+void TGatherTask::Pause() {
+    m_pausing = true;
+    for (const auto& [id, worker] : m_workers) {
+        worker->Gate().Hold();
+    }
+    if (m_seeder) {
+        m_seeder->Cancel();
+    }
+    m_shared.Info.Status = TaskStatus::Stopped;
+    WriteLog(CodeLogAppended, "暂停任务！");
+    WaitUntilQuiet();
+    if (m_seeder && m_seeder->Cancelled()) {
+        // The page list is incomplete: the next run makes and seeds a new database. Nothing
+        // was gathered into this one yet.
+        m_shared.Info.DbState = DbStates::NotPrepared;
+    }
+    m_shared.Db.Close();
+    m_pausing = false;
+}
+
+void TGatherTask::Stop() {
+    TTaskInfo& info = m_shared.Info;
+    info.StopFlag.store(true);
+    for (const auto& [id, worker] : m_workers) {
+        worker->Gate().Release();
+    }
+    if (m_seeder) {
+        m_seeder->Cancel();
+    }
+    WaitUntilQuiet();
+    m_shared.Db.Close();
+    if (info.Progress == ResultDatabase::Complete) {
+        info.Status = TaskStatus::Finished;
+        WriteLog(CodeLogAppended, "任务完成！");
+    } else {
+        info.Status = TaskStatus::Stopped;
+        WriteLog(CodeLogAppended, "任务终止！");
+    }
+}
+
+void TGatherTask::WaitUntilQuiet() {
+    m_shared.Channel.WaitUntil([this] {
+        return std::all_of(m_threads.begin(), m_threads.end(),
+                           [](const auto& thread) { return thread->Gate().Quiet(); }) &&
+               (!m_seeder || m_seeder->DoneWithTask());
+    });
+}
+
+void TGatherTask::ReapThreads() {
+    if (m_seeder && m_seeder->Finished()) {
+        m_seeder.reset();
+    }
+    std::erase_if(m_threads, [this](const std::unique_ptr<TGatherThread>& thread) {
+        return thread->Finished() && WorkerIndex(thread->ThreadId()) < 0;
+    });
+}
+
+} // namespace tarvik

@@ -1,0 +1,65 @@
+// The gather task: owns what one task's run needs (result database, lock, page list, workers,
+// log) and runs, pauses and stops it on the owning thread, reporting on the channel.
+#pragma once
+
+#include "LogBook.h"
+#include "TaskShared.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvik {
+
+class AppSettings;
+class TGatherThread;
+class TInitTaskThread;
+
+class TGatherTask final {
+public:
+    using WorkerItem = std::pair<std::string, TGatherThread*>; // thread id, worker
+
+    // Sets DbState to -1 and StopFlag to false, then ShowIntro. Nothing is opened yet.
+    TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings);
+    // Ends every thread of the task quietly, handling lines while it waits for them.
+    ~TGatherTask();
+    TGatherTask(const TGatherTask&) = delete;
+    TGatherTask& operator=(const TGatherTask&) = delete;
+
+    TTaskInfo& Info() { return m_shared.Info; }
+    const LogBook& TaskLog() const { return m_taskLog; }
+    const std::vector<WorkerItem>& Workers() const { return m_workers; }
+    // The worker's index in Workers, or -1.
+    int WorkerIndex(const std::string& workerId) const;
+    void RemoveWorker(int index);
+    // A pause is waiting for the workers to reach their hold points.
+    bool Pausing() const { return m_pausing; }
+    // Pages of the task in the current page list.
+    std::size_t PageCount();
+
+    void Run();
+    void Pause();
+    void Stop();
+    void ShowIntro();
+    void WriteLog(int code, const std::string& message);
+    int PrepareDatabase();
+    void SeedUrls();
+    void StartWorkers();
+
+private:
+    // Waits, handling lines, until no thread of the task touches its database.
+    void WaitUntilQuiet();
+    // Frees the seeding thread and the workers whose threads have returned.
+    void ReapThreads();
+
+    const AppSettings& m_settings;
+    TaskShared m_shared;
+    LogBook m_taskLog;
+    std::vector<WorkerItem> m_workers;
+    std::vector<std::unique_ptr<TGatherThread>> m_threads;
+    std::unique_ptr<TInitTaskThread> m_seeder;
+    bool m_pausing = false;
+};
+
+} // namespace tarvik

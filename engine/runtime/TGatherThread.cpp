@@ -1,0 +1,159 @@
+// The worker's loop over pages and records.
+#include "TGatherThread.h"
+
+#include "CodePage.h"
+#include "DbTransaction.h"
+#include "PageFetcher.h"
+#include "RecordExtractor.h"
+#include "SystemText.h"
+
+#include <unistd.h>
+
+namespace tarvik {
+
+namespace {
+constexpr int CodeLog = 1;
+constexpr int CodeProgress = 4;
+constexpr int CodeRecordCount = 5;
+constexpr int CodeEnded = 8;
+} // namespace
+
+TGatherThread::TGatherThread(TaskShared& task, RuleList rules)
+    : m_task(task), m_rules(std::move(rules)) {
+    m_log.AppendNow("创建线程 .. 完成！");
+    m_thread = std::thread([this] {
+        m_threadId = std::to_string(::gettid());
+        m_idKnown.release();
+        ThreadMain();
+    });
+    m_idKnown.acquire();
+}
+
+TGatherThread::~TGatherThread() {
+    m_gate.Quit();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+bool TGatherThread::Stopping() const {
+    return m_task.Info.StopFlag.load() || m_gate.QuitRequested();
+}
+
+void TGatherThread::ThreadMain() {
+    if (m_gate.Pass()) {
+        try {
+            Execute();
+        } catch (...) {
+            // A database error (or any other) ends this worker only; the lock is released
+            // by its guard and the page stays taken for this run.
+        }
+    }
+    m_gate.MarkEnded();
+    WriteLog(CodeEnded, {}, {});
+    m_finished.store(true);
+}
+
+void TGatherThread::Execute() {
+    WriteLog(CodeLog, "启动线程 .. 成功！", {});
+    for (;;) {
+        if (!m_gate.Pass() || m_task.Info.StopFlag.load()) {
+            return;
+        }
+        std::optional<TakenPage> page;
+        {
+            std::lock_guard lock(m_task.Lock);
+            page = m_task.Urls.TakeNext();
+        }
+        if (!page) {
+            return;
+        }
+        VisitUrl(page->url, page->found);
+    }
+}
+
+void TGatherThread::VisitUrl(const std::string& url, int skip) {
+    if (Stopping()) {
+        return;
+    }
+    WriteLog(CodeLog, "正在访问链接：" + GbkToUtf8(url), {});
+    const int charset = m_task.Info.Charset;
+    const std::string page = FetchPage(url, charset, false);
+    bool started = false;
+    ExtractContext context;
+    context.rules = &m_rules;
+    context.fetch = [charset](const std::string& link) { return FetchPage(link, charset, false); };
+    context.recordStart = [&started] { started = true; };
+
+    std::vector<std::string> fields;
+    int pos = 0;
+    for (;;) {
+        if (!m_gate.Pass() || m_task.Info.StopFlag.load()) {
+            return;
+        }
+        m_rules.ClearValues();
+        started = false;
+        pos = ExtractRecord(context, url, page, "0", pos);
+        if (pos == 0) {
+            // A record that started but failed later still counts, as it always has.
+            if (skip == 0 && started) {
+                StoreRecord(url, false, {});
+            }
+            return;
+        }
+        if (skip > 0) {
+            --skip; // taken by an earlier run: neither stored nor logged nor counted again
+            continue;
+        }
+        bool complete = true;
+        fields.clear();
+        for (int i = 0; i < m_rules.Count(); ++i) {
+            const RlTNode& node = m_rules.Rule(i).Node();
+            if (node.rType != RuleType::Page) {
+                complete = complete && !node.value.empty();
+                fields.push_back(node.value);
+            }
+        }
+        fields.push_back(Utf8ToGbk(NowText()));
+        const bool keep = complete || !m_task.Info.FullOnly;
+        const std::int32_t records = StoreRecord(url, keep, fields);
+        if (records >= 0) {
+            WriteLog(CodeRecordCount, {}, std::to_string(records));
+        }
+        WriteLog(CodeLog, "找到记录：" + GbkToUtf8(fields.front()), {});
+        std::int32_t visited = 0;
+        std::int32_t expected = 0;
+        {
+            std::lock_guard lock(m_task.Lock);
+            visited = ++m_task.Info.VisitedTotal;
+            expected = m_task.Info.ExpectedTotal.load();
+        }
+        WriteLog(CodeProgress, {}, ProgressText(visited, expected));
+    }
+}
+
+std::int32_t TGatherThread::StoreRecord(const std::string& url, bool keep,
+                                        const std::vector<std::string>& fields) {
+    std::lock_guard lock(m_task.Lock);
+    DbConnection& connection = m_task.Db.Connection();
+    DbTransaction transaction(connection);
+    m_task.Db.CountVisit(url);
+    if (keep) {
+        m_task.Db.AppendRecord(fields);
+    }
+    transaction.Commit();
+    return keep ? ++m_task.Info.RecordCount : -1;
+}
+
+void TGatherThread::WriteLog(int code, const std::string& message, const std::string& payload) {
+    if (Stopping()) {
+        return;
+    }
+    const std::string line = ProgressLine(m_task.Info.Id, m_threadId, code, payload);
+    if (!message.empty()) {
+        m_log.AppendNow(message);
+    }
+    m_task.Channel.Post(line);
+}
+
+} // namespace tarvik

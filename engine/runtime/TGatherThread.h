@@ -1,0 +1,55 @@
+// The worker of a running task: takes the next page nobody has taken, fetches it, cuts its
+// records with a rule list of its own, stores and counts them, and reports on the channel.
+#pragma once
+
+#include "HoldGate.h"
+#include "LogBook.h"
+#include "Rule.h"
+#include "TaskShared.h"
+
+#include <atomic>
+#include <semaphore>
+#include <string>
+#include <thread>
+
+namespace tarvik {
+
+class TGatherThread final {
+public:
+    // Starts the thread held at its gate; the first release runs Execute. Appends
+    // "创建线程 .. 完成！" to the log and posts nothing.
+    TGatherThread(TaskShared& task, RuleList rules);
+    // Ends a thread that is still held (quietly) and waits for it.
+    ~TGatherThread();
+    TGatherThread(const TGatherThread&) = delete;
+    TGatherThread& operator=(const TGatherThread&) = delete;
+
+    // The operating-system thread id in decimal: the worker's key in lines and lists.
+    const std::string& ThreadId() const { return m_threadId; }
+    HoldGate& Gate() { return m_gate; }
+    const LogBook& LogLines() const { return m_log; }
+    // The thread function has returned; joining costs nothing more.
+    bool Finished() const { return m_finished.load(); }
+
+private:
+    void ThreadMain();
+    void Execute();
+    void VisitUrl(const std::string& url, int skip);
+    // Counts a record found on url in `urls` and, when it is kept, stores it, in one
+    // transaction. Returns the record count after it, or -1 when nothing was stored.
+    std::int32_t StoreRecord(const std::string& url, bool keep,
+                             const std::vector<std::string>& fields);
+    void WriteLog(int code, const std::string& message, const std::string& payload);
+    bool Stopping() const;
+
+    TaskShared& m_task;
+    RuleList m_rules;
+    LogBook m_log;
+    HoldGate m_gate;
+    std::string m_threadId;
+    std::binary_semaphore m_idKnown{0};
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
+
+} // namespace tarvik

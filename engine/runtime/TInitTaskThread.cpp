@@ -1,0 +1,154 @@
+// Seeding a new result database.
+#include "TInitTaskThread.h"
+
+#include "DbError.h"
+#include "PageFetcher.h"
+#include "SystemText.h"
+#include "TextSearch.h"
+#include "UrlHelpers.h"
+
+#include <charconv>
+
+namespace tarvik {
+
+namespace {
+constexpr int CodeSeeded = 9;
+constexpr const char* SeededPayload = "Finished.";
+
+// Every "*" of pattern replaced by the decimal number.
+std::string PageAddress(const std::string& pattern, std::int64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string address;
+    for (char c : pattern) {
+        if (c == '*') {
+            address += digits;
+        } else {
+            address += c;
+        }
+    }
+    return address;
+}
+} // namespace
+
+TInitTaskThread::TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd)
+    : m_task(task), m_url(task.Info.Url), m_startValue(task.Info.StartValue),
+      m_endValue(task.Info.EndValue), m_countBegin(std::move(countBegin)),
+      m_countEnd(std::move(countEnd)), m_charset(task.Info.Charset) {}
+
+TInitTaskThread::~TInitTaskThread() {
+    Cancel();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void TInitTaskThread::Start() {
+    m_thread = std::thread([this] {
+        Execute();
+        m_finished.store(true);
+    });
+}
+
+void TInitTaskThread::Cancel() {
+    std::lock_guard lock(m_stateMutex);
+    m_cancelRequested = true;
+}
+
+bool TInitTaskThread::Cancelled() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_cancelled;
+}
+
+bool TInitTaskThread::DoneWithTask() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_doneWithTask;
+}
+
+std::int64_t TInitTaskThread::ParseValue(const std::string& text) {
+    std::int32_t value = -1;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') {
+        ++first;
+    }
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last || value < 0) {
+        return -1;
+    }
+    return value;
+}
+
+bool TInitTaskThread::KeepGoing() {
+    std::lock_guard lock(m_stateMutex);
+    if (m_cancelRequested) {
+        m_cancelled = true;
+        m_doneWithTask = true;
+    }
+    return !m_cancelled;
+}
+
+void TInitTaskThread::Execute() {
+    try {
+        Seed();
+    } catch (...) {
+        // Whatever went wrong, the completion line still comes, so that the task goes on
+        // to its workers with the pages seeded so far instead of staying without workers.
+    }
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_cancelled) {
+            return;
+        }
+        m_doneWithTask = true;
+    }
+    m_task.Channel.Post(ProgressLine(m_task.Info.Id, "0", CodeSeeded, SeededPayload));
+}
+
+void TInitTaskThread::Seed() {
+    m_task.Info.VisitedTotal.store(0);
+    m_task.Info.ExpectedTotal.store(0);
+    const std::int64_t a = ParseValue(m_startValue);
+    const std::int64_t b = ParseValue(m_endValue);
+    if (a < 0 || b < 0) {
+        const std::string list = FetchPage(m_url, m_charset, false);
+        int p = 0;
+        while (KeepGoing()) {
+            const int begin = FindTextFrom(m_startValue, list, p);
+            if (begin == 0) {
+                break;
+            }
+            p = begin + static_cast<int>(m_startValue.size());
+            const int end = FindTextFrom(m_endValue, list, p);
+            if (end == 0) {
+                break;
+            }
+            const std::string link = list.substr(p - 1, end - p);
+            p = end;
+            RecordPage(CollapseParentDirs(ResolveUrl(link, m_url)));
+        }
+        return;
+    }
+    const std::int64_t step = b < a ? -1 : 1;
+    for (std::int64_t n = a; KeepGoing(); n += step) {
+        RecordPage(PageAddress(m_url, n));
+        if (n == b) {
+            break;
+        }
+    }
+}
+
+void TInitTaskThread::RecordPage(const std::string& url) {
+    const int count = CountMarkedBlocks(url, m_countBegin, m_countEnd);
+    try {
+        m_task.Db.AppendUrl(url, count);
+    } catch (const DbError&) {
+        // A row the database refuses leaves the page out of this run as well, so that the
+        // page list and `urls` keep agreeing when the task is resumed later.
+        return;
+    }
+    std::lock_guard lock(m_task.Lock);
+    m_task.Urls.Append(false, 0, url);
+    m_task.Info.ExpectedTotal += count;
+}
+
+} // namespace tarvik

@@ -1,0 +1,60 @@
+// The seeding thread: fills a new result database's `urls` and the task's page list from the
+// address's wildcard range or from the links of a list page, counting on each page the
+// records to expect, and posts "Finished." when done.
+#pragma once
+
+#include "TaskShared.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tarvik {
+
+class TInitTaskThread final {
+public:
+    // Takes the address, the two values and the character set from the task's record.
+    TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd);
+    ~TInitTaskThread();
+    TInitTaskThread(const TInitTaskThread&) = delete;
+    TInitTaskThread& operator=(const TInitTaskThread&) = delete;
+
+    void Start();
+
+    // A pause: the seeding stops after the page it is on and posts nothing, unless it has
+    // already seeded every page, in which case it finishes as usual.
+    void Cancel();
+    bool Cancelled() const;
+    // It uses the database and the page list no more.
+    bool DoneWithTask() const;
+    // The thread function has returned.
+    bool Finished() const { return m_finished.load(); }
+
+    // A start or end value as a whole number, or -1 when it is none.
+    static std::int64_t ParseValue(const std::string& text);
+
+private:
+    void Execute();
+    void Seed();
+    // Stops the run when a pause asked for it.
+    bool KeepGoing();
+    void RecordPage(const std::string& url);
+
+    TaskShared& m_task;
+    std::string m_url;
+    std::string m_startValue;
+    std::string m_endValue;
+    std::string m_countBegin;
+    std::string m_countEnd;
+    int m_charset;
+
+    mutable std::mutex m_stateMutex;
+    bool m_cancelRequested = false;
+    bool m_cancelled = false;
+    bool m_doneWithTask = false;
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
+
+} // namespace tarvik

@@ -1,0 +1,53 @@
+// The run-time record of one task: its definition as loaded from the main database, its live
+// counters and its run state.
+#pragma once
+
+#include "Rule.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace tarvik {
+
+// Task states; the same numbers index the task list's pictures.
+namespace TaskStatus {
+constexpr int Running = 0;
+constexpr int Stopped = 1;
+constexpr int Finished = 2;
+constexpr int Waiting = 3;
+} // namespace TaskStatus
+
+// Preparation of the result database in this run of the program.
+namespace DbStates {
+constexpr int NotPrepared = -1;
+constexpr int Failed = 0;
+constexpr int Created = 1; // new database made, seeding started
+constexpr int Reused = 2;
+} // namespace DbStates
+
+// Texts are engine texts (GBK) where they reach pages and rules (Url, StartValue, EndValue,
+// Rules) and UTF-8 where they are only shown (Name, Description, LastRun, Progress, Elapsed).
+// The counters are raised by workers under the task's lock and read by the owning thread.
+struct TTaskInfo {
+    std::string Id;
+    std::string Name;
+    int Status = TaskStatus::Stopped;
+    std::atomic<std::int32_t> RecordCount{0};
+    std::atomic<std::int32_t> VisitedTotal{0};
+    std::atomic<std::int32_t> ExpectedTotal{0};
+    std::atomic<bool> StopFlag{false};
+    std::string Progress = "0.0";
+    std::string Elapsed = "0:0:0";
+    std::string LastRun;
+    std::string Url;
+    std::string StartValue;
+    std::string EndValue;
+    std::string Description;
+    bool FullOnly = false;
+    int Charset = 0;
+    RuleList Rules;
+    int DbState = DbStates::NotPrepared;
+};
+
+} // namespace tarvik

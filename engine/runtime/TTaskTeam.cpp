@@ -1,0 +1,286 @@
+// Scheduling tasks and following their lifecycle lines.
+#include "TTaskTeam.h"
+
+#include "AppSettings.h"
+#include "SystemText.h"
+#include "TGatherThread.h"
+#include "TaskPages.h"
+
+#include <QTimer>
+
+namespace tarvik {
+
+namespace {
+constexpr int CodeLogRestarted = 0;
+constexpr int CodeLogAppended = 1;
+constexpr int CodeLogCompleted = 2;
+constexpr int CodeStatus = 3;
+constexpr int CodeWorkerCreated = 7;
+constexpr int CodeWorkerEnded = 8;
+constexpr int CodeSeeded = 9;
+constexpr const char* TaskPageCaption = "任务信息";
+constexpr const char* WorkerPagePrefix = "线程";
+} // namespace
+
+TTaskTeam::TTaskTeam(ProgressChannel& channel, const AppSettings& settings)
+    : m_channel(channel), m_settings(settings) {}
+
+TTaskTeam::~TTaskTeam() {
+    m_closing = true;
+    for (auto& item : m_items) {
+        item->task.reset();
+    }
+    for (auto& item : m_removed) {
+        item->task.reset();
+    }
+}
+
+TTaskTeam::Item* TTaskTeam::FindItem(const std::string& id) {
+    for (auto& item : m_items) {
+        if (item->id == id) {
+            return item.get();
+        }
+    }
+    return nullptr;
+}
+
+TGatherTask* TTaskTeam::FindTask(const std::string& id) {
+    Item* item = FindItem(id);
+    return item ? item->task.get() : nullptr;
+}
+
+void TTaskTeam::AddTask(std::unique_ptr<TTaskInfo> info) {
+    auto item = std::make_unique<Item>();
+    item->id = info->Id;
+    item->task = std::make_unique<TGatherTask>(*info, m_channel, m_settings);
+    item->info = std::move(info);
+    m_items.push_back(std::move(item));
+}
+
+std::vector<std::string> TTaskTeam::TaskIds() const {
+    std::vector<std::string> ids;
+    for (const auto& item : m_items) {
+        ids.push_back(item->id);
+    }
+    return ids;
+}
+
+void TTaskTeam::PostStatus(const std::string& id, int status) {
+    m_channel.Post(ProgressLine(id, "0", CodeStatus, std::to_string(status)));
+}
+
+bool TTaskTeam::TimerOn() const {
+    return m_timerOn;
+}
+
+void TTaskTeam::SwitchTimer(bool on) {
+    m_timerOn = on;
+    if (m_timer) {
+        if (on) {
+            m_timer->start();
+        } else {
+            m_timer->stop();
+        }
+    }
+}
+
+void TTaskTeam::LeaveRunning(TTaskInfo& info) {
+    if (info.Status == TaskStatus::Running) {
+        if (--m_runningCount == 0) {
+            SwitchTimer(false);
+        }
+    }
+}
+
+void TTaskTeam::Start(const std::string& id) {
+    Item* item = FindItem(id);
+    if (!item || m_closing) {
+        return;
+    }
+    TTaskInfo& info = *item->info;
+    const int before = info.Status;
+    if (before != TaskStatus::Running) {
+        if (m_runningCount < m_settings.MaxRunTasks()) {
+            SwitchTimer(true);
+            ++m_runningCount;
+            info.Status = TaskStatus::Running;
+        } else {
+            info.Status = TaskStatus::Waiting;
+        }
+    }
+    if (info.Status == TaskStatus::Running && before != TaskStatus::Running) {
+        item->task->Run();
+    }
+    PostStatus(id, info.Status);
+}
+
+void TTaskTeam::Pause(const std::string& id) {
+    Item* item = FindItem(id);
+    if (!item || m_closing) {
+        return;
+    }
+    LeaveRunning(*item->info);
+    item->task->Pause();
+    PostStatus(id, TaskStatus::Stopped);
+    StartWaiting();
+}
+
+void TTaskTeam::Stop(const std::string& id) {
+    Item* item = FindItem(id);
+    if (!item || m_closing) {
+        return;
+    }
+    LeaveRunning(*item->info);
+    item->task->Stop();
+    PostStatus(id, item->info->Status);
+    StartWaiting();
+}
+
+void TTaskTeam::Remove(const std::string& id) {
+    if (!FindItem(id)) {
+        return;
+    }
+    Pause(id);
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if ((*it)->id == id) {
+            m_removed.push_back(std::move(*it));
+            m_items.erase(it);
+            break;
+        }
+    }
+}
+
+void TTaskTeam::StartWaiting() {
+    // By index: a nested operation may add or remove tasks meanwhile.
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->info->Status == TaskStatus::Waiting) {
+            Start(m_items[i]->id);
+        }
+    }
+}
+
+void TTaskTeam::SetElapsed(const std::string& id, const std::string& text) {
+    if (Item* item = FindItem(id)) {
+        item->info->Elapsed = text;
+    }
+}
+
+void TTaskTeam::WorkerEnded(const std::string& taskId, const std::string& workerId) {
+    Item* item = FindItem(taskId);
+    if (!item) {
+        return;
+    }
+    const int index = item->task->WorkerIndex(workerId);
+    if (index < 0) {
+        return;
+    }
+    item->task->RemoveWorker(index);
+    if (item->task->Workers().empty()) {
+        Stop(taskId);
+    }
+    if (m_pages && m_shownTaskId == taskId) {
+        m_pages->DeletePage(index + 1);
+        m_pages->RefreshTabs();
+    }
+}
+
+void TTaskTeam::Dispatch(const std::string& taskId, const std::string& workerId,
+                         const std::string& payload, int code) {
+    (void)payload; // no code read here carries one
+    Item* item = FindItem(taskId);
+    if (!item || m_closing) {
+        return;
+    }
+    switch (code) {
+    case CodeLogRestarted:
+    case CodeLogAppended:
+    case CodeLogCompleted:
+        UpdatePages(taskId, workerId, code);
+        break;
+    case CodeWorkerCreated:
+        AddWorkerPage(taskId, workerId);
+        break;
+    case CodeWorkerEnded:
+        WorkerEnded(taskId, workerId);
+        break;
+    case CodeSeeded:
+        if (item->info->Status == TaskStatus::Running) {
+            item->task->Run();
+            PostStatus(taskId, TaskStatus::Running);
+        } else if (!item->task->Pausing()) {
+            Start(taskId);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TTaskTeam::FillPage(int page, const LogBook& log) {
+    for (const LogEntry& entry : log.Entries()) {
+        m_pages->AddRow(page, entry);
+    }
+}
+
+void TTaskTeam::ShowTask(const std::string& id) {
+    if (id == m_shownTaskId || !m_pages) {
+        return;
+    }
+    m_pages->ClearPages();
+    m_pages->RefreshTabs();
+    m_shownTaskId = id;
+    TGatherTask* task = FindTask(id);
+    if (!task) {
+        return;
+    }
+    m_pages->AddPage(id, TaskPageCaption);
+    FillPage(0, task->TaskLog());
+    // A copy: AddWorkerPage reads the list again.
+    const std::vector<TGatherTask::WorkerItem> workers = task->Workers();
+    for (const auto& [workerId, worker] : workers) {
+        AddWorkerPage(id, workerId);
+    }
+    m_pages->RefreshTabs();
+}
+
+void TTaskTeam::AddWorkerPage(const std::string& taskId, const std::string& workerId) {
+    if (!m_pages || m_shownTaskId != taskId) {
+        return;
+    }
+    TGatherTask* task = FindTask(taskId);
+    const int index = task ? task->WorkerIndex(workerId) : -1;
+    if (index < 0) {
+        return;
+    }
+    const int page = m_pages->PageCount();
+    m_pages->AddPage(workerId, WorkerPagePrefix + std::to_string(page));
+    FillPage(page, task->Workers()[index].second->LogLines());
+    m_pages->RefreshTabs();
+}
+
+void TTaskTeam::UpdatePages(const std::string& taskId, const std::string& workerId, int code) {
+    if (!m_pages || m_shownTaskId != taskId) {
+        return;
+    }
+    TGatherTask* task = FindTask(taskId);
+    const bool ofTask = workerId == "0";
+    const int workerIndex = ofTask ? -1 : task->WorkerIndex(workerId);
+    if (!ofTask && workerIndex < 0) {
+        return;
+    }
+    const LogBook& log = ofTask ? task->TaskLog() : task->Workers()[workerIndex].second->LogLines();
+    const int page = m_pages->PageIndex(ofTask ? taskId : workerId);
+    if (page < 0) {
+        return;
+    }
+    if (code == CodeLogRestarted) {
+        m_pages->ClearRows(page);
+        FillPage(page, log);
+    } else if (code == CodeLogAppended) {
+        m_pages->AddRow(page, log.Last());
+    } else {
+        m_pages->SetLastMessage(page, log.Last().second);
+    }
+}
+
+} // namespace tarvik

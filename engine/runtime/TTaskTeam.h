@@ -1,0 +1,84 @@
+// The one scheduler of every task known to the program: runs tasks under MaxRunTasks or lets
+// them wait, pauses, stops and removes them, keeps the running count and the one-second timer,
+// and takes the lifecycle lines of the channel. Every operation runs on the owning thread and
+// tolerates being entered again from the lines its own posts cause.
+#pragma once
+
+#include "ProgressChannel.h"
+#include "TGatherTask.h"
+#include "TTaskInfo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace tarvik {
+
+class AppSettings;
+class TaskPages;
+
+class TTaskTeam final {
+public:
+    TTaskTeam(ProgressChannel& channel, const AppSettings& settings);
+    // Ends every task's threads quietly; lines that arrive meanwhile change nothing.
+    ~TTaskTeam();
+    TTaskTeam(const TTaskTeam&) = delete;
+    TTaskTeam& operator=(const TTaskTeam&) = delete;
+
+    // The window's one-second timer, switched on while any task runs (not owned).
+    void SetTimer(QTimer* timer) { m_timer = timer; }
+    // The information pages (not owned); none by default.
+    void SetPages(TaskPages* pages) { m_pages = pages; }
+
+    TGatherTask* FindTask(const std::string& id);
+    void AddTask(std::unique_ptr<TTaskInfo> info);
+    // Task ids in the order of registration.
+    std::vector<std::string> TaskIds() const;
+
+    void Start(const std::string& id);
+    void Pause(const std::string& id);
+    void Stop(const std::string& id);
+    void Remove(const std::string& id);
+    void StartWaiting();
+    void SetElapsed(const std::string& id, const std::string& text);
+    void WorkerEnded(const std::string& taskId, const std::string& workerId);
+    void Dispatch(const std::string& taskId, const std::string& workerId,
+                  const std::string& payload, int code);
+    int RunningCount() const { return m_runningCount; }
+    bool TimerOn() const;
+
+    const std::string& ShownTaskId() const { return m_shownTaskId; }
+    void ShowTask(const std::string& id);
+    void AddWorkerPage(const std::string& taskId, const std::string& workerId);
+
+private:
+    struct Item {
+        std::string id;
+        std::unique_ptr<TTaskInfo> info;
+        std::unique_ptr<TGatherTask> task;
+    };
+
+    Item* FindItem(const std::string& id);
+    void PostStatus(const std::string& id, int status);
+    void SwitchTimer(bool on);
+    void LeaveRunning(TTaskInfo& info);
+    void FillPage(int page, const LogBook& log);
+    void UpdatePages(const std::string& taskId, const std::string& workerId, int code);
+
+    ProgressChannel& m_channel;
+    const AppSettings& m_settings;
+    // Items stay where they are while nested operations add or remove others.
+    std::vector<std::unique_ptr<Item>> m_items;
+    // Removed tasks: their held workers still refer to them until the team ends.
+    std::vector<std::unique_ptr<Item>> m_removed;
+    int m_runningCount = 0;
+    std::string m_shownTaskId = "0";
+    QTimer* m_timer = nullptr;
+    bool m_timerOn = false;
+    TaskPages* m_pages = nullptr;
+    bool m_closing = false;
+};
+
+} // namespace tarvik

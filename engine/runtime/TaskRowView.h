@@ -1,0 +1,21 @@
+// The task list's side of the handling of progress lines: what the main window shows in a
+// task's row, and what the headless runner prints instead.
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+class TaskRowView {
+public:
+    virtual ~TaskRowView() = default;
+    virtual void StatusChanged(const std::string& taskId, int status) = 0;
+    virtual void ProgressChanged(const std::string& taskId, const std::string& progress) = 0;
+    virtual void RecordCountChanged(const std::string& taskId, const std::string& count) = 0;
+    // Making the task's result database failed; the task has been stopped already.
+    virtual void CreationFailed(const std::string& taskId) = 0;
+    // After every line taken from the channel, handled or dropped.
+    virtual void LineHandled() = 0;
+};
+
+} // namespace tarvik

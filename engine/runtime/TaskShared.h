@@ -1,0 +1,26 @@
+// What a gather task shares with its seeding thread and its workers: the run-time record, the
+// channel, the lock, the page list and the result database.
+#pragma once
+
+#include "ProgressChannel.h"
+#include "ResultDatabase.h"
+#include "TTaskInfo.h"
+#include "UrlList.h"
+
+#include <mutex>
+
+namespace tarvik {
+
+struct TaskShared {
+    TaskShared(TTaskInfo& info, ProgressChannel& channel, const std::string& appPath)
+        : Info(info), Channel(channel), Db(appPath, info.Id) {}
+
+    TTaskInfo& Info;
+    ProgressChannel& Channel;
+    // Held only to take a page, to store and count a record, or to raise the counters.
+    std::mutex Lock;
+    UrlList Urls;
+    ResultDatabase Db;
+};
+
+} // namespace tarvik

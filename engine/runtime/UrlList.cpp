@@ -1,0 +1,27 @@
+// The task's page list with its cursor on the first page not taken.
+#include "UrlList.h"
+
+namespace tarvik {
+
+void UrlList::Append(bool taken, std::int32_t found, std::string url) {
+    m_entries.push_back({taken, found, std::move(url)});
+}
+
+void UrlList::Clear() {
+    m_entries.clear();
+    m_firstOpen = 0;
+}
+
+std::optional<TakenPage> UrlList::TakeNext() {
+    while (m_firstOpen < m_entries.size() && m_entries[m_firstOpen].taken) {
+        ++m_firstOpen;
+    }
+    if (m_firstOpen == m_entries.size()) {
+        return std::nullopt;
+    }
+    UrlEntry& entry = m_entries[m_firstOpen++];
+    entry.taken = true;
+    return TakenPage{entry.found, entry.url};
+}
+
+} // namespace tarvik

@@ -1,0 +1,42 @@
+// The pages of a task: per page its state ("N" to visit, "V" taken), the records already found
+// on it and its address. Taking the next page does not walk the list from its start again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+struct UrlEntry {
+    bool taken = false; // "V"
+    std::int32_t found = 0;
+    std::string url;
+};
+
+struct TakenPage {
+    std::int32_t found = 0;
+    std::string url;
+};
+
+// Not locked: the task's lock guards it while workers share it.
+class UrlList final {
+public:
+    void Append(bool taken, std::int32_t found, std::string url);
+    void Clear();
+    std::size_t Count() const { return m_entries.size(); }
+    const UrlEntry& At(std::size_t index) const { return m_entries[index]; }
+
+    // Marks the first page not yet taken as taken and returns its count and address. Pages
+    // only ever turn from "N" to "V" while the list lives, so the first page not taken never
+    // moves backwards and a cursor finds it in constant time per page.
+    std::optional<TakenPage> TakeNext();
+
+private:
+    std::vector<UrlEntry> m_entries;
+    std::size_t m_firstOpen = 0;
+};
+
+} // namespace tarvik
