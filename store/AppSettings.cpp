@@ -1,0 +1,197 @@
+// The options file is a plain INI file: "[Options]" and key=value lines; keys and sections are
+// matched without regard to letter case, and lines the system does not know are kept.
+#include "AppSettings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <strings.h>
+#include <vector>
+
+namespace tarvik {
+namespace {
+
+constexpr int HexBase = 16;
+
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// "[name]" -> name, or nothing for a line that is no section header.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
+        return std::nullopt;
+    }
+    return Trim(line.substr(1, line.size() - 2));
+}
+
+// The key of a "key=value" line, or nothing.
+std::optional<std::string_view> KeyOf(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(line.substr(0, equals));
+}
+
+// Lines [begin, end) of the section's body; begin is npos when the section is missing.
+std::pair<std::size_t, std::size_t> SectionBody(const std::vector<std::string>& lines,
+                                                std::string_view section) {
+    std::size_t begin = std::string::npos;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto name = SectionName(lines[i]);
+        if (!name) {
+            continue;
+        }
+        if (begin != std::string::npos) {
+            return {begin, i};
+        }
+        if (SameName(*name, section)) {
+            begin = i + 1;
+        }
+    }
+    return {begin, lines.size()};
+}
+
+} // namespace
+
+AppSettings::AppSettings(std::string appPath) {
+    SetAppPath(std::move(appPath));
+}
+
+AppSettings& AppSettings::Global() {
+    static AppSettings settings;
+    return settings;
+}
+
+void AppSettings::SetAppPath(std::string appPath) {
+    if (!appPath.empty() && appPath.back() != '/' && appPath.back() != '\\') {
+        appPath += '/';
+    }
+    m_appPath = std::move(appPath);
+}
+
+std::string AppSettings::IniFileName() const {
+    return m_appPath + "data/option.ini";
+}
+
+void AppSettings::LoadLimits() {
+    SetMaxRunTasks(ParseInteger(ReadOptionText(KeyMaxRunTasks, {}), DefaultMaxRunTasks));
+    SetMaxTaskThreads(ParseInteger(ReadOptionText(KeyMaxTaskThreads, {}), DefaultMaxTaskThreads));
+}
+
+std::string AppSettings::ReadOptionText(std::string_view key, std::string_view defaultText) const {
+    const std::vector<std::string> lines = ReadLines(NativePath(IniFileName()));
+    const auto [begin, end] = SectionBody(lines, Section);
+    for (std::size_t i = begin; begin != std::string::npos && i < end; ++i) {
+        const auto lineKey = KeyOf(lines[i]);
+        if (lineKey && SameName(*lineKey, key)) {
+            return std::string(Trim(std::string_view(lines[i]).substr(lines[i].find('=') + 1)));
+        }
+    }
+    return std::string(defaultText);
+}
+
+void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
+                                   std::string_view maxTaskThreads) const {
+    const std::filesystem::path path = NativePath(IniFileName());
+    std::vector<std::string> lines = ReadLines(path);
+    auto [begin, end] = SectionBody(lines, Section);
+    if (begin == std::string::npos) {
+        lines.push_back("[" + std::string(Section) + "]");
+        begin = end = lines.size();
+    }
+    const std::pair<std::string_view, std::string_view> entries[] = {
+        {KeyMaxRunTasks, maxRunTasks}, {KeyMaxTaskThreads, maxTaskThreads}};
+    for (const auto& [key, value] : entries) {
+        const std::string line = std::string(key) + "=" + std::string(value);
+        const auto found = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        lines.begin() + static_cast<std::ptrdiff_t>(end),
+                                        [&key](const std::string& l) {
+                                            const auto lineKey = KeyOf(l);
+                                            return lineKey && SameName(*lineKey, key);
+                                        });
+        if (found != lines.begin() + static_cast<std::ptrdiff_t>(end)) {
+            *found = line;
+        } else {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), line);
+            ++end;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ostringstream text;
+    for (const std::string& line : lines) {
+        text << line << "\n";
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text.str();
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write \"" + path.string() + "\"");
+    }
+}
+
+std::int32_t AppSettings::ParseInteger(std::string_view text, std::int32_t fallback) {
+    text = Trim(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = HexBase;
+        text.remove_prefix(2);
+    }
+    if (!text.empty() && text.front() == '-') {
+        return fallback; // a second sign
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return fallback;
+    }
+    value = negative ? -value : value;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        return fallback;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::filesystem::path AppSettings::NativePath(std::string_view systemPath) {
+    std::string path(systemPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return std::filesystem::path(path);
+}
+
+} // namespace tarvik

@@ -1,0 +1,18 @@
+// Whole database files: copied over and removed together with the journal files the engine
+// keeps beside them, so that a stale journal is never applied to a fresh copy.
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+class DbFile final {
+public:
+    // Copies the file over target (journals of an old target removed first); false on failure.
+    static bool CopyOver(const std::string& source, const std::string& target);
+    // Removes the file and its journals; false when the file itself could not be removed.
+    static bool Remove(const std::string& path);
+    static bool Exists(const std::string& path);
+};
+
+} // namespace tarvik

@@ -1,0 +1,207 @@
+// The result database: its creation from the template and the rules, the readers of the task
+// list, and the statements the seeding and the workers run on it.
+#include "ResultDatabase.h"
+
+#include "AppSettings.h"
+#include "CodePage.h"
+#include "ConnectionText.h"
+#include "DbError.h"
+#include "DbFile.h"
+#include "SqlDialect.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tarvik {
+namespace {
+
+// Enough for any two-decimal number a double holds, separators included.
+constexpr std::size_t NumberTextSize = 512;
+constexpr std::size_t ThousandsGroup = 3;
+
+std::unique_ptr<DbConnection> OpenReader(const std::string& appPath, const std::string& path) {
+    auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
+    connection->Open();
+    return connection;
+}
+
+// "Task_<id>.kept<N>.mdb" beside the task's file, for the first N not yet taken.
+std::string FreeKeptName(const std::string& appPath, const std::string& taskId) {
+    for (int n = 1;; ++n) {
+        const std::string name =
+            appPath + "data/Task_" + taskId + ".kept" + std::to_string(n) + ".mdb";
+        if (!DbFile::Exists(name)) {
+            return name;
+        }
+    }
+}
+
+// Keeps an old file whose progress reads "0.0" while `data` holds records: renamed aside
+// instead of being replaced. Returns the new name, or "" when nothing was kept.
+std::string KeepUnprogressedRecords(const std::string& appPath, const std::string& taskId) {
+    const std::string path = ResultDatabase::FilePath(appPath, taskId);
+    try {
+        if (ResultDatabase::TaskProgressText(appPath, taskId) != ResultDatabase::NoProgress ||
+            ResultDatabase::CountTaskRecords(appPath, taskId) == 0) {
+            return {};
+        }
+    } catch (const DbError&) {
+        return {}; // no readable `data` or `urls`: there are no records to keep
+    }
+    const std::string kept = FreeKeptName(appPath, taskId);
+    std::error_code error;
+    std::filesystem::rename(AppSettings::NativePath(path), AppSettings::NativePath(kept), error);
+    return error ? std::string() : kept;
+}
+
+} // namespace
+
+std::string ResultDatabase::FilePath(const std::string& appPath, const std::string& taskId) {
+    return appPath + "data/Task_" + SqlDialect::IdText(taskId) + ".mdb";
+}
+
+std::string ResultDatabase::TemplatePath(const std::string& appPath) {
+    return appPath + "data/empty_db.mdb";
+}
+
+std::string ResultDatabase::CreationStatement(const RuleList& rules) {
+    std::string sql = "Create Table data(ID counter, ";
+    int n = 1;
+    for (int i = 0; i < rules.Count(); ++i) {
+        const RlTNode& node = rules.Rule(i).Node();
+        if (node.rType == RuleType::Page) {
+            continue;
+        }
+        sql += SqlDialect::QuoteIdentifier(GbkToUtf8(node.rName) + std::to_string(n)) + " Memo, ";
+        ++n;
+    }
+    return sql + "搜集时间" + std::to_string(n) + " Char(20))";
+}
+
+bool ResultDatabase::Create(const std::string& appPath, const std::string& taskId,
+                            const RuleList& rules, std::string* keptFile) {
+    const std::string path = FilePath(appPath, taskId);
+    std::string kept;
+    if (DbFile::Exists(path)) {
+        kept = KeepUnprogressedRecords(appPath, taskId);
+    }
+    if (keptFile != nullptr) {
+        *keptFile = kept;
+    }
+    if (!DbFile::CopyOver(TemplatePath(appPath), path)) {
+        return false;
+    }
+    try {
+        OpenReader(appPath, path)->Execute(CreationStatement(rules));
+    } catch (const DbError&) {
+        return false;
+    }
+    return true;
+}
+
+std::int64_t ResultDatabase::CountTaskRecords(const std::string& appPath,
+                                              const std::string& taskId) {
+    const std::string path = FilePath(appPath, taskId);
+    if (!DbFile::Exists(path)) {
+        return 0;
+    }
+    return OpenReader(appPath, path)->OpenQuery("Select count(*) From data")->Field(0).AsInt();
+}
+
+std::string ResultDatabase::TaskProgressText(const std::string& appPath,
+                                             const std::string& taskId) {
+    const std::string path = FilePath(appPath, taskId);
+    if (!DbFile::Exists(path)) {
+        return NoProgress;
+    }
+    const auto sums =
+        OpenReader(appPath, path)->OpenQuery("Select total(aCount), total(vCount) From urls");
+    const double expected = sums->Field(0).AsReal();
+    const double visited = sums->Field(1).AsReal();
+    return expected > 0 && visited > 0 ? FormatPercent(visited * 100 / expected) : NoProgress;
+}
+
+void ResultDatabase::Delete(const std::string& appPath, const std::string& taskId) {
+    try {
+        DbFile::Remove(FilePath(appPath, taskId));
+    } catch (const DbError&) { // not an id: there is no such file
+    }
+}
+
+std::string ResultDatabase::FormatPercent(double value) {
+    char buffer[NumberTextSize];
+    std::snprintf(buffer, sizeof buffer, "%.2f", std::fabs(value));
+    const std::string plain = buffer;
+    const std::size_t digits = plain.find('.');
+    std::string text = value < 0 && plain != "0.00" ? "-" : "";
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % ThousandsGroup == 0) {
+            text += ',';
+        }
+        text += plain[i];
+    }
+    return text + plain.substr(digits);
+}
+
+ResultDatabase::ResultDatabase(std::string appPath, std::string taskId)
+    : m_path(FilePath(appPath, taskId)),
+      m_connection(DbConnection::Create(ConnectionText::Make(m_path, appPath))) {}
+
+DbConnection& ResultDatabase::Connection() {
+    return *m_connection;
+}
+
+void ResultDatabase::Close() {
+    m_connection->Close();
+    m_insertRecord.clear();
+    m_recordFields = 0;
+}
+
+std::vector<UrlRow> ResultDatabase::ReadUrls() {
+    std::vector<UrlRow> rows;
+    const auto query = m_connection->OpenQuery("select * from urls");
+    rows.reserve(static_cast<std::size_t>(query->RecordCount()));
+    for (; !query->Eof(); query->Next()) {
+        rows.push_back({query->Gbk("url"), query->Int("aCount"), query->Int("vCount")});
+    }
+    return rows;
+}
+
+void ResultDatabase::AppendUrl(const std::string& urlGbk, std::int64_t aCount) {
+    m_connection->Execute("Insert Into urls (url, aCount, vCount) Values (?, ?, 0)",
+                          {DbValue::FromGbk(urlGbk), DbValue(aCount)});
+}
+
+void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
+    if (m_insertRecord.empty()) {
+        const std::vector<std::string> columns = m_connection->ColumnNames("data");
+        if (columns.empty()) {
+            throw DbError("the result database has no table data");
+        }
+        std::string names;
+        std::string marks;
+        for (std::size_t i = 1; i < columns.size(); ++i) { // column 0 is the automatic ID
+            names += (i > 1 ? ", " : "") + SqlDialect::QuoteIdentifier(columns[i]);
+            marks += i > 1 ? ", ?" : "?";
+        }
+        m_insertRecord = "Insert Into data (" + names + ") Values (" + marks + ")";
+        m_recordFields = columns.size() - 1;
+    }
+    if (fieldsGbk.size() != m_recordFields) {
+        throw DbError("a record of " + std::to_string(fieldsGbk.size()) + " fields for " +
+                      std::to_string(m_recordFields) + " columns");
+    }
+    std::vector<DbValue> values;
+    values.reserve(fieldsGbk.size());
+    for (const std::string& field : fieldsGbk) {
+        values.push_back(DbValue::FromGbk(field));
+    }
+    m_connection->Execute(m_insertRecord, values);
+}
+
+void ResultDatabase::CountVisit(const std::string& urlGbk) {
+    m_connection->Execute("Update urls set vCount = vCount + 1 where url = ?",
+                          {DbValue::FromGbk(urlGbk)});
+}
+
+} // namespace tarvik

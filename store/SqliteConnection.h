@@ -1,0 +1,57 @@
+// The embedded engine behind the database layer: one SQLite file per connection, serialized,
+// with a cache of prepared statements keyed by the statement's text.
+#pragma once
+
+#include "DbConnection.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvik {
+
+class SqliteConnection final : public DbConnection {
+public:
+    explicit SqliteConnection(std::string connectionText);
+    ~SqliteConnection() override;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    const std::string& ConnectionText() const override { return m_text; }
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+
+    std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
+    std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
+    std::int64_t Insert(std::string_view table, const ColumnValues& values) override;
+
+    void BeginTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+
+    std::vector<std::string> TableNames() override;
+    std::vector<std::string> ColumnNames(std::string_view table) override;
+
+private:
+    using Rows = std::vector<std::vector<DbValue>>;
+
+    void EnsureOpen();
+    // The prepared statement for a text (rewritten from the system's dialect), from the cache.
+    sqlite3_stmt* Prepare(std::string_view sql);
+    // Binds, steps to the end and resets; rows go to rows when given.
+    void Run(sqlite3_stmt* statement, const std::vector<DbValue>& params, Rows* rows);
+    [[noreturn]] void Fail(std::string_view what, std::string_view sql) const;
+    void ClearCache();
+
+    std::string m_text;
+    sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    int m_transactionDepth = 0;
+};
+
+} // namespace tarvik

@@ -1,0 +1,67 @@
+// Task files: a copy of the template filled by the definition transfer, and the way back.
+#include "TaskFiles.h"
+
+#include "AppSettings.h"
+#include "ConnectionText.h"
+#include "Conns.h"
+#include "DbConnection.h"
+#include "DbFile.h"
+
+#include <algorithm>
+
+namespace tarvik {
+namespace {
+
+// The blanks that trimming removes: every control character and the space.
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+} // namespace
+
+std::string TaskFiles::CreateFailedMessage(const std::string& fileName) {
+    return "创建任务文件：[" + fileName + "]失败，请重试!";
+}
+
+std::string TaskFiles::TemplatePath(const std::string& appPath) {
+    return appPath + "data/task_mb.tsk_";
+}
+
+std::string TaskFiles::FileConnectionText(const std::string& fileName) {
+    std::string directory = AppSettings::NativePath(fileName).parent_path().string();
+    if (directory.empty() || directory.back() != '/') {
+        directory += '/';
+    }
+    return ConnectionText::Make(fileName, directory);
+}
+
+TaskFiles::SaveResult TaskFiles::SaveTask(const std::string& appPath, DbConnection& mainDb,
+                                          const std::string& taskId, const std::string& fileName) {
+    if (!DbFile::Exists(TemplatePath(appPath))) {
+        return SaveResult::TemplateMissing;
+    }
+    if (!DbFile::CopyOver(TemplatePath(appPath), fileName)) {
+        return SaveResult::CopyFailed;
+    }
+    const auto file = DbConnection::Create(FileConnectionText(fileName));
+    Conns::CopyTask(mainDb, *file, false, {}, taskId);
+    file->Close();
+    return SaveResult::Saved;
+}
+
+std::string TaskFiles::OpenTask(DbConnection& mainDb, const std::string& fileName) {
+    const auto file = DbConnection::Create(FileConnectionText(fileName));
+    std::string id = Conns::CopyTask(*file, mainDb, true, {}, {});
+    file->Close();
+    return id;
+}
+
+std::string TaskFiles::CopyTask(DbConnection& mainDb, const std::string& taskId,
+                                const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), IsBlank)) {
+        return {};
+    }
+    return Conns::CopyTask(mainDb, mainDb, true, name, taskId);
+}
+
+} // namespace tarvik
