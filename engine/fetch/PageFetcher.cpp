@@ -23,6 +23,21 @@ bool HasWebScheme(std::string_view url) {
     return FindTextFrom("http://", url, 1) == 1 || FindTextFrom("https://", url, 1) == 1;
 }
 
+// libcurl refuses an address with a blank in it, which links cut from pages often hold; the
+// request carries it as %20, as browsers send it.
+std::string EscapeBlanks(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        if (c == ' ') {
+            out += "%20";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Removes every CR LF pair in one left-to-right pass; a lone CR or LF stays, and a pair that
 // the removal brings together ("\r\r\n\n") is not looked at again.
 std::string RemoveCrLfPairs(const std::string& text) {
@@ -73,7 +88,7 @@ std::string PageFetcher::Fetch(std::string_view url, int charset, bool withHeade
         return {};
     }
     ResponseBuffer response(m_maxBodyBytes);
-    curl_easy_setopt(m_handle, CURLOPT_URL, std::string(url).c_str());
+    curl_easy_setopt(m_handle, CURLOPT_URL, EscapeBlanks(url).c_str());
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &response);
     CookieJar& jar = CookieJar::Process();

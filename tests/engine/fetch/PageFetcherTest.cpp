@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -211,6 +212,7 @@ const FetchCase kFetchCases[] = {
      1,
      FetchCaps{.maxBodyBytes = 4}},
     {"UpperCaseSchemeFetched", {{"/p", Page("page")}}, "HTTP://{server}/p", 0, false, "page"},
+    {"BlankSentAsPercent20", {{"/a%20b", Page("page")}}, "http://{server}/a b", 0, false, "page"},
     {"ConnectionRefused", {}, "http://127.0.0.1:1/", 0, false, ""},
 };
 
@@ -248,6 +250,35 @@ TEST(CookieTest, SetByOneThreadSentByAnotherUntilDropped) {
     EXPECT_THAT(requests[0], Not(HasSubstr("Cookie:")));
     EXPECT_THAT(requests[1], HasSubstr("\r\nCookie: sid=42\r\n"));
     EXPECT_THAT(requests[3], Not(HasSubstr("Cookie:")));
+}
+
+TEST(CookieTest, ConcurrentFetchesAllReachTheJar) {
+    constexpr int kThreads = 3;
+    constexpr int kFetchesPerThread = 20;
+    std::map<std::string, Reply> replies{{"/j/see", Page("seen")}};
+    for (int t = 0; t < kThreads; ++t) {
+        const std::string cookie = "t" + std::to_string(t) + "=" + std::to_string(t);
+        replies["/j/" + std::to_string(t)] = {
+            Response("200 OK", "set", "Set-Cookie: " + cookie + "; Path=/j\r\n"),
+            Ending::KeepAlive};
+    }
+    ScriptedServer server(replies);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&server, t] {
+            for (int i = 0; i < kFetchesPerThread; ++i) {
+                EXPECT_EQ(FetchPage(server.Url("/j/" + std::to_string(t)), 0, false), "set");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    FetchPage(server.Url("/j/see"), 0, false);
+    const std::string last = server.Requests().back();
+    for (const char* cookie : {"t0=0", "t1=1", "t2=2"}) {
+        EXPECT_THAT(last, HasSubstr(cookie));
+    }
 }
 
 TEST(ConnectionTest, ReusedHandleKeepsTheConnection) {
