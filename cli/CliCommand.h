@@ -1,0 +1,34 @@
+// One command of tarvik-cli: its name, its help text and its run over the arguments that
+// follow the command name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+// Exit statuses shared by every command.
+namespace ExitCode {
+constexpr int Ok = 0;
+constexpr int Failure = 1;
+constexpr int Usage = 2;
+constexpr int CreationFailed = 3;
+constexpr int Interrupted = 130;
+} // namespace ExitCode
+
+class CliCommand {
+public:
+    virtual ~CliCommand() = default;
+    virtual std::string Name() const = 0;
+    // The usage line and what the command does, as printed by --help.
+    virtual std::string Help() const = 0;
+    virtual int Execute(const std::vector<std::string>& args, const std::string& appPath) = 0;
+
+protected:
+    // Writes the message and the usage to stderr; returns ExitCode::Usage.
+    int UsageError(const std::string& message) const;
+    // Writes "tarvik-cli: " and the message to stderr; returns ExitCode::Failure.
+    static int Fail(const std::string& message);
+};
+
+} // namespace tarvik

@@ -1,0 +1,15 @@
+// tarvik-cli export: every row of a task's `data` as CSV or JSON lines.
+#pragma once
+
+#include "CliCommand.h"
+
+namespace tarvik {
+
+class ExportCommand final : public CliCommand {
+public:
+    std::string Name() const override { return "export"; }
+    std::string Help() const override;
+    int Execute(const std::vector<std::string>& args, const std::string& appPath) override;
+};
+
+} // namespace tarvik

@@ -1,0 +1,42 @@
+// One line per task: id, status, record count, progress text and name, tab-separated.
+#include "ListCommand.h"
+
+#include "DbError.h"
+#include "ResultDatabase.h"
+#include "TConn.h"
+#include "TTaskInfo.h"
+
+#include <iostream>
+
+namespace tarvik {
+
+std::string ListCommand::Help() const {
+    return "Usage: tarvik-cli list\n"
+           "Lists every task not in the recycle bin: id, status (0 running, 1 stopped,\n"
+           "2 finished, 3 waiting), record count, progress and name, separated by tabs.\n";
+}
+
+int ListCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
+    if (!args.empty()) {
+        return UsageError("list takes no arguments");
+    }
+    try {
+        TConn conn(appPath);
+        conn.Open();
+        auto query = conn.sConn().OpenQuery("Select * From tasklib where not bDeleted");
+        for (; !query->Eof(); query->Next()) {
+            const std::string id = query->Text("id");
+            const std::string progress = ResultDatabase::TaskProgressText(appPath, id);
+            const int status =
+                progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
+            std::cout << id << '\t' << status << '\t'
+                      << ResultDatabase::CountTaskRecords(appPath, id) << '\t' << progress << '\t'
+                      << query->Text("name") << '\n';
+        }
+    } catch (const DbError& error) {
+        return Fail(error.what());
+    }
+    return ExitCode::Ok;
+}
+
+} // namespace tarvik

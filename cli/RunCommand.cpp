@@ -1,0 +1,118 @@
+// Running tasks without windows.
+#include "RunCommand.h"
+
+#include "AppSettings.h"
+#include "DbError.h"
+#include "ProgressChannel.h"
+#include "ProgressLineHandler.h"
+#include "RunView.h"
+#include "SignalWatcher.h"
+#include "TConn.h"
+#include "TTaskTeam.h"
+#include "TaskInfoLoader.h"
+
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace tarvik {
+
+namespace {
+constexpr int TimerPeriodMs = 1000;
+
+bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        const int status = team.FindTask(id)->Info().Status;
+        if (status == TaskStatus::Running || status == TaskStatus::Waiting) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::string RunCommand::Help() const {
+    return "Usage: tarvik-cli run ID... [--restart]\n"
+           "Runs the tasks as \"全部开始(&A)\" would, under Max_Run_Tasks and Max_Task_Threads of\n"
+           "data/option.ini, until none of them runs or waits. --restart first discards what\n"
+           "they gathered. Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
+           "Exit status: 0 all ended, 3 a result database could not be made, 130 interrupted.\n";
+}
+
+int RunCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
+    std::vector<std::string> ids;
+    bool restart = false;
+    for (const std::string& arg : args) {
+        if (arg == "--restart") {
+            restart = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return UsageError("unknown option " + arg);
+        } else {
+            ids.push_back(arg);
+        }
+    }
+    if (ids.empty()) {
+        return UsageError("run needs at least one task id");
+    }
+
+    AppSettings& settings = AppSettings::Global();
+    ProgressChannel channel;
+    TTaskTeam team(channel, settings);
+    try {
+        TConn conn(appPath);
+        conn.Open();
+        for (const std::string& id : ids) {
+            if (team.FindTask(id)) {
+                continue;
+            }
+            auto info = TaskInfoLoader::Load(conn.sConn(), id, appPath);
+            if (!info) {
+                return Fail("no task with id " + id);
+            }
+            team.AddTask(std::move(info));
+        }
+    } catch (const DbError& error) {
+        return Fail(error.what());
+    }
+    ids = team.TaskIds();
+
+    RunView view(team, ids, ::isatty(STDERR_FILENO) == 1);
+    ProgressLineHandler handler(team, view);
+    channel.SetHandler([&](const std::string& line) {
+        handler.Handle(line);
+        view.PrintLogEntry(line);
+    });
+    // Lines that come while the team ends its threads find no handler of this scope.
+    struct HandlerReset {
+        ProgressChannel& channel;
+        ~HandlerReset() { channel.SetHandler({}); }
+    } handlerReset{channel};
+    QTimer timer;
+    timer.setInterval(TimerPeriodMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] { view.Tick(); });
+    team.SetTimer(&timer);
+    SignalWatcher interrupts;
+
+    for (const std::string& id : ids) {
+        if (restart) {
+            TTaskInfo& info = team.FindTask(id)->Info();
+            info.RecordCount.store(0);
+            info.Progress = "0.0";
+            info.DbState = DbStates::NotPrepared;
+        }
+        team.Start(id);
+    }
+    channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); });
+    if (interrupts.Caught()) {
+        for (const std::string& id : ids) {
+            team.Pause(id);
+        }
+    }
+    view.Finish();
+    if (interrupts.Caught()) {
+        return ExitCode::Interrupted;
+    }
+    return view.CreationFailedSeen() ? ExitCode::CreationFailed : ExitCode::Ok;
+}
+
+} // namespace tarvik

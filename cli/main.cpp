@@ -1,0 +1,88 @@
+// tarvik-cli: the headless runner over the same engine and store as the desktop program.
+#include "AppSettings.h"
+#include "CurlGlobal.h"
+#include "ExportCommand.h"
+#include "FetchCommand.h"
+#include "ListCommand.h"
+#include "RunCommand.h"
+#include "TaskFileCommands.h"
+#include "TryCommand.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+using namespace tarvik;
+
+namespace {
+std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
+    std::vector<std::unique_ptr<CliCommand>> commands;
+    commands.push_back(std::make_unique<ListCommand>());
+    commands.push_back(std::make_unique<RunCommand>());
+    commands.push_back(std::make_unique<TryCommand>());
+    commands.push_back(std::make_unique<ExportCommand>());
+    commands.push_back(std::make_unique<FetchCommand>());
+    commands.push_back(std::make_unique<SaveTaskCommand>());
+    commands.push_back(std::make_unique<OpenTaskCommand>());
+    commands.push_back(std::make_unique<CopyTaskCommand>());
+    return commands;
+}
+
+void PrintUsage(std::ostream& out, const std::vector<std::unique_ptr<CliCommand>>& commands) {
+    out << "Usage: tarvik-cli [--app-dir DIR] COMMAND [ARGS...]\n"
+           "DIR holds data/main.mdb; by default the directory of tarvik-cli.\n"
+           "Commands:";
+    for (const auto& command : commands) {
+        out << " " << command->Name();
+    }
+    out << "\n'tarvik-cli COMMAND --help' describes a command.\n";
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    InitCurl();
+    QCoreApplication app(argc, argv);
+    const auto commands = MakeCommands();
+
+    std::string appDir = QCoreApplication::applicationDirPath().toStdString();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::size_t index = 0;
+    while (index < args.size() && args[index].starts_with("--")) {
+        if (args[index] == "--help") {
+            PrintUsage(std::cout, commands);
+            return ExitCode::Ok;
+        }
+        if (args[index] == "--app-dir" && index + 1 < args.size()) {
+            appDir = args[index + 1];
+            index += 2;
+            continue;
+        }
+        std::cerr << "tarvik-cli: unknown option " << args[index] << "\n";
+        PrintUsage(std::cerr, commands);
+        return ExitCode::Usage;
+    }
+    if (index == args.size()) {
+        PrintUsage(std::cerr, commands);
+        return ExitCode::Usage;
+    }
+    const std::string name = args[index];
+    const std::vector<std::string> rest(args.begin() + static_cast<long>(index) + 1, args.end());
+    for (const auto& command : commands) {
+        if (command->Name() != name) {
+            continue;
+        }
+        if (!rest.empty() && rest.front() == "--help") {
+            std::cout << command->Help();
+            return ExitCode::Ok;
+        }
+        AppSettings& settings = AppSettings::Global();
+        settings.SetAppPath(appDir);
+        settings.LoadLimits();
+        return command->Execute(rest, settings.AppPath());
+    }
+    std::cerr << "tarvik-cli: unknown command " << name << "\n";
+    PrintUsage(std::cerr, commands);
+    return ExitCode::Usage;
+}

@@ -1,0 +1,48 @@
+// Filling run-time records from the main database.
+#include "TaskInfoLoader.h"
+
+#include "DbConnection.h"
+#include "DbError.h"
+#include "ResultDatabase.h"
+#include "RuleLoader.h"
+#include "SqlDialect.h"
+
+namespace tarvik {
+
+std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const DbQuery& row,
+                                                   const std::string& appPath) {
+    auto info = std::make_unique<TTaskInfo>();
+    info->Id = row.Text("id");
+    info->Name = row.Text("name");
+    info->RecordCount.store(
+        static_cast<std::int32_t>(ResultDatabase::CountTaskRecords(appPath, info->Id)));
+    info->Progress = ResultDatabase::TaskProgressText(appPath, info->Id);
+    info->Status =
+        info->Progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
+    info->Description = row.Text("info");
+    info->LastRun = row.Text("fDate");
+    info->FullOnly = row.Bool("bFull");
+    info->Charset = static_cast<int>(row.Int("charset"));
+    info->Url = row.Gbk("dUrl");
+    info->StartValue = row.Gbk("dUrlb");
+    info->EndValue = row.Gbk("dUrle");
+    RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
+    return info;
+}
+
+std::unique_ptr<TTaskInfo> TaskInfoLoader::Load(DbConnection& mainDb, const std::string& taskId,
+                                                const std::string& appPath) {
+    std::string id;
+    try {
+        id = SqlDialect::IdText(taskId);
+    } catch (const DbError&) {
+        return nullptr;
+    }
+    auto query = mainDb.OpenQuery("Select * From tasklib where id = " + id);
+    if (query->Eof()) {
+        return nullptr;
+    }
+    return FromRow(mainDb, *query, appPath);
+}
+
+} // namespace tarvik
