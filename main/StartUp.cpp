@@ -1,0 +1,59 @@
+// Start-up: the splash is painted before any other window exists, the main window is made before
+// the holder of the main connection, and only then is data/main.mdb opened.
+#include "StartUp.h"
+
+#include "AppSettings.h"
+#include "DbError.h"
+#include "TConn.h"
+#include "TMainFrm.h"
+#include "TSplashFrm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+
+namespace tarvik {
+
+StartUp::StartUp() = default;
+
+StartUp::~StartUp() = default;
+
+QString StartUp::AppDirFrom(const QStringList& arguments) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("--app-dir"));
+    if (at >= 0 && at + 1 < arguments.size()) {
+        return QDir(arguments[at + 1]).absolutePath();
+    }
+    return QCoreApplication::applicationDirPath();
+}
+
+bool StartUp::Run(const QString& appDir) {
+    auto* splash = new TSplashFrm;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    AppSettings& settings = AppSettings::Global();
+    settings.SetAppPath(QDir::toNativeSeparators(appDir).toStdString());
+    m_mainFrm = std::make_unique<TMainFrm>(settings);
+    m_mainFrm->SetSplash(splash);
+    m_conn = std::make_unique<TConn>(settings.AppPath());
+    try {
+        m_conn->Open();
+    } catch (const DbError&) {
+        splash->hide();
+        QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
+                              QString::fromUtf8(TConn::OpenFailedMessage));
+        delete splash;
+        m_mainFrm.reset();
+        return false;
+    }
+    m_mainFrm->SetConnection(&m_conn->sConn());
+    m_mainFrm->show();
+    m_mainFrm->activateWindow();
+    // Without a window manager no activation may come: the first activation's work is due
+    // now all the same (it runs once).
+    m_mainFrm->FormActivate();
+    return true;
+}
+
+} // namespace tarvik

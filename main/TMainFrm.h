@@ -1,0 +1,148 @@
+// The main window: menu row, large tool bar, category tree, task list, information pages and
+// advertisement panel; the shared actions, the tray icon and the handling of progress lines.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include "TaskRowView.h"
+
+#include <memory>
+#include <string>
+
+class QMenu;
+class QSplitter;
+class QSplitterHandle;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabBar;
+class QTextBrowser;
+class QTimer;
+class QTreeWidgetItem;
+
+namespace tarvik {
+
+class AppSettings;
+class CategoryTree;
+class DbConnection;
+class DbQuery;
+class TDynaPage;
+class ProgressChannel;
+class ProgressLineHandler;
+class TAboutFrm;
+class TDelTaskFrm;
+class TSplashFrm;
+class TTaskTeam;
+class TaskListView;
+
+class TMainFrm final : public QMainWindow, private TaskRowView {
+    Q_OBJECT
+public:
+    explicit TMainFrm(AppSettings& settings, QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // Start-up hands over the splash window; the first activation destroys it.
+    void SetSplash(TSplashFrm* splash);
+    // The main connection, given once start-up has opened it (it is made after this window).
+    void SetConnection(DbConnection* connection);
+    // The first activation builds the tree, which loads the list; later ones do nothing.
+    void FormActivate();
+
+    QAction* Action(const QString& name) const;
+    TTaskTeam& TaskTeam() { return *m_team; }
+    ProgressChannel& Channel() { return *m_channel; }
+    int CurrentCategoryId() const { return m_currentCategoryId; }
+
+    // Operations the editors, the task files and the progress lines use.
+    void LoadTaskList(int nodeId, bool force);
+    void UpdateTaskActions();
+    void SetTaskRunDate(const QString& taskId);
+    // Handles every line the channel delivers (MsgSndChange).
+    void MsgSndChange(const std::string& line);
+    // One second of running time for every running row.
+    void Timer1Timer();
+
+    void ShowNavPanel(bool visible);
+    void ShowTaskInfoPanel(bool visible);
+    void ShowToolBar(bool visible);
+    void MinimizeToTray();
+    void RestoreFromTray();
+
+signals:
+    // The window was closed: the program ends.
+    void Closed();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateCentre();
+    void CreateTray();
+    void ConnectCommands();
+    void ConnectTaskCommands();
+    QWidget* CreateNavPan();
+    QWidget* CreateContentPan();
+    QWidget* CreateAdPan();
+    void ShowPanel(QWidget* panel, QSplitterHandle* handle, const QString& menuItem, bool visible);
+    void OpenInstalledPage(const char* relativePath);
+    // Closing: running and waiting tasks are paused, so the next start resumes them.
+    void PauseEveryTask();
+
+    // Task list and commands.
+    void AddTaskRow(const std::string& id, DbConnection& connection, const DbQuery& row);
+    QStringList SelectedTaskIds() const;
+    void SelectAllRows();
+    void StartTaskExecute();
+    void PauseTaskExecute();
+    void RStartTaskExecute();
+    void DeleteTaskExecute();
+    void PopupMenu2Popup(const QPoint& position);
+    void ShowDeleteWindow(const QStringList& ids);
+    // Recycle bin and categories.
+    void DustBinRestoreExecute();
+    void DustBinEmptyExecute();
+    void MI_RESTOREClick();
+    void PM_TREE_DELClick();
+    // What a progress line changes in the list.
+    void StatusChanged(const std::string& taskId, int status) override;
+    void ProgressChanged(const std::string& taskId, const std::string& progress) override;
+    void RecordCountChanged(const std::string& taskId, const std::string& count) override;
+    void CreationFailed(const std::string& taskId) override;
+    void LineHandled() override;
+
+    AppSettings& m_settings;
+    DbConnection* m_connection = nullptr;
+    std::unique_ptr<ProgressChannel> m_channel;
+    std::unique_ptr<TTaskTeam> m_team;
+    std::unique_ptr<ProgressLineHandler> m_lineHandler;
+    QHash<QString, QAction*> m_actions;
+    QPointer<TSplashFrm> m_splash;
+    bool m_firstActivation = true;
+    int m_currentCategoryId = -1;
+
+    QToolBar* m_menuRow = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QSplitter* m_mainSplit = nullptr;
+    QSplitter* m_contentSplit = nullptr;
+    QWidget* m_navPan = nullptr;
+    QWidget* m_taskInfoPan = nullptr;
+    CategoryTree* m_tree = nullptr;
+    TaskListView* m_taskLists = nullptr;
+    QStackedWidget* m_tiShow = nullptr;
+    QTabBar* m_tiSelect = nullptr;
+    std::unique_ptr<TDynaPage> m_infoPages;
+    QTextBrowser* m_adBrowser = nullptr;
+    QTimer* m_timer = nullptr;
+    QMenu* m_popupMenu2 = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    TAboutFrm* m_about = nullptr;
+    TDelTaskFrm* m_delTask = nullptr;
+};
+
+} // namespace tarvik

@@ -1,0 +1,19 @@
+// The application object: a database or other error that no handler caught is shown in a message
+// box, and the program goes on.
+#pragma once
+
+#include <QApplication>
+
+namespace tarvik {
+
+class TarvikApplication final : public QApplication {
+    Q_OBJECT
+public:
+    TarvikApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The system's font: the Song face where present, else the CJK face of the desktop.
+    static QFont SystemFont();
+};
+
+} // namespace tarvik

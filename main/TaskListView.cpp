@@ -1,0 +1,196 @@
+// The task list: report view, whole rows, several selectable, grid lines, no editing, no sorting;
+// rows are found by task id through a hash, so a progress line touches its row in constant time.
+#include "TaskListView.h"
+
+#include "ArtWork.h"
+#include "TaskProgressDelegate.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <array>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+constexpr int LastRunRole = Qt::UserRole + 1;
+constexpr int StatusRole = Qt::UserRole + 2;
+constexpr int StateCount = 4;
+constexpr int StateIconSize = 18;
+
+struct Column {
+    const char* caption;
+    int width;
+    Qt::Alignment alignment;
+};
+constexpr std::array<Column, 6> Columns{{{"状态", 36, Qt::AlignLeft},
+                                         {"任务名称", 180, Qt::AlignLeft},
+                                         {"记录数", 60, Qt::AlignHCenter},
+                                         {"任务进度", 100, Qt::AlignHCenter},
+                                         {"用时", 80, Qt::AlignHCenter},
+                                         {"任务描述", 280, Qt::AlignLeft}}};
+
+int ColumnOf(TaskListView::SubItem subItem) {
+    return int(subItem) + 1;
+}
+
+const QIcon& StateIcon(int status) {
+    static const std::array<QIcon, StateCount> icons = [] {
+        std::array<QIcon, StateCount> made;
+        for (int i = 0; i < StateCount; ++i) {
+            made[i] = QIcon(ArtWork::TaskStatePicture(i));
+        }
+        return made;
+    }();
+    return icons[(status >= 0 && status < StateCount) ? status : 1];
+}
+
+} // namespace
+
+TaskListView::TaskListView(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("TaskLists"));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setAllColumnsShowFocus(true);
+    setIconSize(QSize(StateIconSize, StateIconSize));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    // The selection stays visible when the list loses focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+    setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
+                                 "border-bottom: 1px solid #d0d0d0; }"));
+
+    setColumnCount(int(Columns.size()));
+    QStringList captions;
+    for (const Column& column : Columns) {
+        captions << QString::fromUtf8(column.caption);
+    }
+    setHeaderLabels(captions);
+    header()->setSectionsClickable(false);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    for (int i = 0; i < int(Columns.size()); ++i) {
+        setColumnWidth(i, Columns[i].width);
+        headerItem()->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
+    }
+    setItemDelegateForColumn(ColumnOf(Progress), new TaskProgressDelegate(this));
+
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        // Only a row becoming selected counts, not a row being deselected.
+        if (!selectedItems().isEmpty()) {
+            emit SelectionTouched();
+        }
+    });
+}
+
+void TaskListView::Clear() {
+    m_rowsById.clear();
+    clear();
+}
+
+void TaskListView::AddRow(const TaskRow& row) {
+    auto* item = new QTreeWidgetItem;
+    item->setData(0, IdRole, row.id);
+    item->setData(0, LastRunRole, row.lastRun);
+    item->setText(ColumnOf(Name), row.name);
+    item->setText(ColumnOf(Records), QString::number(row.recordCount));
+    item->setText(ColumnOf(Progress), row.progress);
+    item->setText(ColumnOf(Elapsed), row.elapsed);
+    item->setText(ColumnOf(Description), row.description);
+    for (int i = 0; i < int(Columns.size()); ++i) {
+        item->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
+    }
+    addTopLevelItem(item);
+    SetStatus(item, row.status);
+    m_rowsById[row.id].append(item);
+}
+
+QString TaskListView::TaskId(const QTreeWidgetItem* row) {
+    return row->data(0, IdRole).toString();
+}
+
+QString TaskListView::LastRun(const QTreeWidgetItem* row) {
+    return row->data(0, LastRunRole).toString();
+}
+
+int TaskListView::Status(const QTreeWidgetItem* row) {
+    return row->data(0, StatusRole).toInt();
+}
+
+QString TaskListView::SubItemText(const QTreeWidgetItem* row, SubItem subItem) {
+    return row->text(ColumnOf(subItem));
+}
+
+QList<QTreeWidgetItem*> TaskListView::RowsOf(const QString& taskId) const {
+    return m_rowsById.value(taskId);
+}
+
+void TaskListView::SetStatus(QTreeWidgetItem* row, int status) {
+    row->setData(0, StatusRole, status);
+    row->setIcon(0, StateIcon(status));
+}
+
+void TaskListView::SetSubItem(QTreeWidgetItem* row, SubItem subItem, const QString& text) {
+    row->setText(ColumnOf(subItem), text);
+}
+
+QList<QTreeWidgetItem*> TaskListView::SelectedRows() const {
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (topLevelItem(i)->isSelected()) {
+            rows.append(topLevelItem(i));
+        }
+    }
+    return rows;
+}
+
+QTreeWidgetItem* TaskListView::FirstSelected() const {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (topLevelItem(i)->isSelected()) {
+            return topLevelItem(i);
+        }
+    }
+    return nullptr;
+}
+
+QString TaskListView::NextElapsed(const QString& elapsed) {
+    constexpr int Sixty = 60;
+    const QStringList parts = elapsed.split(QLatin1Char(':'));
+    const auto part = [&parts](int i) { return i < parts.size() ? parts[i].toLongLong() : 0; };
+    qlonglong h = part(0);
+    qlonglong m = part(1);
+    qlonglong s = part(2) + 1;
+    if (s == Sixty) {
+        s = 0;
+        ++m;
+        if (m == Sixty) {
+            m = 0;
+            ++h;
+        }
+    }
+    return QStringLiteral("%1:%2:%3").arg(h).arg(m).arg(s);
+}
+
+void TaskListView::keyReleaseEvent(QKeyEvent* event) {
+    QTreeWidget::keyReleaseEvent(event);
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        emit SelectionTouched();
+    }
+}
+
+void TaskListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeWidget::mouseReleaseEvent(event);
+    emit SelectionTouched();
+}
+
+} // namespace tarvik
