@@ -118,7 +118,11 @@ void RewriteDeleteStar(std::vector<Token>& tokens) {
         }
         const std::size_t from = NextSignificant(tokens, star + 1);
         if (from != std::string::npos && SameWord(tokens[from], "from")) {
-            Erase(tokens, star);
+            // One blank stands where the star and its blanks stood.
+            for (std::size_t j = i + 1; j < from; ++j) {
+                Erase(tokens, j);
+            }
+            tokens[star].text = " ";
         }
     }
 }

@@ -1,0 +1,92 @@
+// The options file: reading the limits at start-up, the dialog's texts, and writing them back.
+#include "AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tarvik {
+namespace {
+
+class AppSettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvik-settings-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_settings.SetAppPath(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    void WriteIni(const std::string& text) {
+        std::filesystem::create_directories(m_dir + "/data");
+        std::ofstream(m_settings.IniFileName(), std::ios::binary) << text;
+    }
+    std::string ReadIni() const {
+        std::ifstream in(m_settings.IniFileName(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string m_dir;
+    AppSettings m_settings;
+};
+
+TEST(AppSettingsParse, ReadsDecimalAndHexOrFallsBack) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"8", 8},           {" 12 ", 12}, {"-1", -1}, {"+4", 4}, {"0x1F", 31}, {"0X10", 16},
+        {"abc", 7},         {"", 7},      {"0x", 7},  {"5a", 7}, {"--5", 7},   {"1.5", 7},
+        {"99999999999", 7}, {"0xZZ", 7}};
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(AppSettings::ParseInteger(text, 7), value) << text;
+    }
+}
+
+TEST_F(AppSettingsTest, AppPathEndsWithASeparator) {
+    EXPECT_EQ(m_settings.AppPath(), m_dir + "/");
+    EXPECT_EQ(m_settings.IniFileName(), m_dir + "/data/option.ini");
+    EXPECT_EQ(AppSettings("/app/").AppPath(), "/app/");
+    EXPECT_EQ(AppSettings::NativePath("/app/data\\Task_1.mdb"), "/app/data/Task_1.mdb");
+}
+
+TEST_F(AppSettingsTest, MissingFileGivesDefaultsAndIsNotCreated) {
+    m_settings.SetMaxRunTasks(1);
+    m_settings.LoadLimits();
+    EXPECT_EQ(m_settings.MaxRunTasks(), 5);
+    EXPECT_EQ(m_settings.MaxTaskThreads(), 3);
+    EXPECT_EQ(m_settings.ReadOptionText(AppSettings::KeyMaxRunTasks, "5"), "5");
+    EXPECT_FALSE(std::filesystem::exists(m_settings.IniFileName()));
+}
+
+TEST_F(AppSettingsTest, ReadsKeysOfTheOptionsSectionInAnyCase) {
+    WriteIni("[Other]\r\nMax_Run_Tasks=9\r\n[options]\r\nmax_run_tasks = 0x0A\r\n"
+             "Max_Task_Threads=abc\r\n");
+    m_settings.LoadLimits();
+    EXPECT_EQ(m_settings.MaxRunTasks(), 10);
+    EXPECT_EQ(m_settings.MaxTaskThreads(), 3);
+    EXPECT_EQ(m_settings.ReadOptionText(AppSettings::KeyMaxTaskThreads, "3"), "abc");
+}
+
+TEST_F(AppSettingsTest, WritingCreatesFileAndSectionAndKeepsOtherLines) {
+    m_settings.WriteOptionTexts("2", "8");
+    EXPECT_EQ(ReadIni(), "[Options]\nMax_Run_Tasks=2\nMax_Task_Threads=8\n");
+    m_settings.LoadLimits();
+    EXPECT_EQ(m_settings.MaxRunTasks(), 2);
+    EXPECT_EQ(m_settings.MaxTaskThreads(), 8);
+
+    WriteIni("; note\n[Options]\nMax_Task_Threads=4\nOther=x\n[Later]\nk=v\n");
+    m_settings.WriteOptionTexts("6", "7");
+    EXPECT_EQ(ReadIni(),
+              "; note\n[Options]\nMax_Task_Threads=7\nOther=x\nMax_Run_Tasks=6\n[Later]\nk=v\n");
+}
+
+TEST_F(AppSettingsTest, AnUnwritableFileThrows) {
+    std::filesystem::create_directories(m_settings.IniFileName()); // a directory in its place
+    EXPECT_THROW(m_settings.WriteOptionTexts("1", "1"), std::runtime_error);
+}
+
+} // namespace
+} // namespace tarvik

@@ -1,0 +1,246 @@
+// A task's result database: creation from the rules, the task list's readers, the statements
+// of seeding and workers, and the keeping of records a new file would replace.
+#include "ResultDatabase.h"
+#include "CodePage.h"
+#include "DbError.h"
+#include "DbFile.h"
+#include "SqlDialect.h"
+#include "StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct RuleSpec {
+    std::int32_t type;
+    const char* name; // UTF-8
+};
+
+RuleList MakeRules(const std::vector<RuleSpec>& specs) {
+    RuleList rules;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        RlTNode node;
+        node.rType = specs[i].type;
+        node.rName = Utf8ToGbk(specs[i].name);
+        node.fid = "0";
+        rules.Append(std::to_string(i + 1), std::make_unique<TRule>(std::move(node)));
+    }
+    return rules;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) {
+        joined += (joined.empty() ? "" : ",") + name;
+    }
+    return joined;
+}
+
+struct CreationCase {
+    std::vector<RuleSpec> rules;
+    const char* statement;
+    const char* columns;
+};
+
+class CreationStatement : public testing::TestWithParam<CreationCase> {};
+
+TEST_P(CreationStatement, NamesOneColumnPerFieldRule) {
+    const CreationCase& c = GetParam();
+    const RuleList rules = MakeRules(c.rules);
+    EXPECT_EQ(ResultDatabase::CreationStatement(rules), c.statement);
+    test::StoreFixture fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "8", rules));
+    ResultDatabase db(fixture.AppPath(), "8");
+    EXPECT_EQ(Joined(db.Connection().ColumnNames("data")), c.columns);
+    EXPECT_EQ(Joined(db.Connection().TableNames()), "data,urls");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CreationStatement,
+    testing::Values(
+        CreationCase{
+            {{RuleType::Data, "标题"},
+             {RuleType::Page, "链接"},
+             {RuleType::Data, "内容"},
+             {RuleType::Fixed, "来源"}},
+            "Create Table data(ID counter, \"标题1\" Memo, \"内容2\" Memo, \"来源3\" Memo, "
+            "搜集时间4 Char(20))",
+            "ID,标题1,内容2,来源3,搜集时间4"},
+        CreationCase{{}, "Create Table data(ID counter, 搜集时间1 Char(20))", "ID,搜集时间1"},
+        CreationCase{{{RuleType::Page, "@"}, {RuleType::Page, "@"}},
+                     "Create Table data(ID counter, 搜集时间1 Char(20))",
+                     "ID,搜集时间1"},
+        CreationCase{{{RuleType::Data, "标题"}, {RuleType::Key, "标题"}},
+                     "Create Table data(ID counter, \"标题1\" Memo, \"标题2\" Memo, 搜集时间3 "
+                     "Char(20))",
+                     "ID,标题1,标题2,搜集时间3"},
+        CreationCase{{{RuleType::Data, "a]b"},
+                      {RuleType::Data, "it's"},
+                      {RuleType::Data, "x\"); Drop Table urls; --"},
+                      {RuleType::Data, "[c]"}},
+                     "Create Table data(ID counter, \"a]b1\" Memo, \"it's2\" Memo, "
+                     "\"x\"\"); Drop Table urls; --3\" Memo, \"[c]4\" Memo, 搜集时间5 Char(20))",
+                     "ID,a]b1,it's2,x\"); Drop Table urls; --3,[c]4,搜集时间5"}));
+
+TEST(ResultDatabase, ANameTheDatabaseCannotTakeFailsCreation) {
+    // "a1" first and "a" eleventh both make the column a11.
+    std::vector<RuleSpec> specs{{RuleType::Data, "a1"}};
+    specs.insert(specs.end(), 9, {RuleType::Data, "f"});
+    specs.push_back({RuleType::Data, "a"});
+    test::StoreFixture fixture;
+    EXPECT_FALSE(ResultDatabase::Create(fixture.AppPath(), "2", MakeRules(specs)));
+    ResultDatabase db(fixture.AppPath(), "2");
+    EXPECT_EQ(Joined(db.Connection().TableNames()), "urls"); // the copy stays, without data
+}
+
+TEST(ResultDatabase, AMissingTemplateFailsCreation) {
+    test::StoreFixture fixture;
+    std::filesystem::remove(ResultDatabase::TemplatePath(fixture.AppPath()));
+    EXPECT_FALSE(ResultDatabase::Create(fixture.AppPath(), "2", MakeRules({})));
+    EXPECT_FALSE(DbFile::Exists(ResultDatabase::FilePath(fixture.AppPath(), "2")));
+}
+
+TEST(ResultDatabase, RunsInWalModeWithNormalSync) {
+    test::StoreFixture fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "3", MakeRules({})));
+    ResultDatabase db(fixture.AppPath(), "3");
+    EXPECT_EQ(test::Column(db.Connection(), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(test::Column(db.Connection(), "PRAGMA synchronous"), "1");
+}
+
+struct ProgressCase {
+    std::vector<std::pair<int, int>> counts; // aCount, vCount per page
+    const char* text;
+};
+
+class ProgressText : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ProgressText, ComparesVisitedWithExpected) {
+    test::StoreFixture fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "5", MakeRules({})));
+    {
+        ResultDatabase db(fixture.AppPath(), "5");
+        int page = 0;
+        for (const auto& [expected, visited] : GetParam().counts) {
+            const std::string url = "http://h/" + std::to_string(++page);
+            db.AppendUrl(url, expected);
+            for (int i = 0; i < visited; ++i) {
+                db.CountVisit(url);
+            }
+        }
+    }
+    EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "5"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sums, ProgressText,
+                         testing::Values(ProgressCase{{{4, 3}}, "75.00"},
+                                         ProgressCase{{{3, 1}}, "33.33"},
+                                         ProgressCase{{{2, 2}, {3, 3}}, "100.00"},
+                                         ProgressCase{{{20, 2500}}, "12,500.00"},
+                                         ProgressCase{{{100, 1250}}, "1,250.00"},
+                                         ProgressCase{{{2, 3}}, "150.00"},
+                                         ProgressCase{{{0, 5}}, "0.0"},
+                                         ProgressCase{{{5, 0}}, "0.0"}, ProgressCase{{}, "0.0"}));
+
+TEST(ResultDatabase, MissingFileReadsAsNoRecordsAndNoProgress) {
+    test::StoreFixture fixture;
+    EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "77"), "0.0");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "77"), 0);
+    EXPECT_NO_THROW(ResultDatabase::Delete(fixture.AppPath(), "77"));
+}
+
+TEST(ResultDatabase, FormatsWithTwoDecimalsAndThousandsSeparators) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.00"},           {75, "75.00"},      {100.0 / 3, "33.33"},
+        {999.999, "1,000.00"}, {1250, "1,250.00"}, {1234567.891, "1,234,567.89"},
+        {-1250, "-1,250.00"}};
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(ResultDatabase::FormatPercent(value), text) << value;
+    }
+}
+
+TEST(ResultDatabase, AUrlWithAQuoteIsCountedOnItsOwnRowOnly) {
+    test::StoreFixture fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "6", MakeRules({})));
+    ResultDatabase db(fixture.AppPath(), "6");
+    for (const char* url : {"http://h/it's", "http://h/it", "http://h/its", "http://h/it''s"}) {
+        db.AppendUrl(url, 9);
+    }
+    db.CountVisit("http://h/it's");
+    // The system's own statement text, the quote doubled, reaches the same row.
+    db.Connection().Execute("Update urls set vCount = vCount + 1 where url = " +
+                            SqlDialect::QuoteLiteral("http://h/it's"));
+    EXPECT_EQ(test::Column(db.Connection(), "Select vCount From urls"), "2,0,0,0");
+}
+
+TEST(ResultDatabase, RecordsAndPagesRoundTripInTheEngineCodePage) {
+    test::StoreFixture fixture;
+    ASSERT_TRUE(ResultDatabase::Create(
+        fixture.AppPath(), "9",
+        MakeRules({{RuleType::Data, "标题"}, {RuleType::Page, "@"}, {RuleType::Fixed, "来源"}})));
+    ResultDatabase db(fixture.AppPath(), "9");
+    db.AppendUrl(Utf8ToGbk("http://h/中.htm"), 2);
+    db.AppendUrl("http://h/b.htm", 0);
+    db.CountVisit(Utf8ToGbk("http://h/中.htm"));
+    db.AppendRecord({Utf8ToGbk("第一"), "src", "2024/1/2 3:04:05"});
+    db.AppendRecord({"", "", "2024/1/2 3:04:06"});
+    EXPECT_THROW(db.AppendRecord({"too few"}), DbError);
+
+    const std::vector<UrlRow> urls = db.ReadUrls();
+    ASSERT_EQ(urls.size(), 2u);
+    EXPECT_EQ(urls[0].url, Utf8ToGbk("http://h/中.htm"));
+    EXPECT_EQ(urls[0].aCount, 2);
+    EXPECT_EQ(urls[0].vCount, 1);
+    EXPECT_EQ(urls[1].vCount, 0);
+    EXPECT_EQ(test::Column(db.Connection(), "Select 标题1||'|'||来源2||'|'||搜集时间3 From data"),
+              "第一|src|2024/1/2 3:04:05,||2024/1/2 3:04:06");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "9"), 2);
+
+    db.Close(); // a paused task; the next use opens the file again
+    db.AppendRecord({"", "", "2024/1/2 3:04:07"});
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "9"), 3);
+}
+
+TEST(ResultDatabase, RecordsOfAFileWithoutProgressAreKeptAside) {
+    test::StoreFixture fixture;
+    const RuleList rules = MakeRules({{RuleType::Data, "a"}});
+    const std::string path = ResultDatabase::FilePath(fixture.AppPath(), "4");
+    for (const int run : {1, 2}) {
+        ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "4", rules));
+        ResultDatabase db(fixture.AppPath(), "4");
+        db.AppendUrl("http://h/1", 0); // nothing expected: the progress stays "0.0"
+        db.AppendRecord({"record of run " + std::to_string(run), "t"});
+        db.Close();
+    }
+    std::string kept;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "4", rules, &kept));
+    EXPECT_EQ(kept, fixture.DataFile("Task_4.kept2.mdb"));
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "4"), 0);
+    const auto first = fixture.Connect(fixture.DataFile("Task_4.kept1.mdb"));
+    EXPECT_EQ(test::Column(*first, "Select a1 From data"), "record of run 1");
+    const auto second = fixture.Connect(kept);
+    EXPECT_EQ(test::Column(*second, "Select a1 From data"), "record of run 2");
+}
+
+TEST(ResultDatabase, AFileWithProgressIsReplacedWithoutKeepingIt) {
+    test::StoreFixture fixture;
+    const RuleList rules = MakeRules({{RuleType::Data, "a"}});
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "4", rules));
+    {
+        ResultDatabase db(fixture.AppPath(), "4");
+        db.AppendUrl("http://h/1", 2);
+        db.CountVisit("http://h/1");
+        db.AppendRecord({"x", "t"});
+    }
+    std::string kept = "unchanged";
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "4", rules, &kept));
+    EXPECT_EQ(kept, "");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "4"), 0);
+    EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "4"), "0.0");
+    ResultDatabase::Delete(fixture.AppPath(), "4");
+    EXPECT_FALSE(DbFile::Exists(ResultDatabase::FilePath(fixture.AppPath(), "4")));
+}
+
+} // namespace
+} // namespace tarvik

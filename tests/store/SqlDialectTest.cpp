@@ -1,0 +1,119 @@
+// The system's Access-dialect statements: rewritten as text, and run on a real main database.
+#include "SqlDialect.h"
+#include "DbError.h"
+#include "StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct RewriteCase {
+    const char* access;
+    const char* sqlite;
+};
+
+class SqlRewrite : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(SqlRewrite, RewritesOnlyTheAccessForms) {
+    EXPECT_EQ(SqlDialect::Rewrite(GetParam().access), GetParam().sqlite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SqlRewrite,
+    testing::Values(
+        RewriteCase{"Delete * From rules where tid = 5", "Delete From rules where tid = 5"},
+        RewriteCase{"delete*from t", "delete from t"},
+        RewriteCase{"DELETE  *  FROM t", "DELETE FROM t"},
+        RewriteCase{"Select * From tasklib where cid in (0,3,7,) and not bDeleted",
+                    "Select * From tasklib where cid in (0,3,7) and not bDeleted"},
+        RewriteCase{"x IN(1, 2 , )", "x IN(1, 2  )"},
+        RewriteCase{"name in ('a,', 'b',)", "name in ('a,', 'b')"},
+        RewriteCase{"a in (select id from t where b in (1,))",
+                    "a in (select id from t where b in (1))"},
+        RewriteCase{"insert into t values (1,)", "insert into t values (1,)"},
+        RewriteCase{"Create Table data(ID counter, [标题1] Memo, 搜集时间2 Char(20))",
+                    "Create Table data(ID INTEGER PRIMARY KEY AUTOINCREMENT, [标题1] TEXT, "
+                    "搜集时间2 TEXT)"},
+        RewriteCase{"Create Table t(memo Memo, counter counter, \"char\" char ( 20 ) )",
+                    "Create Table t(memo TEXT, counter INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "\"char\" TEXT  )"},
+        RewriteCase{"Select memo, counter From t where x in (1)",
+                    "Select memo, counter From t where x in (1)"},
+        RewriteCase{"Select 'Delete * From x', [in (1,)] From t",
+                    "Select 'Delete * From x', [in (1,)] From t"},
+        RewriteCase{"Update t set a = 'it''s in (1,)' where b in (2,)",
+                    "Update t set a = 'it''s in (1,)' where b in (2)"}));
+
+TEST(SqlQuoting, NoNameOrTextLeavesItsQuotes) {
+    EXPECT_EQ(SqlDialect::QuoteIdentifier("a]b"), "\"a]b\"");
+    EXPECT_EQ(SqlDialect::QuoteIdentifier("x\"; drop table t; --"), "\"x\"\"; drop table t; --\"");
+    EXPECT_EQ(SqlDialect::QuoteLiteral("it's"), "'it''s'");
+    EXPECT_EQ(SqlDialect::IdText("42"), "42");
+    EXPECT_EQ(SqlDialect::IdText("-1"), "-1");
+    for (const char* bad : {"", "-", "1 or 1=1", "0x10", "12a", "1234567890123456789"}) {
+        EXPECT_THROW(SqlDialect::IdText(bad), DbError) << bad;
+    }
+}
+
+// Each statement form of the system on a main database holding categories 3 and 5 (7 below 3),
+// tasks 1 (cid 3), 2 (cid 7, deleted), 3 (cid 5) and rules 1 and 2 of task 1 (2 below 1) and 3
+// of task 2.
+struct StatementCase {
+    const char* statement;
+    const char* check; // empty: the statement is a query and its ids are the result
+    const char* expected;
+};
+
+class AccessStatement : public testing::TestWithParam<StatementCase> {};
+
+TEST_P(AccessStatement, RunsOnSqlite) {
+    test::StoreFixture fixture;
+    auto db = fixture.ConnectMain();
+    for (const char* seed :
+         {"Insert Into category (id, fid, name) Values (3, 0, 'c3'), (5, 0, 'c5'), (7, 3, 'c7')",
+          "Insert Into tasklib (id, name, cid, bDeleted) Values (1, 'a', 3, False), "
+          "(2, 'b', 7, True), (3, 'c', 5, 0)",
+          "Insert Into rules (id, tid, fid) Values (1, 1, 0), (2, 1, 1), (3, 2, 0)"}) {
+        db->Execute(seed);
+    }
+    const StatementCase& c = GetParam();
+    if (*c.check == '\0') {
+        EXPECT_EQ(test::Column(*db, c.statement), c.expected);
+    } else {
+        db->Execute(c.statement);
+        EXPECT_EQ(test::Column(*db, c.check), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemStatements, AccessStatement,
+    testing::Values(
+        StatementCase{"Select * From tasklib where cid in (3,7,) and not bDeleted", "", "1"},
+        StatementCase{"Select * From tasklib where bDeleted", "", "2"},
+        StatementCase{"Select * From tasklib where 1", "", "1,2,3"},
+        StatementCase{"select * from tasklib where 0", "", ""},
+        StatementCase{"Select * From category where fid = 0", "", "3,5"},
+        StatementCase{"Select id from category where fid =3", "", "7"},
+        StatementCase{"Select * From Rules where tid = 1 and fid =0", "", "1"},
+        StatementCase{"Select [NAME] From [TaskLib] where [ID]=3", "", "c"},
+        StatementCase{"Update tasklib set bDeleted=True where id=1",
+                      "Select id from tasklib where bDeleted order by id", "1,2"},
+        StatementCase{"Update tasklib set bDeleted = False",
+                      "Select id from tasklib where bDeleted", ""},
+        StatementCase{"Update tasklib Set bDeleted=False where id=2",
+                      "Select id from tasklib where bDeleted", ""},
+        StatementCase{"Delete * From tasklib where id = 1", "Select id From TaskLib order by id",
+                      "2,3"},
+        StatementCase{"Delete * From rules where tid = 1", "Select ID From Rules order by id", "3"},
+        StatementCase{"Update tasklib set fDate = '2024/1/2 3:04:05' where id=1",
+                      "Select fdate From tasklib where id=1", "2024/1/2 3:04:05"},
+        StatementCase{"Update tasklib set cid =0 where cid in (3,7,)",
+                      "Select id From tasklib where cid = 0 order by id", "1,2"},
+        StatementCase{"Delete * From category where id in (3,7,)",
+                      "Select id From category order by id", "5"},
+        StatementCase{"Create Table data(ID counter, [标题1] Memo, 搜集时间2 Char(20))",
+                      "Select name From pragma_table_info('data')", "ID,标题1,搜集时间2"}));
+
+} // namespace
+} // namespace tarvik
