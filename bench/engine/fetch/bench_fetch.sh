@@ -20,7 +20,7 @@ mkdir -p "$work/www" "$work/tmp"
 cleanup() {
     [[ -f $work/nginx.pid ]] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
     sleep 0.2
-    [[ -n ${KEEP:-} ]] || rm -rf "$work"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 
