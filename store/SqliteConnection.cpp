@@ -17,6 +17,11 @@ namespace {
 
 // How long a statement waits for another connection's write to finish before it fails.
 constexpr int BusyTimeoutMs = 10000;
+// A result database's log is folded back into the file after this many pages: rarer than the
+// engine's default, since every record is a commit of its own and rewrites the same few pages.
+constexpr int WalCheckpointPages = 10000;
+// Page cache of a result database, in KiB, enough for the page list of a large task.
+constexpr int WalCacheKiB = 32768;
 // Prepared statements kept per connection; beyond this the cache starts over.
 constexpr std::size_t MaxCachedStatements = 128;
 
@@ -130,6 +135,8 @@ void SqliteConnection::Open() {
         Run(Prepare("PRAGMA journal_mode"), {}, &rows);
         if (!rows.empty() && strcasecmp(rows[0][0].AsText().c_str(), "wal") == 0) {
             Execute("PRAGMA synchronous = NORMAL");
+            Execute("PRAGMA wal_autocheckpoint = " + std::to_string(WalCheckpointPages));
+            Execute("PRAGMA cache_size = " + std::to_string(-WalCacheKiB));
         }
     } catch (...) {
         Close();
