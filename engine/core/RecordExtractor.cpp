@@ -23,6 +23,9 @@ std::string CleanValue(const RlTNode& rule, std::string_view found, std::string_
         text = DecodeDownloadLink(text);
     }
     text = ApplyReplacements(StripTags(text, rule.dHtml, rule.kHtml), rule.repText);
+    if (rule.bExt.empty() && rule.eExt.empty()) {
+        return text;
+    }
     return rule.bExt + text + rule.eExt;
 }
 

@@ -10,9 +10,9 @@
 namespace tarvik {
 
 struct ExtractContext {
-    RuleList* rules = nullptr;                               // the worker's own copy
-    std::function<std::string(const std::string&)> fetch;   // url -> page text ("" on failure)
-    std::function<void()> recordStart;                       // at most once per top-level call
+    RuleList* rules = nullptr;                            // the worker's own copy
+    std::function<std::string(const std::string&)> fetch; // url -> page text ("" on failure)
+    std::function<void()> recordStart;                    // at most once per top-level call
 };
 
 // End position of the record found from start, or 0 when there is none.

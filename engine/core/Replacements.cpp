@@ -17,10 +17,13 @@ constexpr std::string_view TwoSpaces = "  ";
 
 std::string ApplyReplacements(std::string_view text, std::string_view repText) {
     std::string value(text);
+    if (repText.empty()) {
+        return value;
+    }
     for (const auto& [oldText, newText] : DecodeReplacementList(repText)) {
-        value = ReplaceAll(value, FullWidthSpace, TwoSpaces);
-        value = ReplaceAllNoCase(value, ReplaceAll(oldText, StoredSpace, " "),
-                                 ReplaceAll(newText, StoredSpace, " "));
+        ReplaceAllIn(value, FullWidthSpace, TwoSpaces);
+        ReplaceAllNoCaseIn(value, ReplaceAll(oldText, StoredSpace, " "),
+                           ReplaceAll(newText, StoredSpace, " "));
     }
     return value;
 }

@@ -6,6 +6,8 @@
 #include "TextSearch.h"
 #include "TextSplit.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -23,29 +25,33 @@ std::string RemoveAll(std::string_view text, std::string_view what) {
 }
 
 // Replaces "<" + name and "</" + name, without regard to case, by the two marks + name.
-std::string MarkTags(std::string_view text, const std::string& name, std::string_view openMark,
-                     std::string_view closeMark) {
-    std::string marked = ReplaceAllNoCase(text, "<" + name, std::string(openMark) + name);
-    return ReplaceAllNoCase(marked, "</" + name, std::string(closeMark) + name);
+void MarkTags(std::string& text, const std::string& name, std::string_view openMark,
+              std::string_view closeMark) {
+    if (text.find('<') == std::string::npos) {
+        return;
+    }
+    ReplaceAllNoCaseIn(text, "<" + name, std::string(openMark) + name);
+    ReplaceAllNoCaseIn(text, "</" + name, std::string(closeMark) + name);
 }
 
-std::string MarkDeleted(std::string text, std::string_view dHtml) {
+void MarkDeleted(std::string& text, std::string_view dHtml) {
     for (const std::string& entry : SplitText(dHtml, ListSeparator)) {
         const std::string bare = RemoveAll(RemoveAll(entry, ">"), "]");
         const bool withContent = bare.starts_with("[");
         const std::string name = RemoveAll(RemoveAll(bare, "["), "<");
-        text = withContent ? MarkTags(text, name, DeleteWithContentMark, DeleteWithContentCloseMark)
-                           : MarkTags(text, name, DeleteMark, DeleteCloseMark);
+        if (withContent) {
+            MarkTags(text, name, DeleteWithContentMark, DeleteWithContentCloseMark);
+        } else {
+            MarkTags(text, name, DeleteMark, DeleteCloseMark);
+        }
     }
-    return text;
 }
 
-std::string MarkKept(std::string text, std::string_view kHtml) {
+void MarkKept(std::string& text, std::string_view kHtml) {
     for (const std::string& entry : SplitText(kHtml, ListSeparator)) {
-        const std::string name = RemoveAll(RemoveAll(entry, ">"), "<");
-        text = MarkTags(text, name, KeepMark, KeepCloseMark);
+        MarkTags(text, RemoveAll(RemoveAll(entry, ">"), "<"), KeepMark, KeepCloseMark);
     }
-    return ReplaceAll(text, "<", DeleteMark);
+    ReplaceAllIn(text, "<", DeleteMark);
 }
 
 bool HasAt(const std::string& text, int position, std::string_view what) {
@@ -88,9 +94,16 @@ void RemoveMarkedTags(std::string& text) {
 } // namespace
 
 std::string StripTags(std::string_view text, std::string_view dHtml, std::string_view kHtml) {
-    std::string value = MarkKept(MarkDeleted(std::string(text), dHtml), kHtml);
+    std::string value(text);
+    // Every step starts at a "<" or at a mark's "@": a value with neither stays as it is.
+    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '<' || c == '@'; })) {
+        return value;
+    }
+    MarkDeleted(value, dHtml);
+    MarkKept(value, kHtml);
     RemoveMarkedTags(value);
-    return ReplaceAll(value, KeepMark, "<");
+    ReplaceAllIn(value, KeepMark, "<");
+    return value;
 }
 
 } // namespace tarvik

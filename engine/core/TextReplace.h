@@ -14,4 +14,8 @@ std::string ReplaceAll(std::string_view text, std::string_view oldText, std::str
 std::string ReplaceAllNoCase(std::string_view text, std::string_view oldText,
                              std::string_view newText);
 
+// In place; the text is left untouched when nothing matches.
+void ReplaceAllIn(std::string& text, std::string_view oldText, std::string_view newText);
+void ReplaceAllNoCaseIn(std::string& text, std::string_view oldText, std::string_view newText);
+
 } // namespace tarvik

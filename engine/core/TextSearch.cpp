@@ -3,6 +3,7 @@
 #include "TextSearch.h"
 
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -90,8 +91,12 @@ unsigned char Byte(std::string_view text, std::size_t index) {
     return static_cast<unsigned char>(text[index]);
 }
 
-// The whole pattern compared at a candidate, through the fold table.
+// The whole pattern compared at a candidate, through the fold table. Markers mostly stand on the
+// page in the case they are written in, which a plain comparison settles at once.
 bool MatchesAt(std::string_view pattern, const unsigned char* candidate) {
+    if (std::memcmp(pattern.data(), candidate, pattern.size()) == 0) {
+        return true;
+    }
     for (std::size_t j = 0; j < pattern.size(); ++j) {
         if (Fold[candidate[j]] != Fold[Byte(pattern, j)]) {
             return false;
@@ -99,6 +104,20 @@ bool MatchesAt(std::string_view pattern, const unsigned char* candidate) {
     }
     return true;
 }
+
+constexpr std::array<unsigned char, 256> MakeRankOfByte() {
+    std::array<unsigned char, 256> rank{};
+    for (int b = 0; b < 256; ++b) {
+        rank[b] = FrequencyRank[Fold[b]];
+    }
+    return rank;
+}
+
+constexpr std::array<unsigned char, 256> RankOfByte = MakeRankOfByte();
+
+// Only the pattern's first bytes are weighed, so that a call on a short stretch of page, the
+// usual case between two markers, costs little more than the scan itself.
+constexpr std::size_t KeyWindow = 16;
 
 // The pattern offsets of its rarest byte and of its second rarest one of another fold class
 // (the same offset again when the pattern has only one class).
@@ -108,22 +127,25 @@ struct KeyOffsets {
 };
 
 KeyOffsets ChooseKeyOffsets(std::string_view pattern) {
+    constexpr unsigned NoRank = 256;
     KeyOffsets keys;
-    for (std::size_t j = 1; j < pattern.size(); ++j) {
-        if (FrequencyRank[Fold[Byte(pattern, j)]] <
-            FrequencyRank[Fold[Byte(pattern, keys.first)]]) {
+    unsigned firstRank = RankOfByte[Byte(pattern, 0)];
+    unsigned secondRank = NoRank;
+    const std::size_t window = pattern.size() < KeyWindow ? pattern.size() : KeyWindow;
+    for (std::size_t j = 1; j < window; ++j) {
+        const unsigned rank = RankOfByte[Byte(pattern, j)];
+        if (rank < firstRank) {
+            keys.second = keys.first;
+            secondRank = firstRank;
             keys.first = j;
+            firstRank = rank;
+        } else if (rank < secondRank && Fold[Byte(pattern, j)] != Fold[Byte(pattern, keys.first)]) {
+            keys.second = j;
+            secondRank = rank;
         }
     }
-    const unsigned char firstClass = Fold[Byte(pattern, keys.first)];
-    keys.second = keys.first;
-    for (std::size_t j = 0; j < pattern.size(); ++j) {
-        const unsigned char cls = Fold[Byte(pattern, j)];
-        if (cls != firstClass &&
-            (keys.second == keys.first ||
-             FrequencyRank[cls] < FrequencyRank[Fold[Byte(pattern, keys.second)]])) {
-            keys.second = j;
-        }
+    if (secondRank == NoRank) {
+        keys.second = keys.first;
     }
     return keys;
 }
