@@ -11,7 +11,7 @@
 namespace tarvik {
 namespace {
 
-// Enough for any double printed with %.17g.
+// Enough for any double printed with %.15g.
 constexpr std::size_t RealTextSize = 32;
 
 } // namespace
@@ -32,7 +32,7 @@ std::string DbValue::AsText() const {
         return std::to_string(std::get<std::int64_t>(m_value));
     case Kind::Real: {
         char buffer[RealTextSize];
-        std::snprintf(buffer, sizeof buffer, "%.17g", std::get<double>(m_value));
+        std::snprintf(buffer, sizeof buffer, "%.15g", std::get<double>(m_value));
         return buffer;
     }
     case Kind::Text:

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "StoreFixture.h"
+#include "TConn.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,36 @@ TEST(DbConnection, RejectsBadStatementsAndSeveralStatementsInOne) {
     EXPECT_THROW(db->Execute("Select ?", {}), DbError);
     EXPECT_EQ(db->Execute("Update category set name = ? where id = ?", {DbValue("x"), DbValue(1)}),
               0);
+}
+
+TEST(DbConnection, RepeatedTextsStayCorrectAcrossSchemaChangesAndReopening) {
+    test::StoreFixture fixture;
+    const auto db = fixture.ConnectMain();
+    const std::string insert = "Insert Into category (fid, name) Values (?, ?)";
+    for (int i = 0; i < 3; ++i) {
+        db->Execute(insert, {DbValue(i), DbValue("c" + std::to_string(i))});
+    }
+    const std::string select = "Select * From category where id = 1";
+    EXPECT_EQ(db->OpenQuery(select)->FieldCount(), 3);
+    db->Execute("Alter Table category Add Column extra TEXT");
+    EXPECT_EQ(db->OpenQuery(select)->FieldCount(), 4);
+    db->Close();
+    db->Execute(insert, {DbValue(9), DbValue("after")});
+    EXPECT_EQ(test::Column(*db, "Select name From category order by id"), "c0,c1,c2,after");
+}
+
+TEST(DbConnection, TheMainConnectionOpensAgainAfterItWasClosed) {
+    test::StoreFixture fixture;
+    TConn conn(fixture.AppPath());
+    conn.Open();
+    conn.sConn().Execute("Insert Into category (name) Values ('x')");
+    conn.sConn().Close(); // as compaction does
+    EXPECT_EQ(test::Column(conn.sConn(), "Select name From category"), "x");
+
+    std::filesystem::remove(fixture.DataFile("main.mdb"));
+    TConn missing(fixture.AppPath());
+    EXPECT_THROW(missing.Open(), DbError);
+    EXPECT_STREQ(TConn::OpenFailedMessage, "系统数据库被破坏，请重新安装本程序！");
 }
 
 TEST(DbConnection, AnotherConnectionSeesCommittedRowsWhileOneWrites) {

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "DbTransaction.h"
 #include "SqlDialect.h"
 #include "StoreFixture.h"
 
@@ -107,6 +108,22 @@ TEST(ResultDatabase, RunsInWalModeWithNormalSync) {
     ResultDatabase db(fixture.AppPath(), "3");
     EXPECT_EQ(test::Column(db.Connection(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(test::Column(db.Connection(), "PRAGMA synchronous"), "1");
+}
+
+TEST(ResultDatabase, ReadersNeverFailWhileATaskWrites) {
+    test::StoreFixture fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "3", MakeRules({{RuleType::Data, "a"}})));
+    ResultDatabase task(fixture.AppPath(), "3");
+    task.AppendUrl("http://h/1", 2);
+    task.AppendRecord({"committed", "t"});
+    DbTransaction writing(task.Connection());
+    task.AppendRecord({"pending", "t"});
+    task.CountVisit("http://h/1");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "3"), 1);
+    EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "3"), "0.0");
+    writing.Commit();
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "3"), 2);
+    EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "3"), "50.00");
 }
 
 struct ProgressCase {
