@@ -1,0 +1,193 @@
+// The temporary installation behind every window test.
+#include "GuiInstallation.h"
+
+#include "CategoryTree.h"
+#include "ConnectionText.h"
+#include "DbConnection.h"
+#include "TMainFrm.h"
+#include "TaskListView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int PollMs = 20;
+constexpr int GiveUpPolls = 500;
+
+void Copy(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to)) {
+        qFatal("cannot copy %s", qPrintable(from));
+    }
+}
+
+std::unique_ptr<DbConnection> Open(const std::string& file, const std::string& dir) {
+    auto connection = DbConnection::Create(ConnectionText::Make(file, dir));
+    connection->Open();
+    return connection;
+}
+
+// Calls act on the first modal widget that comes up, polling from the event loop.
+void OnNextModal(std::function<void(QWidget*)> act, int polls = 0) {
+    QTimer::singleShot(PollMs, [act = std::move(act), polls]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (polls < GiveUpPolls) {
+                OnNextModal(std::move(act), polls + 1);
+            }
+            return;
+        }
+        act(modal);
+    });
+}
+
+} // namespace
+
+GuiInstallation::GuiInstallation(bool withMainDb) {
+    const QString data = m_dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    const QString built = QStringLiteral(TARVIK_TEST_DATA_DIR);
+    for (const char* file : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
+        if (withMainDb || QLatin1String(file) != QLatin1String("main.mdb")) {
+            Copy(built + QLatin1Char('/') + QLatin1String(file),
+                 data + QLatin1Char('/') + QLatin1String(file));
+        }
+    }
+}
+
+GuiInstallation::~GuiInstallation() {
+    m_startUp.reset();
+    m_db.reset();
+}
+
+DbConnection& GuiInstallation::Db() {
+    if (!m_db) {
+        m_db = Open(AppPath() + "data/main.mdb", AppPath());
+    }
+    return *m_db;
+}
+
+int GuiInstallation::AddCategory(int fid, const std::string& name) {
+    return int(Db().Insert("category", {{"fid", fid}, {"name", name}}));
+}
+
+int GuiInstallation::AddTask(const std::string& name, int cid, const std::string& url,
+                             const std::string& start, const std::string& end, bool deleted) {
+    return int(Db().Insert("tasklib", {{"name", name},
+                                       {"cid", cid},
+                                       {"info", name + " 的描述"},
+                                       {"dUrl", url},
+                                       {"dUrlb", start},
+                                       {"dUrle", end},
+                                       {"charset", 0},
+                                       {"bFull", false},
+                                       {"fDate", ""},
+                                       {"bDeleted", deleted}}));
+}
+
+int GuiInstallation::AddRule(int tid, int fid, int type, const std::string& name,
+                             const std::string& begin, const std::string& end) {
+    return int(Db().Insert("rules", {{"tid", tid},
+                                     {"fid", fid},
+                                     {"rType", type},
+                                     {"rName", name},
+                                     {"rlBegin", begin},
+                                     {"rlEnd", end},
+                                     {"bExt", ""},
+                                     {"eExt", ""},
+                                     {"dHtml", ""},
+                                     {"kHtml", ""},
+                                     {"repChar", ""},
+                                     {"repText", ""}}));
+}
+
+void GuiInstallation::MakeResultDb(int taskId, const std::vector<std::pair<int, int>>& counts,
+                                   int records) {
+    const std::string file = AppPath() + "data/Task_" + std::to_string(taskId) + ".mdb";
+    Copy(QString::fromStdString(AppPath() + "data/empty_db.mdb"), QString::fromStdString(file));
+    const auto db = Open(file, AppPath());
+    db->Execute("Create Table data(ID counter, [标题1] Memo, 搜集时间2 Char(20))");
+    int page = 0;
+    for (const auto& [expected, found] : counts) {
+        db->Insert("urls", {{"url", "http://127.0.0.1/" + std::to_string(++page)},
+                            {"aCount", expected},
+                            {"vCount", found}});
+    }
+    for (int i = 0; i < records; ++i) {
+        db->Execute("Insert Into data ([标题1], 搜集时间2) Values ('t', '2024/1/1 0:00:00')");
+    }
+}
+
+bool GuiInstallation::ResultDbExists(int taskId) const {
+    return QFile::exists(
+        QString::fromStdString(AppPath() + "data/Task_" + std::to_string(taskId) + ".mdb"));
+}
+
+bool GuiInstallation::TaskExists(int taskId) {
+    return !Db().OpenQuery("Select id From tasklib where id=" + std::to_string(taskId))->Eof();
+}
+
+bool GuiInstallation::TaskDeleted(int taskId) {
+    const auto row =
+        Db().OpenQuery("Select bDeleted From tasklib where id=" + std::to_string(taskId));
+    return !row->Eof() && row->Bool("bDeleted");
+}
+
+TMainFrm* GuiInstallation::Start() {
+    m_startUp = std::make_unique<StartUp>();
+    m_startUp->Run(Dir());
+    return m_startUp->MainFrm();
+}
+
+TMainFrm* GuiInstallation::Main() const {
+    return m_startUp ? m_startUp->MainFrm() : nullptr;
+}
+
+TaskListView* GuiInstallation::TaskLists() const {
+    return Main()->findChild<TaskListView*>(QStringLiteral("TaskLists"));
+}
+
+CategoryTree* GuiInstallation::Tree() const {
+    return Main()->findChild<CategoryTree*>(QStringLiteral("V1"));
+}
+
+QStringList GuiInstallation::ListedIds() const {
+    QStringList ids;
+    const TaskListView* list = TaskLists();
+    for (int i = 0; i < list->RowCount(); ++i) {
+        ids << TaskListView::TaskId(list->Row(i));
+    }
+    return ids;
+}
+
+void GuiInstallation::AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
+    OnNextModal([button, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box == nullptr) {
+            return;
+        }
+        if (text != nullptr) {
+            *text = box->text();
+        }
+        box->button(button)->click();
+    });
+}
+
+void GuiInstallation::PressInNextDialog(const QString& buttonName, const QString& checkBox,
+                                        bool tick) {
+    OnNextModal([buttonName, checkBox, tick](QWidget* modal) {
+        if (!checkBox.isEmpty()) {
+            modal->findChild<QCheckBox*>(checkBox)->setChecked(tick);
+        }
+        modal->findChild<QAbstractButton*>(buttonName)->click();
+    });
+}
+
+} // namespace tarvik

@@ -1,0 +1,65 @@
+// A temporary installation for the window tests: the data files the build made, rows written
+// straight into its main database, and the program started on it.
+#pragma once
+
+#include "StartUp.h"
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvik {
+
+class DbConnection;
+class TMainFrm;
+class TaskListView;
+class CategoryTree;
+
+class GuiInstallation final {
+public:
+    // Without the main database the start-up must fail.
+    explicit GuiInstallation(bool withMainDb = true);
+    ~GuiInstallation();
+
+    QString Dir() const { return m_dir.path(); }
+    std::string AppPath() const { return m_dir.path().toStdString() + "/"; }
+    DbConnection& Db();
+
+    int AddCategory(int fid, const std::string& name);
+    int AddTask(const std::string& name, int cid, const std::string& url = "http://127.0.0.1:1/*",
+                const std::string& start = "1", const std::string& end = "1", bool deleted = false);
+    int AddRule(int tid, int fid, int type, const std::string& name, const std::string& begin,
+                const std::string& end);
+    // A result database whose `urls` rows carry these (aCount, vCount) pairs and `records` rows.
+    void MakeResultDb(int taskId, const std::vector<std::pair<int, int>>& counts, int records);
+    bool ResultDbExists(int taskId) const;
+    bool TaskExists(int taskId);
+    bool TaskDeleted(int taskId);
+
+    // Starts the program on this installation; the main window when it came up.
+    TMainFrm* Start();
+    TMainFrm* Main() const;
+    TaskListView* TaskLists() const;
+    CategoryTree* Tree() const;
+    QStringList ListedIds() const;
+
+    // Answers the next modal box that comes up (message box or dialog) by pressing a button,
+    // remembering the box's text. Runs from the event loop of the box.
+    static void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr);
+    // Presses the button of the next modal dialog that has this object name.
+    static void PressInNextDialog(const QString& buttonName, const QString& checkBox = {},
+                                  bool tick = false);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DbConnection> m_db;
+    std::unique_ptr<StartUp> m_startUp;
+};
+
+} // namespace tarvik
