@@ -131,18 +131,19 @@ void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
     }
     const std::pair<std::string_view, std::string_view> entries[] = {
         {KeyMaxRunTasks, maxRunTasks}, {KeyMaxTaskThreads, maxTaskThreads}};
-    for (const auto& [key, value] : entries) {
-        const std::string line = std::string(key) + "=" + std::string(value);
-        const auto found = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(begin),
-                                        lines.begin() + static_cast<std::ptrdiff_t>(end),
-                                        [&key](const std::string& l) {
-                                            const auto lineKey = KeyOf(l);
-                                            return lineKey && SameName(*lineKey, key);
-                                        });
-        if (found != lines.begin() + static_cast<std::ptrdiff_t>(end)) {
+    for (const auto& entry : entries) {
+        const std::string_view key = entry.first;
+        const std::string line = std::string(key) + "=" + std::string(entry.second);
+        const auto sectionBegin = lines.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto sectionEnd = lines.begin() + static_cast<std::ptrdiff_t>(end);
+        const auto found = std::find_if(sectionBegin, sectionEnd, [key](const std::string& l) {
+            const auto lineKey = KeyOf(l);
+            return lineKey && SameName(*lineKey, key);
+        });
+        if (found != sectionEnd) {
             *found = line;
         } else {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), line);
+            lines.insert(sectionEnd, line);
             ++end;
         }
     }
