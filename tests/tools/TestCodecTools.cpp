@@ -1,0 +1,106 @@
+// The Base64 and URL tool windows, driven through their controls.
+#include "Base64Form.h"
+#include "UrlCode.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace tarvik;
+
+class TestCodecTools : public QObject {
+    Q_OBJECT
+
+private:
+    static QPlainTextEdit* Memo(QWidget& form, const char* name) {
+        return form.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+    }
+    static void Click(QWidget& form, const char* name) {
+        auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+private slots:
+    void base64LinesOf76AndRoundTrip() {
+        TBase64Frm form;
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Base64编码、解码工具"));
+        const QString source(58, QLatin1Char('x'));
+        Memo(form, "Memo1")->setPlainText(source);
+        Click(form, "Button1");
+        const QStringList lines = Memo(form, "Memo2")->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].size(), 76);
+        QCOMPARE(lines[1].size(), 4);
+
+        Memo(form, "Memo1")->setPlainText(Memo(form, "Memo2")->toPlainText());
+        Click(form, "Button2");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), source);
+    }
+
+    void urlEncodingUsesPercent20AndCrLf_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("space and chinese")
+            << QStringLiteral("a b/中") << QStringLiteral("a%20b/%D6%D0");
+        QTest::newRow("two lines") << QStringLiteral("a\nb") << QStringLiteral("a%0D%0Ab");
+    }
+    void urlEncodingUsesPercent20AndCrLf() {
+        QFETCH(QString, source);
+        QFETCH(QString, encoded);
+        TUrlCodeFrm form;
+        Memo(form, "Memo1")->setPlainText(source);
+        Click(form, "Button1");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), encoded);
+    }
+
+    void urlDecodingErrorKeepsEarlierResult() {
+        TUrlCodeFrm form;
+        form.show();
+        Memo(form, "Memo1")->setPlainText(QStringLiteral("a+b%41"));
+        Click(form, "Button2");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("a bA"));
+
+        QString shown;
+        QTimer::singleShot(0, this, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        Memo(form, "Memo1")->setPlainText(QStringLiteral("100%"));
+        Click(form, "Button2");
+        QCOMPARE(shown, QStringLiteral("Invalid hex digit in URL."));
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("a bA"));
+    }
+
+    void wordWrapBoxSwitchesScrolling() {
+        TBase64Frm form;
+        QPlainTextEdit* memo = Memo(form, "Memo1");
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+        form.findChild<QCheckBox*>(QStringLiteral("C1"))->setChecked(true);
+        QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void clearAndCloseKeepTextBetweenShowings() {
+        TBase64Frm form;
+        form.show();
+        Memo(form, "Memo1")->setPlainText(QStringLiteral("keep"));
+        Click(form, "Button3");
+        QVERIFY(!form.isVisible());
+        form.show();
+        QCOMPARE(Memo(form, "Memo1")->toPlainText(), QStringLiteral("keep"));
+        Click(form, "Button5");
+        QVERIFY(Memo(form, "Memo1")->toPlainText().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCodecTools)
+#include "TestCodecTools.moc"
