@@ -10,6 +10,7 @@ namespace tarvik {
 namespace {
 
 constexpr const char* JournalSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr const char* PartialSuffix = ".partial";
 
 void RemoveJournals(const std::string& path) {
     std::error_code ignored;
@@ -21,10 +22,22 @@ void RemoveJournals(const std::string& path) {
 } // namespace
 
 bool DbFile::CopyOver(const std::string& source, const std::string& target) {
-    RemoveJournals(target);
+    // The copy is made beside the target and renamed over it, so that a failed copy leaves no
+    // half-written file and a reader that still has the old file open keeps reading the old one.
+    const std::filesystem::path to = AppSettings::NativePath(target);
+    std::filesystem::path partial = to;
+    partial += PartialSuffix;
     std::error_code error;
-    std::filesystem::copy_file(AppSettings::NativePath(source), AppSettings::NativePath(target),
+    std::filesystem::copy_file(AppSettings::NativePath(source), partial,
                                std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) {
+        RemoveJournals(target);
+        std::filesystem::rename(partial, to, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+    }
     return !error;
 }
 

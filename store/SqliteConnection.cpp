@@ -155,6 +155,7 @@ void SqliteConnection::Close() {
 }
 
 bool SqliteConnection::IsOpen() const {
+    std::lock_guard lock(m_mutex);
     return m_db != nullptr;
 }
 

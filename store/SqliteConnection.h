@@ -49,7 +49,7 @@ private:
 
     std::string m_text;
     sqlite3* m_db = nullptr;
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
     int m_transactionDepth = 0;
 };
