@@ -1,0 +1,338 @@
+// End-to-end runs through the task team against the loopback site: seeding in both range
+// directions and from a list page, page rules with child rules, UTF-8 pages, the completeness
+// option, the running limit, pause and resume, restart, resumption of a reused database, a
+// missing template, and the exact task log of a first run.
+#include "LoopbackSite.h"
+#include "TGatherThread.h"
+#include "TeamHarness.h"
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace tarvik::test {
+namespace {
+
+std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, int column) {
+    std::vector<std::string> values;
+    for (const auto& row : rows) {
+        values.push_back(row.at(column));
+    }
+    return values;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The titles every list page from..to of the site holds.
+std::vector<std::string> SiteTitles(const std::vector<int>& pages, int perPage) {
+    std::vector<std::string> titles;
+    for (int page : pages) {
+        for (int j = 1; j <= perPage; ++j) {
+            titles.push_back(LoopbackSite::Title(page, j));
+        }
+    }
+    return Sorted(titles);
+}
+
+class GatherRunTest : public ::testing::Test {
+protected:
+    LoopbackSite site;
+    TestApp app;
+};
+
+struct RangeCase {
+    std::string start;
+    std::string end;
+    std::vector<int> pages; // in seeding order
+};
+
+class RangeModeTest : public GatherRunTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeModeTest, SeedsPagesInOrderAndGathersEveryRecordOnce) {
+    const RangeCase& param = GetParam();
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), param.start, param.end));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+
+    std::vector<std::string> urls;
+    for (int page : param.pages) {
+        urls.push_back(site.Base() + "/list_" + std::to_string(page) + ".htm");
+    }
+    const auto rows = app.Rows(id, "select url, aCount, vCount from urls order by rowid");
+    EXPECT_EQ(Column(rows, 0), urls);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[1], std::to_string(site.PerPage()));
+        EXPECT_EQ(row[2], std::to_string(site.PerPage()));
+    }
+    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
+              SiteTitles(param.pages, site.PerPage()));
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+    EXPECT_EQ(info.Progress, "100.00");
+    EXPECT_EQ(info.RecordCount.load(), static_cast<int>(param.pages.size()) * site.PerPage());
+    EXPECT_EQ(harness.LogMessages(id).back(), "任务完成！");
+    EXPECT_EQ(harness.team.RunningCount(), 0);
+    EXPECT_FALSE(harness.team.TimerOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, RangeModeTest,
+                         ::testing::Values(RangeCase{"1", "3", {1, 2, 3}},
+                                           RangeCase{"3", "1", {3, 2, 1}}, RangeCase{"5", "5", {5}},
+                                           RangeCase{"9", "10", {9, 10}}));
+
+TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
+    TaskSpec spec = TestApp::ListTask(site.Base(), "[url]", "[/url]");
+    spec.url = site.Base() + "/links/index.htm";
+    const std::string id = app.AddTask(spec);
+    TeamHarness harness(app);
+    harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    const std::vector<std::string> expected = {site.Base() + "/list_2.htm",
+                                               site.Base() + "/list_1.htm",
+                                               site.Base() + "/links/sub/list_3.htm"};
+    EXPECT_EQ(Column(app.Rows(id, "select url from urls order by rowid"), 0), expected);
+    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
+              SiteTitles({1, 2}, site.PerPage()));
+}
+
+TEST_F(GatherRunTest, PageRuleFetchesDetailPagesForItsChildRules) {
+    TaskSpec spec = TestApp::ListTask(site.Base(), "1", "2");
+    spec.rules = {{"标题", 0, "<b>", "</b>"},
+                  {"链接", 1, "<a href=\"", "\""},
+                  {"详情", 0, "<h1>", "</h1>", 2},
+                  {"正文", 0, "<p>", "</p>", 2}};
+    const std::string id = app.AddTask(spec);
+    TeamHarness harness(app);
+    harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    const auto rows = app.Rows(id, "select * from data order by 2");
+    ASSERT_EQ(rows.size(), 2u * site.PerPage());
+    EXPECT_EQ(rows[0][1], "T1-1");
+    EXPECT_EQ(rows[0][2], "Detail 1_1");
+    EXPECT_EQ(rows[0][3], "Body of 1_1");
+    EXPECT_EQ(rows[0].size(), 5u); // ID, three values, the time
+    EXPECT_EQ(site.Hits("/d/2_5.htm"), 1);
+}
+
+TEST_F(GatherRunTest, Utf8TaskStoresTheTextsConverted) {
+    TaskSpec spec = TestApp::ListTask(site.Base(), "1", "1");
+    spec.url = site.Base() + "/u/list_*.htm";
+    spec.charset = 1;
+    const std::string id = app.AddTask(spec);
+    TeamHarness harness(app);
+    harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    const auto titles = Sorted(Column(app.Rows(id, "select * from data"), 1));
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(site.PerPage()));
+    EXPECT_EQ(titles.front(), "标题T1-1");
+}
+
+TEST_F(GatherRunTest, FullOnlyKeepsIncompleteRecordsOutButCountsThem) {
+    TaskSpec spec;
+    spec.url = site.Base() + "/full.htm";
+    spec.start = "0";
+    spec.end = "0";
+    spec.full = true;
+    spec.rules = {{"名", 0, "<b>", "</b>"}, {"值", 0, "<i>", "</i>"}};
+    const std::string id = app.AddTask(spec);
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(Column(app.Rows(id, "select * from data order by 1"), 1),
+              (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(app.Rows(id, "select vCount from urls")[0][0], "3");
+    EXPECT_EQ(harness.LinesWithCode(5).size(), 2u);
+    EXPECT_EQ(info.Progress, "100.00");
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+}
+
+TEST_F(GatherRunTest, ThirdTaskWaitsUnderALimitOfTwoAndStartsWhenAPlaceFrees) {
+    site.SetDelayMs(20);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids.push_back(app.AddTask(TestApp::ListTask(site.Base(), "1", "4")));
+    }
+    TeamHarness harness(app, 2, 2);
+    for (const auto& id : ids) {
+        harness.Add(id);
+        harness.team.Start(id);
+    }
+    EXPECT_EQ(harness.Task(ids[0]).Info().Status, TaskStatus::Running);
+    EXPECT_EQ(harness.Task(ids[1]).Info().Status, TaskStatus::Running);
+    EXPECT_EQ(harness.Task(ids[2]).Info().Status, TaskStatus::Waiting);
+    EXPECT_EQ(harness.team.RunningCount(), 2);
+    harness.team.Pause(ids[0]);
+    EXPECT_EQ(harness.Task(ids[0]).Info().Status, TaskStatus::Stopped);
+    EXPECT_EQ(harness.Task(ids[2]).Info().Status, TaskStatus::Running);
+    EXPECT_EQ(harness.team.RunningCount(), 2);
+    ASSERT_TRUE(harness.WaitSettled({ids[1], ids[2]}));
+    harness.team.Start(ids[0]);
+    ASSERT_TRUE(harness.WaitSettled(ids));
+    for (const auto& id : ids) {
+        EXPECT_EQ(harness.Task(id).Info().Status, TaskStatus::Finished) << id;
+        EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
+                  SiteTitles({1, 2, 3, 4}, site.PerPage()));
+    }
+    EXPECT_EQ(harness.team.RunningCount(), 0);
+}
+
+TEST_F(GatherRunTest, PauseHoldsTheWorkersAndResumeRunsThemWithThreeNewOnes) {
+    site.SetDelayMs(30);
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 3; }));
+    harness.team.Pause(id);
+    EXPECT_EQ(info.Status, TaskStatus::Stopped);
+    EXPECT_EQ(harness.LogMessages(id).back(), "暂停任务！");
+    EXPECT_EQ(harness.team.RunningCount(), 0);
+    const int heldAt = info.RecordCount.load();
+    const std::size_t linesAtPause = harness.lines.size();
+    ASSERT_EQ(harness.Task(id).Workers().size(), 3u);
+    for (const auto& [workerId, worker] : harness.Task(id).Workers()) {
+        EXPECT_TRUE(worker->Gate().Quiet());
+    }
+    // Held workers neither store nor post while the task is paused.
+    harness.HandleLinesFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(info.RecordCount.load(), heldAt);
+    EXPECT_EQ(harness.lines.size(), linesAtPause);
+
+    harness.team.Start(id);
+    EXPECT_EQ(harness.Task(id).Workers().size(), 6u);
+    EXPECT_EQ(harness.LinesWithCode(7).size(), 6u);
+    EXPECT_EQ(harness.LogMessages(id).front(), "执行任务：" + info.Name);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+    const auto titles = Column(app.Rows(id, "select * from data"), 1);
+    EXPECT_EQ(Sorted(titles), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
+}
+
+TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "3"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    info.RecordCount.store(0);
+    info.Progress = "0.0";
+    info.DbState = DbStates::NotPrepared;
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
+              SiteTitles({1, 2, 3}, site.PerPage()));
+    EXPECT_EQ(app.Rows(id, "select url from urls order by rowid").size(), 3u);
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+}
+
+TEST_F(GatherRunTest, ReusedDatabaseSkipsFinishedPagesAndRecordsAlreadyFound) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "3"));
+    {
+        TeamHarness harness(app);
+        harness.Add(id);
+        harness.team.Start(id);
+        ASSERT_TRUE(harness.WaitSettled({id}));
+    }
+    // As if the run had stopped with page 2 half visited and page 3 not at all.
+    const std::string page2 = site.Base() + "/list_2.htm";
+    const std::string page3 = site.Base() + "/list_3.htm";
+    {
+        auto rows = app.Rows(id, "update urls set vCount = 2 where url = '" + page2 + "'");
+        rows = app.Rows(id, "update urls set vCount = 0 where url = '" + page3 + "'");
+        rows = app.Rows(id, "delete from data where 标题1 in ('T2-3','T2-4','T2-5') or 标题1 "
+                            "like 'T3-%'");
+    }
+    const int page1Hits = site.Hits("/list_1.htm");
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    EXPECT_EQ(info.Progress, "46.67");
+    EXPECT_EQ(info.RecordCount.load(), 7);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(site.Hits("/list_1.htm"), page1Hits);
+    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
+              SiteTitles({1, 2, 3}, site.PerPage()));
+    EXPECT_EQ(info.RecordCount.load(), 15);
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+}
+
+TEST_F(GatherRunTest, MissingTemplateStopsTheTaskWithCodeTen) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "3"));
+    std::filesystem::remove(app.Dir() / "data" / "empty_db.mdb");
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    EXPECT_EQ(harness.LinesWithCode(10), std::vector<std::string>{id + "|0|10|"});
+    EXPECT_EQ(harness.failures, std::vector<std::string>{id});
+    EXPECT_EQ(info.Status, TaskStatus::Stopped);
+    EXPECT_EQ(harness.LogMessages(id).back(), "任务终止！");
+    EXPECT_EQ(harness.team.RunningCount(), 0);
+    EXPECT_EQ(site.TotalHits(), 0);
+}
+
+TEST_F(GatherRunTest, FirstRunWritesTheTaskLogInItsExactOrder) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    TeamHarness harness(app, 5, 1);
+    TTaskInfo& info = harness.Add(id);
+    EXPECT_EQ(harness.LogMessages(id),
+              (std::vector<std::string>{"测试任务", "描述", "2024/1/2 3:04:05"}));
+    std::vector<std::vector<std::string>> workerLogs;
+    harness.channel.SetHandler([&](const std::string& line) {
+        harness.lines.push_back(line);
+        if (line.find("|8|") != std::string::npos) {
+            for (const auto& [workerId, worker] : harness.Task(id).Workers()) {
+                std::vector<std::string> messages;
+                for (const auto& entry : worker->LogLines().Entries()) {
+                    messages.push_back(entry.second);
+                }
+                workerLogs.push_back(messages);
+            }
+        }
+        harness.handler.Handle(line);
+    });
+    harness.team.Start(id);
+    EXPECT_EQ(harness.LogMessages(id),
+              (std::vector<std::string>{"执行任务：测试任务", "正在初始化任务 .. "}));
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(
+        harness.LogMessages(id),
+        (std::vector<std::string>{"执行任务：测试任务", "正在初始化任务 .. 完成！",
+                                  "正在启动线程 .. 成功！", "正在执行搜集任务 ..", "任务完成！"}));
+    ASSERT_EQ(workerLogs.size(), 1u);
+    std::vector<std::string> expected = {"创建线程 .. 完成！", "启动线程 .. 成功！"};
+    for (int page = 1; page <= 2; ++page) {
+        expected.push_back("正在访问链接：" + site.Base() + "/list_" + std::to_string(page) +
+                           ".htm");
+        for (int j = 1; j <= site.PerPage(); ++j) {
+            expected.push_back("找到记录：" + LoopbackSite::Title(page, j));
+        }
+    }
+    EXPECT_EQ(workerLogs[0], expected);
+    // The task's own lines: log restarted, appended, then the status; after seeding the log
+    // restarts and the worker is announced before it starts.
+    std::vector<std::string> taskLines;
+    for (const std::string& line : harness.lines) {
+        if (line.starts_with(id + "|0|") || line.find("|7|") != std::string::npos) {
+            taskLines.push_back(line.substr(line.find('|', id.size() + 1) + 1));
+        }
+    }
+    const std::vector<std::string> expectedLines = {"0|", "1|",  "3|0", "9|Finished.", "0|",
+                                                    "1|", "2|",  "1|",  "7|",          "2|",
+                                                    "1|", "3|0", "1|",  "3|2"};
+    EXPECT_EQ(taskLines, expectedLines);
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+}
+
+} // namespace
+} // namespace tarvik::test

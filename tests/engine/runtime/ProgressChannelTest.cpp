@@ -1,0 +1,119 @@
+// The channel's delivery rules: every line handled once and whole on the owning thread, posts
+// of other threads returning only after their line was handled, order kept per thread, and
+// posts on the owning thread handled at once, also inside another handling.
+#include "ProgressChannel.h"
+#include "TextSplit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace tarvik {
+namespace {
+
+struct PosterCase {
+    int threads;
+    int linesPerThread;
+};
+
+class ChannelDeliveryTest : public ::testing::TestWithParam<PosterCase> {};
+
+TEST_P(ChannelDeliveryTest, EveryLineHandledOnceWholeAndInOrderPerThread) {
+    const PosterCase param = GetParam();
+    ProgressChannel channel;
+    const auto owner = std::this_thread::get_id();
+    std::map<std::string, std::vector<int>> seen;
+    std::vector<std::atomic<int>> returned(param.threads);
+    bool offOwner = false;
+    bool handledAfterReturn = false;
+    channel.SetHandler([&](const std::string& line) {
+        offOwner = offOwner || std::this_thread::get_id() != owner;
+        const auto fields = SplitText(line, "|");
+        ASSERT_EQ(fields.size(), 4u) << line;
+        const int poster = std::stoi(fields[1]);
+        const int number = std::stoi(fields[3]);
+        // The poster is still inside Post for this very line.
+        handledAfterReturn = handledAfterReturn || returned[poster].load() != number;
+        seen[fields[1]].push_back(number);
+    });
+    std::atomic<int> finished{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < param.threads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int n = 0; n < param.linesPerThread; ++n) {
+                channel.Post("7|" + std::to_string(t) + "|1|" + std::to_string(n));
+                returned[t].store(n + 1);
+            }
+            ++finished;
+        });
+    }
+    channel.WaitUntil([&] { return finished.load() == param.threads; });
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    EXPECT_FALSE(offOwner);
+    EXPECT_FALSE(handledAfterReturn);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(param.threads));
+    for (const auto& [poster, numbers] : seen) {
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(param.linesPerThread)) << poster;
+        for (int n = 0; n < param.linesPerThread; ++n) {
+            EXPECT_EQ(numbers[n], n) << poster;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Posters, ChannelDeliveryTest,
+                         ::testing::Values(PosterCase{1, 200}, PosterCase{3, 300},
+                                           PosterCase{8, 100}));
+
+TEST(ProgressChannelTest, PostOnOwnerThreadIsHandledAtOnceEvenInsideAHandling) {
+    ProgressChannel channel;
+    std::vector<std::string> events;
+    channel.SetHandler([&](const std::string& line) {
+        events.push_back("begin " + line);
+        if (line == "1|0|3|0") {
+            channel.Post("1|0|1|");
+            events.push_back("after nested post");
+        }
+        events.push_back("end " + line);
+    });
+    channel.Post("1|0|3|0");
+    events.push_back("returned");
+    const std::vector<std::string> expected = {"begin 1|0|3|0",     "begin 1|0|1|", "end 1|0|1|",
+                                               "after nested post", "end 1|0|3|0",  "returned"};
+    EXPECT_EQ(events, expected);
+}
+
+TEST(ProgressChannelTest, WorkerLogReadWhileItsPosterWaitsAndCodeEightAfterCodeOne) {
+    ProgressChannel channel;
+    std::string lastLog;
+    std::vector<std::string> read;
+    std::mutex logMutex;
+    channel.SetHandler([&](const std::string& line) {
+        std::lock_guard lock(logMutex);
+        read.push_back(line + " " + lastLog);
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        {
+            std::lock_guard lock(logMutex);
+            lastLog = "entry";
+        }
+        channel.Post("3|42|1|");
+        {
+            std::lock_guard lock(logMutex);
+            lastLog = "changed after the post";
+        }
+        channel.Post("3|42|8|");
+        done = true;
+    });
+    channel.WaitUntil([&] { return done.load(); });
+    worker.join();
+    const std::vector<std::string> expected = {"3|42|1| entry", "3|42|8| changed after the post"};
+    EXPECT_EQ(read, expected);
+}
+
+} // namespace
+} // namespace tarvik

@@ -1,0 +1,97 @@
+// The temporary installation.
+#include "TestApp.h"
+
+#include "ConnectionText.h"
+#include "DbConnection.h"
+#include "ResultDatabase.h"
+#include "TConn.h"
+
+#include <fstream>
+#include <random>
+
+namespace tarvik::test {
+
+TestApp::TestApp() {
+    std::random_device random;
+    m_dir = std::filesystem::temp_directory_path() /
+            ("tarvik-runtime-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(m_dir / "data");
+    for (const char* file : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
+        std::filesystem::copy_file(std::filesystem::path(TARVIK_TEST_DATA_DIR) / file,
+                                   m_dir / "data" / file);
+    }
+}
+
+TestApp::~TestApp() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+std::string TestApp::AddTask(const TaskSpec& spec) {
+    TConn conn(AppPath());
+    conn.Open();
+    DbConnection& db = conn.sConn();
+    const std::int64_t id = db.Insert("tasklib", {{"name", spec.name},
+                                                  {"cid", 0},
+                                                  {"info", "描述"},
+                                                  {"dUrl", spec.url},
+                                                  {"dUrlb", spec.start},
+                                                  {"dUrle", spec.end},
+                                                  {"charset", spec.charset},
+                                                  {"bFull", spec.full},
+                                                  {"fDate", "2024/1/2 3:04:05"}});
+    std::vector<std::int64_t> ruleIds;
+    for (const RuleSpec& rule : spec.rules) {
+        const std::int64_t parent = rule.parent == 0 ? 0 : ruleIds.at(rule.parent - 1);
+        ruleIds.push_back(db.Insert("rules", {{"tid", id},
+                                              {"fid", parent},
+                                              {"rType", rule.type},
+                                              {"rName", rule.name},
+                                              {"rlBegin", rule.begin},
+                                              {"rlEnd", rule.end},
+                                              {"bExt", ""},
+                                              {"eExt", ""},
+                                              {"dHtml", ""},
+                                              {"kHtml", ""},
+                                              {"repChar", ""},
+                                              {"repText", ""},
+                                              {"bUrl", 0},
+                                              {"bThunder", 0}}));
+    }
+    return std::to_string(id);
+}
+
+std::vector<std::vector<std::string>> TestApp::Rows(const std::string& taskId,
+                                                    const std::string& sql) {
+    const std::string path = ResultDatabase::FilePath(AppPath(), taskId);
+    auto db = DbConnection::Create(ConnectionText::Make(path, AppPath()));
+    db->Open();
+    auto query = db->OpenQuery(sql);
+    std::vector<std::vector<std::string>> rows;
+    for (; !query->Eof(); query->Next()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < query->FieldCount(); ++i) {
+            row.push_back(query->Field(i).AsText());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void TestApp::WriteLimits(int maxRunTasks, int maxTaskThreads) {
+    std::ofstream ini(m_dir / "data" / "option.ini");
+    ini << "[Options]\nMax_Run_Tasks=" << maxRunTasks << "\nMax_Task_Threads=" << maxTaskThreads
+        << "\n";
+}
+
+TaskSpec TestApp::ListTask(const std::string& base, const std::string& start,
+                           const std::string& end) {
+    TaskSpec spec;
+    spec.url = base + "/list_*.htm";
+    spec.start = start;
+    spec.end = end;
+    spec.rules = {{"标题", 0, "<b>", "</b>"}};
+    return spec;
+}
+
+} // namespace tarvik::test

@@ -1,0 +1,53 @@
+// A temporary installation for runtime and CLI tests: the built data files copied into a
+// fresh directory, tasks and rules added to its main database, result databases read back.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+struct RuleSpec {
+    std::string name; // UTF-8
+    int type = 0;
+    std::string begin;
+    std::string end;
+    int parent = 0; // 1-based index of an earlier rule of the task, 0 for the top level
+};
+
+struct TaskSpec {
+    std::string name = "测试任务";
+    std::string url;
+    std::string start = "1";
+    std::string end = "3";
+    int charset = 0;
+    bool full = false;
+    std::vector<RuleSpec> rules;
+};
+
+class TestApp final {
+public:
+    TestApp();
+    ~TestApp();
+    TestApp(const TestApp&) = delete;
+    TestApp& operator=(const TestApp&) = delete;
+
+    // With the trailing separator, as AppPath is.
+    std::string AppPath() const { return m_dir.string() + "/"; }
+    const std::filesystem::path& Dir() const { return m_dir; }
+    // Adds the task and its rules; returns its id.
+    std::string AddTask(const TaskSpec& spec);
+    // Rows of a statement on the task's result database, every value as text.
+    std::vector<std::vector<std::string>> Rows(const std::string& taskId, const std::string& sql);
+    void WriteLimits(int maxRunTasks, int maxTaskThreads);
+
+    // A task of range mode over the site's list pages with one data rule on <b>…</b>.
+    static TaskSpec ListTask(const std::string& base, const std::string& start,
+                             const std::string& end);
+
+private:
+    std::filesystem::path m_dir;
+};
+
+} // namespace tarvik::test

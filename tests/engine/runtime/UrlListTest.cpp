@@ -1,0 +1,58 @@
+// Taking pages: the first page not taken, in list order, each once, also when pages are
+// appended after some were taken, in constant time per page.
+#include "UrlList.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct TakeCase {
+    std::vector<bool> taken;   // initial states
+    std::vector<int> expected; // indices in the order taken
+};
+
+class UrlListTakeTest : public ::testing::TestWithParam<TakeCase> {};
+
+TEST_P(UrlListTakeTest, TakesPagesNotTakenInListOrder) {
+    UrlList list;
+    const TakeCase& param = GetParam();
+    for (std::size_t i = 0; i < param.taken.size(); ++i) {
+        list.Append(param.taken[i], static_cast<std::int32_t>(i), "u" + std::to_string(i));
+    }
+    std::vector<int> order;
+    while (auto page = list.TakeNext()) {
+        EXPECT_EQ(page->url, "u" + std::to_string(page->found));
+        order.push_back(page->found);
+    }
+    EXPECT_EQ(order, param.expected);
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        EXPECT_TRUE(list.At(i).taken);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UrlListTakeTest,
+                         ::testing::Values(TakeCase{{}, {}},
+                                           TakeCase{{false, false, false}, {0, 1, 2}},
+                                           TakeCase{{true, false, true, false}, {1, 3}},
+                                           TakeCase{{true, true, true}, {}},
+                                           TakeCase{{false, true, true, false}, {0, 3}}));
+
+TEST(UrlListTest, PagesAppendedLaterAreTakenAfterTheEarlierOnes) {
+    UrlList list;
+    list.Append(false, 0, "a");
+    EXPECT_EQ(list.TakeNext()->url, "a");
+    EXPECT_FALSE(list.TakeNext().has_value());
+    list.Append(true, 2, "b");
+    list.Append(false, 3, "c");
+    const auto page = list.TakeNext();
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->url, "c");
+    EXPECT_EQ(page->found, 3);
+    list.Clear();
+    list.Append(false, 0, "d");
+    EXPECT_EQ(list.TakeNext()->url, "d");
+}
+
+} // namespace
+} // namespace tarvik
