@@ -25,6 +25,12 @@ bool DbFile::CopyOver(const std::string& source, const std::string& target) {
     // The copy is made beside the target and renamed over it, so that a failed copy leaves no
     // half-written file and a reader that still has the old file open keeps reading the old one.
     const std::filesystem::path to = AppSettings::NativePath(target);
+    std::error_code ignored;
+    if (std::filesystem::exists(to, ignored) &&
+        (std::filesystem::status(to, ignored).permissions() &
+         std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+        return false; // a read-only file is not replaced
+    }
     std::filesystem::path partial = to;
     partial += PartialSuffix;
     std::error_code error;
@@ -35,7 +41,6 @@ bool DbFile::CopyOver(const std::string& source, const std::string& target) {
         std::filesystem::rename(partial, to, error);
     }
     if (error) {
-        std::error_code ignored;
         std::filesystem::remove(partial, ignored);
     }
     return !error;

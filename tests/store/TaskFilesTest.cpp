@@ -62,6 +62,10 @@ TEST_F(TaskFilesTest, SavingNeedsTheTemplateAndAWritableTarget) {
     const std::string target = m_fixture.AppPath() + "no/such/dir/t.tsk";
     EXPECT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *m_main, "4", target),
               TaskFiles::SaveResult::CopyFailed);
+    const std::string readOnly = Save(m_fixture.AppPath() + "r.tsk");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    EXPECT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *m_main, "4", readOnly),
+              TaskFiles::SaveResult::CopyFailed);
     std::filesystem::remove(TaskFiles::TemplatePath(m_fixture.AppPath()));
     const std::string file = m_fixture.AppPath() + "t.tsk";
     EXPECT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *m_main, "4", file),
