@@ -1,0 +1,507 @@
+// The task editor: basic fields on the first page, the rule tree on the second; saving writes
+// the task row and rewrites its rules depth-first, so that their ids ascend in display order.
+#include "TTaskEditFrm.h"
+
+#include "CategoryChoices.h"
+#include "DbError.h"
+#include "DbTransaction.h"
+#include "EditorLook.h"
+#include "Prompts.h"
+#include "RuleNodeImages.h"
+#include "TRuleEditFrm.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace tarvik {
+namespace {
+
+constexpr int ClientWidth = 438;
+constexpr int ClientHeight = 520;
+constexpr int FontPixels = 12;
+const char* const AllTasks = "所有任务";
+
+// A node of the rule tree with the rule record it owns.
+class RuleNode final : public QTreeWidgetItem {
+public:
+    explicit RuleNode(RlTNode record) : QTreeWidgetItem(UserType), m_record(std::move(record)) {}
+    RlTNode& Record() { return m_record; }
+
+private:
+    RlTNode m_record;
+};
+
+RuleNode& AsRuleNode(QTreeWidgetItem& node) {
+    return static_cast<RuleNode&>(node);
+}
+
+void ShowType(QTreeWidgetItem& node, int type) {
+    node.setIcon(0, RuleNodeImages::Image(type + 1));
+    node.setData(0, TTaskEditFrm::ImageIndexRole, type + 1);
+}
+
+template <typename Field>
+Field* AddRow(QWidget* page, QFormLayout* form, const char* labelName, const char* caption,
+              const char* fieldName) {
+    auto* label = new QLabel(QString::fromUtf8(caption), page);
+    label->setObjectName(QString::fromUtf8(labelName));
+    auto* field = new Field(page);
+    field->setObjectName(QString::fromUtf8(fieldName));
+    label->setBuddy(field);
+    form->addRow(label, field);
+    return field;
+}
+
+QPushButton* AddButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QString::fromUtf8(name));
+    layout->addWidget(button);
+    return button;
+}
+
+bool IsWholeNumber(const QString& text) {
+    bool ok = false;
+    text.trimmed().toInt(&ok);
+    return ok;
+}
+
+bool HasDataRule(QTreeWidgetItem& node) {
+    const int type = AsRuleNode(node).Record().rType;
+    if (type == RuleType::Data || type == RuleType::Key) {
+        return true;
+    }
+    for (int i = 0; i < node.childCount(); ++i) {
+        if (HasDataRule(*node.child(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ForEachNode(QTreeWidgetItem& node, const std::function<void(QTreeWidgetItem&)>& visit) {
+    visit(node);
+    for (int i = 0; i < node.childCount(); ++i) {
+        ForEachNode(*node.child(i), visit);
+    }
+}
+
+} // namespace
+
+TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
+    : QDialog(parent), m_ruleEditor(ruleEditor) {
+    setObjectName(QStringLiteral("TTaskEditFrm"));
+    EditorLook::SetSystemFont(*this, FontPixels);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowTitle(QStringLiteral("任务编辑器 - 新建任务"));
+
+    m_aTaskInfo = new QTabWidget(this);
+    m_aTaskInfo->setObjectName(QStringLiteral("aTaskInfo"));
+    m_aTaskInfo->addTab(CreateBasicPage(), QStringLiteral("基本信息"));
+    m_aTaskInfo->addTab(CreateRulePage(), QStringLiteral("数据搜集规则"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_okBtn = AddButton(this, buttons, "OkBtn", "确定");
+    m_okBtn->setEnabled(false);
+    auto* cancel = AddButton(this, buttons, "CancelBtn", "取消");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_aTaskInfo, 1);
+    layout->addLayout(buttons);
+
+    for (QLineEdit* edit : {m_tName, m_dUrl, m_dUrlb, m_dUrle}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { CheckTask(); });
+    }
+    connect(m_tType, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_tTypeID->setCurrentIndex(index); });
+    connect(m_v1, &QTreeWidget::currentItemChanged, this, [this] { V1Change(); });
+    connect(m_addBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
+    connect(m_editBtn, &QPushButton::clicked, this, [this] { EditBtnClick(); });
+    connect(m_delBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
+    connect(m_upBtn, &QPushButton::clicked, this, [this] { MoveRule(-1); });
+    connect(m_downBtn, &QPushButton::clicked, this, [this] { MoveRule(1); });
+    connect(m_okBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ClearRuleTree();
+}
+
+TTaskEditFrm::~TTaskEditFrm() = default;
+
+QWidget* TTaskEditFrm::CreateBasicPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    auto* form = new QFormLayout(page);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    m_tName = AddRow<QLineEdit>(page, form, "Label2", "任务名称", "tName");
+    m_tType = AddRow<QComboBox>(page, form, "Label3", "任务类别", "tType");
+    m_tTypeID = new QComboBox(page);
+    m_tTypeID->setObjectName(QStringLiteral("tTypeID"));
+    m_tTypeID->hide();
+    m_dUrl = AddRow<QLineEdit>(page, form, "Label4", "目标网址（可使用通配符 * ）", "dUrl");
+    auto* note = new QLabel(QStringLiteral("注：通配符暂时只支持数字"), page);
+    note->setObjectName(QStringLiteral("Label12"));
+    note->setStyleSheet(QStringLiteral("color: red"));
+    form->addRow(note);
+    m_dUrlb = AddRow<QLineEdit>(page, form, "Label5", "通配符起始值", "dUrlb");
+    m_dUrle = AddRow<QLineEdit>(page, form, "Label6", "通配符结束值", "dUrle");
+    m_charSet = AddRow<QComboBox>(page, form, "Label8", "网页字符集", "CharSet");
+    m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集")});
+    m_tInfo = AddRow<QPlainTextEdit>(page, form, "Label7", "任务描述", "tInfo");
+    auto* next = new QPushButton(QStringLiteral("下一步 >>"), page);
+    next->setObjectName(QStringLiteral("Button1"));
+    form->addRow(QString(), next);
+    connect(next, &QPushButton::clicked, this, [this] { m_aTaskInfo->setCurrentIndex(1); });
+    return page;
+}
+
+QWidget* TTaskEditFrm::CreateRulePage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet3"));
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(QString::fromUtf8(RootText), page);
+    label->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row, 1);
+    m_v1 = new QTreeWidget(page);
+    m_v1->setObjectName(QStringLiteral("V1"));
+    m_v1->setHeaderHidden(true);
+    m_v1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_v1->setSelectionMode(QAbstractItemView::SingleSelection);
+    label->setBuddy(m_v1);
+    row->addWidget(m_v1, 1);
+    auto* commands = new QVBoxLayout;
+    row->addLayout(commands);
+    m_addBtn = AddButton(page, commands, "AddBtn", "添加...");
+    m_editBtn = AddButton(page, commands, "EditBtn", "编辑");
+    m_delBtn = AddButton(page, commands, "DelBtn", "删除");
+    m_upBtn = AddButton(page, commands, "UpBtn", "上移");
+    m_downBtn = AddButton(page, commands, "DownBtn", "下移");
+    commands->addStretch();
+    m_bFull = new QCheckBox(QStringLiteral("只搜集满足所有规则的数据"), page);
+    m_bFull->setObjectName(QStringLiteral("bFull"));
+    m_bFull->setChecked(true);
+    layout->addWidget(m_bFull);
+    return page;
+}
+
+const RlTNode& TTaskEditFrm::NodeRecord(const QTreeWidgetItem& node) {
+    return AsRuleNode(const_cast<QTreeWidgetItem&>(node)).Record();
+}
+
+void TTaskEditFrm::showEvent(QShowEvent* event) {
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+void TTaskEditFrm::FormActivate() {
+    ClearRuleTree();
+    m_tType->clear();
+    m_tTypeID->clear();
+    m_tType->addItem(QString::fromUtf8(AllTasks));
+    m_tTypeID->addItem(QStringLiteral("0"));
+    if (m_connection != nullptr) {
+        CategoryChoices::Load(*m_connection, *m_tType, *m_tTypeID, QStringLiteral("@ -> "), "0");
+    }
+    CategoryChoices::Select(*m_tType, *m_tTypeID, QStringLiteral("0"));
+    if (m_isNewTask) {
+        setWindowTitle(QStringLiteral("任务编辑器 - 新建任务"));
+        m_okBtn->setText(QStringLiteral("新建"));
+        return;
+    }
+    setWindowTitle(QStringLiteral("任务编辑器 - 编辑任务"));
+    m_okBtn->setText(QStringLiteral("保存"));
+    if (m_connection == nullptr) {
+        return;
+    }
+    LoadTaskFields();
+    LoadRuleNodes(m_ruleRootNode, std::to_string(m_editedTaskId), "0");
+    m_v1->expandAll();
+    m_okBtn->setEnabled(true);
+}
+
+void TTaskEditFrm::LoadTaskFields() {
+    const auto task =
+        m_connection->OpenQuery("Select * From tasklib where id=" + std::to_string(m_editedTaskId));
+    if (task->Eof()) {
+        return;
+    }
+    m_tName->setText(QString::fromStdString(task->Text("name")));
+    m_loadedCid = task->Text("cid");
+    CategoryChoices::Select(*m_tType, *m_tTypeID, QString::fromStdString(m_loadedCid));
+    m_dUrl->setText(QString::fromStdString(task->Text("dUrl")));
+    m_dUrlb->setText(QString::fromStdString(task->Text("dUrlb")));
+    m_dUrle->setText(QString::fromStdString(task->Text("dUrle")));
+    m_tInfo->setPlainText(QString::fromStdString(task->Text("info")));
+    m_charSet->setCurrentIndex(static_cast<int>(task->Int("charset")));
+    m_bFull->setChecked(task->Bool("bFull"));
+}
+
+void TTaskEditFrm::ClearRuleTree() {
+    m_v1->clear();
+    RlTNode root;
+    root.rType = RuleType::None;
+    m_ruleRootNode = new RuleNode(std::move(root));
+    m_ruleRootNode->setText(0, QString::fromUtf8(RootText));
+    ShowType(*m_ruleRootNode, RuleType::None);
+    m_v1->addTopLevelItem(m_ruleRootNode);
+    m_v1->setCurrentItem(m_ruleRootNode);
+    V1Change();
+}
+
+void TTaskEditFrm::LoadRuleNodes(QTreeWidgetItem* node, const std::string& taskId,
+                                 const std::string& parentId) {
+    // The level is read first, so that no query stays open while the subtrees load.
+    std::vector<std::pair<std::string, RlTNode>> rows;
+    {
+        const auto rules = m_connection->OpenQuery("Select * From Rules where tid = " + taskId +
+                                                   " and fid =" + parentId + " order by id");
+        for (; !rules->Eof(); rules->Next()) {
+            RlTNode record;
+            record.rType = static_cast<std::int32_t>(rules->Int("rType"));
+            for (auto [column, field] : {std::pair{"rName", &record.rName},
+                                         {"rlBegin", &record.rlBegin},
+                                         {"rlEnd", &record.rlEnd},
+                                         {"bExt", &record.bExt},
+                                         {"eExt", &record.eExt},
+                                         {"dHtml", &record.dHtml},
+                                         {"kHtml", &record.kHtml},
+                                         {"repChar", &record.repChar},
+                                         {"repText", &record.repText}}) {
+                *field = rules->Text(column);
+            }
+            record.bUrl = rules->Bool("bUrl");
+            record.bThunder = rules->Bool("bThunder");
+            rows.emplace_back(rules->Text("id"), std::move(record));
+        }
+    }
+    for (auto& [id, record] : rows) {
+        LoadRuleNodes(AddRuleNode(node, record), taskId, id);
+    }
+}
+
+QTreeWidgetItem* TTaskEditFrm::AddRuleNode(QTreeWidgetItem* parent, const RlTNode& record) {
+    if (record.rType == RuleType::Key) {
+        ClearKeyFieldMarks();
+    }
+    auto* node = new RuleNode(record);
+    node->setText(0, QString::fromStdString(record.rName));
+    ShowType(*node, record.rType);
+    parent->addChild(node);
+    return node;
+}
+
+void TTaskEditFrm::ClearKeyFieldMarks() {
+    ForEachNode(*m_ruleRootNode, [](QTreeWidgetItem& node) {
+        RlTNode& record = AsRuleNode(node).Record();
+        if (record.rType == RuleType::Key) {
+            record.rType = RuleType::Data;
+            ShowType(node, RuleType::Data);
+        }
+    });
+}
+
+void TTaskEditFrm::V1Change() {
+    m_currentRuleNode = m_v1->currentItem();
+    const int type =
+        m_currentRuleNode != nullptr ? NodeRecord(*m_currentRuleNode).rType : RuleType::None;
+    const bool selected = m_currentRuleNode != nullptr;
+    m_addBtn->setEnabled(selected && (type == RuleType::None || type == RuleType::Page));
+    for (QPushButton* button : {m_editBtn, m_delBtn, m_upBtn, m_downBtn}) {
+        button->setEnabled(type >= 0);
+    }
+}
+
+void TTaskEditFrm::AddBtnClick() {
+    if (m_currentRuleNode == nullptr) {
+        return;
+    }
+    m_ruleEditor.SetIsNewRule(true);
+    if (m_ruleEditor.exec() != QDialog::Accepted) {
+        return;
+    }
+    AddRuleNode(m_currentRuleNode, RuleFromEditor());
+    m_currentRuleNode->setExpanded(true);
+    CheckTask();
+}
+
+void TTaskEditFrm::EditBtnClick() {
+    if (m_currentRuleNode == nullptr || NodeRecord(*m_currentRuleNode).rType < 0) {
+        return;
+    }
+    m_ruleEditor.SetIsNewRule(false);
+    m_ruleEditor.FillControls(NodeRecord(*m_currentRuleNode));
+    if (m_ruleEditor.exec() != QDialog::Accepted) {
+        return;
+    }
+    const RlTNode record = RuleFromEditor();
+    if (record.rType == RuleType::Key) {
+        ClearKeyFieldMarks();
+    }
+    AsRuleNode(*m_currentRuleNode).Record() = record;
+    ShowType(*m_currentRuleNode, record.rType);
+    m_currentRuleNode->setText(0, QString::fromStdString(record.rName));
+}
+
+void TTaskEditFrm::DelBtnClick() {
+    if (m_currentRuleNode == nullptr || NodeRecord(*m_currentRuleNode).rType < 0) {
+        return;
+    }
+    const QString question = QStringLiteral("确实要删除规则[") +
+                             QString::fromStdString(NodeRecord(*m_currentRuleNode).rName) +
+                             QStringLiteral("]吗");
+    if (Prompts::Message(this, QMessageBox::Question, question,
+                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+        return;
+    }
+    delete m_currentRuleNode; // the node's subtree goes with it
+    V1Change();
+    CheckTask();
+}
+
+void TTaskEditFrm::MoveRule(int step) {
+    QTreeWidgetItem* node = m_currentRuleNode;
+    QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
+    if (parent == nullptr) {
+        return;
+    }
+    const int index = parent->indexOfChild(node);
+    const int target = index + step;
+    if (target < 0 || target >= parent->childCount()) {
+        return;
+    }
+    const bool expanded = node->isExpanded();
+    parent->takeChild(index);
+    parent->insertChild(target, node);
+    node->setExpanded(expanded);
+    m_v1->setCurrentItem(node);
+}
+
+void TTaskEditFrm::CheckTask() {
+    const bool hasRange = !m_dUrl->text().contains(QLatin1Char('*')) ||
+                          (IsWholeNumber(m_dUrlb->text()) && IsWholeNumber(m_dUrle->text()));
+    m_okBtn->setEnabled(HasDataRule(*m_ruleRootNode) && !m_tName->text().trimmed().isEmpty() &&
+                        !m_dUrl->text().trimmed().isEmpty() && hasRange);
+}
+
+RlTNode TTaskEditFrm::RuleFromEditor() const {
+    const RlTNode controls = m_ruleEditor.ControlValues();
+    RlTNode record;
+    record.rType = controls.rType;
+    record.rName = controls.rType == RuleType::Page ? std::string("@") : controls.rName;
+    record.rlBegin = controls.rlBegin;
+    if (controls.rType == RuleType::Data || controls.rType == RuleType::Page) {
+        record.rlEnd = controls.rlEnd;
+        record.bExt = controls.bExt;
+        record.eExt = controls.eExt;
+    }
+    if (controls.rType == RuleType::Data) {
+        record.dHtml = controls.dHtml;
+        record.kHtml = controls.kHtml;
+        record.repChar = controls.repChar;
+        record.bUrl = controls.bUrl;
+        record.bThunder = controls.bThunder;
+        record.repText = controls.repText;
+        if (m_ruleEditor.KeyFieldTicked()) {
+            record.rType = RuleType::Key;
+        }
+    }
+    return record;
+}
+
+void TTaskEditFrm::OkBtnClick() {
+    if (m_connection == nullptr) {
+        return;
+    }
+    try {
+        SaveTask();
+    } catch (const DbError& error) {
+        // The save is one transaction: nothing of it stays, and the dialog stays open.
+        Prompts::Message(this, QMessageBox::Critical,
+                         QStringLiteral("保存任务失败：") + QString::fromUtf8(error.what()));
+        return;
+    }
+    accept();
+}
+
+void TTaskEditFrm::SaveTask() {
+    DbConnection& connection = *m_connection;
+    DbTransaction transaction(connection);
+    const DbConnection::ColumnValues values = WriteTaskFields();
+    std::int64_t taskId = m_editedTaskId;
+    if (m_isNewTask) {
+        taskId = connection.Insert("tasklib", values);
+    } else {
+        const auto task =
+            connection.OpenQuery("Select * From tasklib where id=" + std::to_string(taskId));
+        if (task->Eof()) {
+            throw DbError("任务[" + std::to_string(taskId) + "]已不存在");
+        }
+        task->Edit();
+        for (const auto& [column, value] : values) {
+            task->SetField(column, value);
+        }
+        task->Post();
+    }
+    connection.Execute("Delete * From rules where tid = " + std::to_string(taskId));
+    const int savedId = m_editedTaskId;
+    m_editedTaskId = static_cast<int>(taskId);
+    try {
+        SaveRuleNodes(m_ruleRootNode, 0);
+        transaction.Commit();
+    } catch (...) {
+        m_editedTaskId = savedId;
+        throw;
+    }
+}
+
+DbConnection::ColumnValues TTaskEditFrm::WriteTaskFields() const {
+    const bool noRange = m_dUrlb->text().isEmpty() || m_dUrle->text().isEmpty();
+    std::string cid = m_loadedCid.empty() ? std::string("0") : m_loadedCid;
+    if (m_tTypeID->currentIndex() >= 0) {
+        cid = m_tTypeID->currentText().toStdString();
+    }
+    return {{"name", m_tName->text().toStdString()},
+            {"cid", DbValue(static_cast<std::int64_t>(std::stoll(cid)))},
+            {"dUrl", m_dUrl->text().toStdString()},
+            {"dUrlb", noRange ? std::string("0") : m_dUrlb->text().toStdString()},
+            {"dUrle", noRange ? std::string("0") : m_dUrle->text().toStdString()},
+            {"info", m_tInfo->toPlainText().toStdString()},
+            {"charset", m_charSet->currentIndex()},
+            {"bFull", m_bFull->isChecked()}};
+}
+
+void TTaskEditFrm::SaveRuleNodes(QTreeWidgetItem* node, std::int64_t parentId) {
+    std::int64_t id = 0;
+    if (node != m_ruleRootNode) {
+        const RlTNode& record = NodeRecord(*node);
+        id = m_connection->Insert("rules", {{"rType", record.rType},
+                                            {"rName", record.rName},
+                                            {"rlBegin", record.rlBegin},
+                                            {"rlEnd", record.rlEnd},
+                                            {"bExt", record.bExt},
+                                            {"eExt", record.eExt},
+                                            {"dHtml", record.dHtml},
+                                            {"kHtml", record.kHtml},
+                                            {"repChar", record.repChar},
+                                            {"bUrl", record.bUrl},
+                                            {"bThunder", record.bThunder},
+                                            {"repText", record.repText},
+                                            {"fid", parentId},
+                                            {"tid", m_editedTaskId}});
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        SaveRuleNodes(node->child(i), id);
+    }
+}
+
+} // namespace tarvik

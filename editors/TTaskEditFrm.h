@@ -1,0 +1,98 @@
+// The task editor: a task's basic fields and its tree of extraction rules; OK stores the task
+// row and rewrites the task's rules in the order the tree shows them.
+#pragma once
+
+#include "DbConnection.h"
+#include "Rule.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tarvik {
+
+class TRuleEditFrm;
+
+class TTaskEditFrm final : public QDialog {
+    Q_OBJECT
+public:
+    // Each rule node carries its picture index (rule type + 1) under this role.
+    static constexpr int ImageIndexRole = Qt::UserRole;
+    static constexpr const char* RootText = "规则列表";
+
+    TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent = nullptr);
+    ~TTaskEditFrm() override;
+
+    // The main connection; start-up hands it over once it has opened it.
+    void SetConnection(DbConnection* connection) { m_connection = connection; }
+
+    // New mode (true) or editing the task EditedTaskId. After a save in new mode EditedTaskId
+    // is the id of the task just created.
+    void SetIsNewTask(bool isNewTask) { m_isNewTask = isNewTask; }
+    bool IsNewTask() const { return m_isNewTask; }
+    void SetEditedTaskId(int id) { m_editedTaskId = id; }
+    int EditedTaskId() const { return m_editedTaskId; }
+
+    // The rule record a node of the tree holds (the root's has type -1).
+    static const RlTNode& NodeRecord(const QTreeWidgetItem& node);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormActivate();
+    void LoadTaskFields();
+    void ClearRuleTree();
+    void LoadRuleNodes(QTreeWidgetItem* node, const std::string& taskId,
+                       const std::string& parentId);
+    QTreeWidgetItem* AddRuleNode(QTreeWidgetItem* parent, const RlTNode& record);
+    void ClearKeyFieldMarks();
+    void V1Change();
+    void AddBtnClick();
+    void EditBtnClick();
+    void DelBtnClick();
+    void MoveRule(int step);
+    void CheckTask();
+    void OkBtnClick();
+    void SaveTask();
+    DbConnection::ColumnValues WriteTaskFields() const;
+    void SaveRuleNodes(QTreeWidgetItem* node, std::int64_t parentId);
+    RlTNode RuleFromEditor() const;
+    QWidget* CreateBasicPage();
+    QWidget* CreateRulePage();
+
+    TRuleEditFrm& m_ruleEditor;
+    DbConnection* m_connection = nullptr;
+    bool m_isNewTask = true;
+    int m_editedTaskId = 0;
+    std::string m_loadedCid; // the edited task's category, kept when it names no choice
+
+    QTabWidget* m_aTaskInfo = nullptr;
+    QLineEdit* m_tName = nullptr;
+    QComboBox* m_tType = nullptr;
+    QComboBox* m_tTypeID = nullptr;
+    QLineEdit* m_dUrl = nullptr;
+    QLineEdit* m_dUrlb = nullptr;
+    QLineEdit* m_dUrle = nullptr;
+    QComboBox* m_charSet = nullptr;
+    QPlainTextEdit* m_tInfo = nullptr;
+    QTreeWidget* m_v1 = nullptr;
+    QTreeWidgetItem* m_ruleRootNode = nullptr;
+    QTreeWidgetItem* m_currentRuleNode = nullptr;
+    QPushButton* m_addBtn = nullptr;
+    QPushButton* m_editBtn = nullptr;
+    QPushButton* m_delBtn = nullptr;
+    QPushButton* m_upBtn = nullptr;
+    QPushButton* m_downBtn = nullptr;
+    QCheckBox* m_bFull = nullptr;
+    QPushButton* m_okBtn = nullptr;
+};
+
+} // namespace tarvik
