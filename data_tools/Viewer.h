@@ -1,0 +1,64 @@
+// The record viewer: one record of a result database at a time, as a web page and as text, with
+// steps to the previous and the next record.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QStackedWidget;
+
+namespace tarvik {
+
+class DbConnection;
+class DbQuery;
+class TPageBrowser;
+
+class TViewerFrm final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TViewerFrm(QWidget* parent = nullptr);
+    ~TViewerFrm() override;
+
+    // Set by the caller before showing: the result database and the `ID` text of the first
+    // record to show.
+    void SetDbPath(const QString& path) { m_dbPath = path; }
+    void SetRecordId(const QString& id) { m_recordId = id; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormActivate();
+    void FormClose();
+    void pBtnClick();
+    void nBtnClick();
+    // The query walks forward only; its rows are in memory, so a step back starts from the first.
+    void MoveTo(int position);
+    void ShowCurrentRecord();
+
+    QString m_dbPath;
+    QString m_recordId;
+    QPushButton* m_pBtn = nullptr;
+    QPushButton* m_nBtn = nullptr;
+    QStackedWidget* m_notebook1 = nullptr;
+    TPageBrowser* m_wb1 = nullptr;
+    QPlainTextEdit* m_txt1 = nullptr;
+    QTabBar* m_tabSet1 = nullptr;
+
+    // Open from activation to closing, so the file stays open while a record is shown.
+    std::unique_ptr<DbConnection> m_conn;
+    std::unique_ptr<DbQuery> m_adoq1;
+    // The data set's begin and end marks: set when a move runs past the first or last record.
+    int m_position = 0;
+    bool m_bof = true;
+    bool m_eof = true;
+};
+
+} // namespace tarvik
