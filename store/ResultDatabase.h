@@ -38,10 +38,12 @@ public:
     // copy fails or the statement is rejected (the copied file then stays, without `data`).
     // An old file whose progress reads "0.0" while its `data` holds records is not lost: it is
     // first renamed to "Task_<id>.kept<N>.mdb" (the first free N), whose path goes to keptFile.
+    // The task's own ResultDatabase must be closed first.
     static bool Create(const std::string& appPath, const std::string& taskId, const RuleList& rules,
                        std::string* keptFile = nullptr);
 
-    // Rows of `data`; 0 when the file does not exist.
+    // Rows of `data`; 0 when the file does not exist. A file without `data` (its creation
+    // statement was rejected) throws DbError, as does a file that is no database.
     static std::int64_t CountTaskRecords(const std::string& appPath, const std::string& taskId);
     // "0.0" when the file does not exist or a sum of `urls` is not above 0, else
     // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00").
