@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
@@ -29,7 +31,7 @@ void TaskProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     QStyledItemDelegate::paint(painter, background, index);
 
     painter->save();
-    // A progress above 100 would run the bar into the next column: keep it inside the cell.
+    // A progress above 100 would run the bar into the next column: it stops at the frame.
     painter->setClipRect(option.rect);
     int left = option.rect.left();
     const int right = left + option.rect.width() - Inset;
@@ -40,7 +42,8 @@ void TaskProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setBrush(option.palette.color(QPalette::Base));
     painter->drawRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
 
-    const int barWidth = int(ProgressValue(text) * (right - left - 2) / 100);
+    const int inner = right - left - 2;
+    const int barWidth = std::min(inner, int(ProgressValue(text) * inner / 100));
     if (barWidth > 0) {
         painter->fillRect(QRect(left + 1, top + 1, barWidth, bottom - top - 2), BarColour);
     }
