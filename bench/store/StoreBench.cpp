@@ -32,6 +32,8 @@ constexpr double MinOverallRate = 15000;
 constexpr double MinEndToStartRatio = 0.5;
 constexpr double MaxProgressMs = 50;
 constexpr const char* TaskId = "1";
+constexpr const char* StorePragmas =
+    "PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 10000; PRAGMA cache_size = -32768";
 
 std::string PageUrl(int page) {
     return "http://www.example.com/list/page_" + std::to_string(page) + ".htm";
@@ -66,12 +68,13 @@ void Prepare(const std::string& appPath) {
     db.Connection().Commit();
 }
 
-// Raw SQLite: the same insert and update, prepared once, each its own commit, one thread.
-double BaselineRate(const std::string& appPath) {
+// Raw SQLite: the same insert and update, prepared once, each its own commit, one thread; with
+// the engine's default settings, or with the pragmas the store sets on result databases.
+double BaselineRate(const std::string& appPath, const char* pragmas) {
     const std::string path = ResultDatabase::FilePath(appPath, TaskId);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db,
@@ -158,13 +161,16 @@ int main() {
     const std::string appPath = dir.string() + "/";
     Prepare(appPath);
 
-    const double baseline = BaselineRate(appPath);
+    const double plain = BaselineRate(appPath, "PRAGMA synchronous = NORMAL");
+    const double baseline = BaselineRate(appPath, StorePragmas);
     const std::vector<Clock::time_point> marks = AppendRecords(appPath);
     const double overall = Records / Seconds(marks.back() - marks.front());
     const double first = Window / Seconds(marks[1] - marks[0]);
     const double last = Window / Seconds(marks.back() - marks[marks.size() - 2]);
-    std::printf("raw SQLite baseline (1 thread, prepared, %d records): %.0f records/s\n",
-                BaselineRecords, baseline);
+    std::printf(
+        "raw SQLite, default checkpoints (1 thread, prepared, %d records): %.0f records/s\n",
+        BaselineRecords, plain);
+    std::printf("raw SQLite, the store's pragmas (baseline): %.0f records/s\n", baseline);
     std::printf("store layer, %d threads, %d records: %.0f records/s overall (%.2f x baseline)\n",
                 Workers, Records, overall, overall / baseline);
     for (std::size_t w = 1; w < marks.size(); ++w) {
