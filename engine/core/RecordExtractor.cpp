@@ -14,19 +14,20 @@ namespace {
 
 constexpr std::string_view TopLevel = "0";
 
-std::string CleanValue(const RlTNode& rule, std::string_view found, std::string_view url) {
-    std::string text(found);
+// The value is built in the rule's own slot, whose room is kept from record to record.
+void CleanValue(RlTNode& rule, std::string_view found, std::string_view url) {
+    std::string& value = rule.value;
+    value.assign(found);
     if (rule.bUrl) {
-        text = ResolveUrl(text, url);
+        value = ResolveUrl(value, url);
     }
     if (rule.bThunder) {
-        text = DecodeDownloadLink(text);
+        value = DecodeDownloadLink(value);
     }
-    text = ApplyReplacements(StripTags(text, rule.dHtml, rule.kHtml), rule.repText);
-    if (rule.bExt.empty() && rule.eExt.empty()) {
-        return text;
-    }
-    return rule.bExt + text + rule.eExt;
+    StripTagsIn(value, rule.dHtml, rule.kHtml);
+    ApplyReplacementsIn(value, rule.repText);
+    value.insert(0, rule.bExt);
+    value.append(rule.eExt);
 }
 
 } // namespace
@@ -72,7 +73,7 @@ int ExtractRecord(ExtractContext& context, std::string_view url, std::string_vie
             const std::string linked = context.fetch ? context.fetch(link) : std::string();
             ExtractRecord(context, link, linked, rules.Id(i), 0);
         } else {
-            rule.value = CleanValue(rule, found, url);
+            CleanValue(rule, found, url);
         }
     }
     return end;

@@ -17,15 +17,19 @@ constexpr std::string_view TwoSpaces = "  ";
 
 std::string ApplyReplacements(std::string_view text, std::string_view repText) {
     std::string value(text);
+    ApplyReplacementsIn(value, repText);
+    return value;
+}
+
+void ApplyReplacementsIn(std::string& text, std::string_view repText) {
     if (repText.empty()) {
-        return value;
+        return;
     }
     for (const auto& [oldText, newText] : DecodeReplacementList(repText)) {
-        ReplaceAllIn(value, FullWidthSpace, TwoSpaces);
-        ReplaceAllNoCaseIn(value, ReplaceAll(oldText, StoredSpace, " "),
+        ReplaceAllIn(text, FullWidthSpace, TwoSpaces);
+        ReplaceAllNoCaseIn(text, ReplaceAll(oldText, StoredSpace, " "),
                            ReplaceAll(newText, StoredSpace, " "));
     }
-    return value;
 }
 
 } // namespace tarvik

@@ -7,5 +7,7 @@
 namespace tarvik {
 
 std::string ApplyReplacements(std::string_view text, std::string_view repText);
+// The same on a value in place.
+void ApplyReplacementsIn(std::string& text, std::string_view repText);
 
 } // namespace tarvik

@@ -35,7 +35,7 @@ void MarkTags(std::string& text, const std::string& name, std::string_view openM
 }
 
 void MarkDeleted(std::string& text, std::string_view dHtml) {
-    for (const std::string& entry : SplitText(dHtml, ListSeparator)) {
+    ForEachSplitItem(dHtml, ListSeparator, [&text](std::string_view entry) {
         const std::string bare = RemoveAll(RemoveAll(entry, ">"), "]");
         const bool withContent = bare.starts_with("[");
         const std::string name = RemoveAll(RemoveAll(bare, "["), "<");
@@ -44,13 +44,13 @@ void MarkDeleted(std::string& text, std::string_view dHtml) {
         } else {
             MarkTags(text, name, DeleteMark, DeleteCloseMark);
         }
-    }
+    });
 }
 
 void MarkKept(std::string& text, std::string_view kHtml) {
-    for (const std::string& entry : SplitText(kHtml, ListSeparator)) {
+    ForEachSplitItem(kHtml, ListSeparator, [&text](std::string_view entry) {
         MarkTags(text, RemoveAll(RemoveAll(entry, ">"), "<"), KeepMark, KeepCloseMark);
-    }
+    });
     ReplaceAllIn(text, "<", DeleteMark);
 }
 
@@ -95,15 +95,19 @@ void RemoveMarkedTags(std::string& text) {
 
 std::string StripTags(std::string_view text, std::string_view dHtml, std::string_view kHtml) {
     std::string value(text);
-    // Every step starts at a "<" or at a mark's "@": a value with neither stays as it is.
-    if (std::none_of(value.begin(), value.end(), [](char c) { return c == '<' || c == '@'; })) {
-        return value;
-    }
-    MarkDeleted(value, dHtml);
-    MarkKept(value, kHtml);
-    RemoveMarkedTags(value);
-    ReplaceAllIn(value, KeepMark, "<");
+    StripTagsIn(value, dHtml, kHtml);
     return value;
+}
+
+void StripTagsIn(std::string& text, std::string_view dHtml, std::string_view kHtml) {
+    // Every step starts at a "<" or at a mark's "@": a value with neither stays as it is.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '<' || c == '@'; })) {
+        return;
+    }
+    MarkDeleted(text, dHtml);
+    MarkKept(text, kHtml);
+    RemoveMarkedTags(text);
+    ReplaceAllIn(text, KeepMark, "<");
 }
 
 } // namespace tarvik

@@ -7,5 +7,7 @@
 namespace tarvik {
 
 std::string StripTags(std::string_view text, std::string_view dHtml, std::string_view kHtml);
+// The same on a value in place.
+void StripTagsIn(std::string& text, std::string_view dHtml, std::string_view kHtml);
 
 } // namespace tarvik

@@ -3,6 +3,7 @@
 #include "TextSearch.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -91,14 +92,33 @@ unsigned char Byte(std::string_view text, std::size_t index) {
     return static_cast<unsigned char>(text[index]);
 }
 
+bool SameStretch(const char* want, const unsigned char* have) {
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, want, sizeof a);
+    std::memcpy(&b, have, sizeof b);
+    return a == b;
+}
+
 // The whole pattern compared at a candidate, through the fold table. Markers mostly stand on the
-// page in the case they are written in, which a plain comparison settles at once.
+// page in the case they are written in, so stretches of eight equal bytes are passed over first
+// (the last stretch overlapping the one before it).
 bool MatchesAt(std::string_view pattern, const unsigned char* candidate) {
-    if (std::memcmp(pattern.data(), candidate, pattern.size()) == 0) {
-        return true;
+    constexpr std::size_t Stretch = sizeof(std::uint64_t);
+    const std::size_t m = pattern.size();
+    std::size_t j = 0;
+    if (m >= Stretch) {
+        while (j + Stretch < m && SameStretch(pattern.data() + j, candidate + j)) {
+            j += Stretch;
+        }
+        if (j + Stretch >= m &&
+            SameStretch(pattern.data() + m - Stretch, candidate + m - Stretch)) {
+            return true;
+        }
     }
-    for (std::size_t j = 0; j < pattern.size(); ++j) {
-        if (Fold[candidate[j]] != Fold[Byte(pattern, j)]) {
+    for (; j < m; ++j) {
+        const unsigned char want = Byte(pattern, j);
+        if (candidate[j] != want && Fold[candidate[j]] != Fold[want]) {
             return false;
         }
     }
@@ -165,12 +185,41 @@ std::size_t ScanNarrow(std::string_view pattern, std::string_view text, std::siz
 }
 
 #if defined(__SSE2__)
+constexpr std::size_t Lanes = 16;
+
 __m128i ClassMask(const unsigned char* at, unsigned char member) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i one = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(member)));
     const __m128i other = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Partner[member])));
     return _mm_or_si128(one, other);
 }
+
+// Sixteen candidates at a time from from up to last, as long as whole blocks fit; from is left
+// at the first candidate not yet looked at.
+std::size_t ScanWide(std::string_view pattern, const unsigned char* data, std::size_t& from,
+                     std::size_t last, const KeyOffsets& keys) {
+    const unsigned char first = Byte(pattern, keys.first);
+    const unsigned char second = Byte(pattern, keys.second);
+    // Every load of a block stays inside the text, since the block's candidates are all <= last.
+    for (; from + Lanes - 1 <= last; from += Lanes) {
+        const __m128i both = _mm_and_si128(ClassMask(data + from + keys.first, first),
+                                           ClassMask(data + from + keys.second, second));
+        auto bits = static_cast<unsigned>(_mm_movemask_epi8(both));
+        while (bits != 0) {
+            const auto lane = static_cast<std::size_t>(__builtin_ctz(bits));
+            if (MatchesAt(pattern, data + from + lane)) {
+                return from + lane + 1;
+            }
+            bits &= bits - 1;
+        }
+    }
+    return 0;
+}
+
+// Markers of a rule mostly stand a few dozen bytes on: the first candidates are keyed on the
+// pattern's first and last bytes, which costs nothing to choose, and only a longer scan weighs
+// the pattern for its rarest bytes.
+constexpr std::size_t NearCandidates = 4 * Lanes;
 #endif
 
 } // namespace
@@ -185,25 +234,21 @@ int FindTextFrom(std::string_view pattern, std::string_view text, int start) {
     if (from > last) {
         return 0;
     }
-    const KeyOffsets keys = ChooseKeyOffsets(pattern);
+    KeyOffsets keys{0, pattern.size() - 1};
 #if defined(__SSE2__)
-    constexpr std::size_t Lanes = 16;
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char first = Byte(pattern, keys.first);
-    const unsigned char second = Byte(pattern, keys.second);
-    // Every load of a block stays inside the text, since the block's candidates are all <= last.
-    for (; from + Lanes - 1 <= last; from += Lanes) {
-        const __m128i both = _mm_and_si128(ClassMask(data + from + keys.first, first),
-                                           ClassMask(data + from + keys.second, second));
-        auto bits = static_cast<unsigned>(_mm_movemask_epi8(both));
-        while (bits != 0) {
-            const auto lane = static_cast<std::size_t>(__builtin_ctz(bits));
-            if (MatchesAt(pattern, data + from + lane)) {
-                return static_cast<int>(from + lane + 1);
-            }
-            bits &= bits - 1;
+    const std::size_t nearLast = last - from < NearCandidates ? last : from + NearCandidates - 1;
+    if (const std::size_t hit = ScanWide(pattern, data, from, nearLast, keys); hit != 0) {
+        return static_cast<int>(hit);
+    }
+    if (from + Lanes - 1 <= last) {
+        keys = ChooseKeyOffsets(pattern);
+        if (const std::size_t hit = ScanWide(pattern, data, from, last, keys); hit != 0) {
+            return static_cast<int>(hit);
         }
     }
+#else
+    keys = ChooseKeyOffsets(pattern);
 #endif
     return static_cast<int>(ScanNarrow(pattern, text, from, last, keys));
 }

@@ -5,14 +5,8 @@ namespace tarvik {
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
     std::vector<std::string> items;
-    if (!separator.empty()) {
-        for (std::size_t at = text.find(separator); at != std::string_view::npos;
-             at = text.find(separator)) {
-            items.emplace_back(text.substr(0, at));
-            text.remove_prefix(at + separator.size());
-        }
-    }
-    items.emplace_back(text);
+    ForEachSplitItem(text, separator,
+                     [&items](std::string_view item) { items.emplace_back(item); });
     return items;
 }
 

@@ -45,13 +45,14 @@ std::string ListPage(int rows) {
     return page;
 }
 
-RuleList ListPageRules() {
+RuleList ListPageRules(Cleaning cleaning) {
+    const bool rich = cleaning == Cleaning::Rich;
     RuleList rules;
-    AppendRule(rules, 1, "<td class=\"t\"><a href=\"", "\"", true);
+    AppendRule(rules, 1, "<td class=\"t\"><a href=\"", "\"", rich);
     AppendRule(rules, 2, "target=\"_blank\">", "</a>", false);
     AppendRule(rules, 3, "<td class=\"p\">", "</td>", false);
     AppendRule(rules, 4, "<td class=\"d\">", "</td>", false);
-    AppendRule(rules, 5, "<td class=\"c\">", "</td></tr>", false);
+    AppendRule(rules, 5, "<td class=\"c\">", rich ? "</td></tr>" : "<b>", false);
     return rules;
 }
 
