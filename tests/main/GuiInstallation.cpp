@@ -167,14 +167,18 @@ QStringList GuiInstallation::ListedIds() const {
     return ids;
 }
 
-void GuiInstallation::AnswerNextBox(QMessageBox::StandardButton button, QString* text) {
-    OnNextModal([button, text](QWidget* modal) {
+void GuiInstallation::AnswerNextBox(QMessageBox::StandardButton button, QString* text,
+                                    std::function<void()> whileShown) {
+    OnNextModal([button, text, whileShown](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (box == nullptr) {
             return;
         }
         if (text != nullptr) {
             *text = box->text();
+        }
+        if (whileShown) {
+            whileShown();
         }
         box->button(button)->click();
     });

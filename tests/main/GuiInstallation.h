@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,7 +52,9 @@ public:
 
     // Answers the next modal box that comes up (message box or dialog) by pressing a button,
     // remembering the box's text. Runs from the event loop of the box.
-    static void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr);
+    // whileShown runs just before the button is pressed.
+    static void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr,
+                              std::function<void()> whileShown = {});
     // Presses the button of the next modal dialog that has this object name.
     static void PressInNextDialog(const QString& buttonName, const QString& checkBox = {},
                                   bool tick = false);

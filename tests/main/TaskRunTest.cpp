@@ -1,0 +1,158 @@
+// A task run under the window against a loopback site: the row follows the run (picture, records,
+// progress), the information pages show one tab per worker and lose a tab as its worker ends;
+// a result database that cannot be made stops the task before its error box comes up.
+#include "GuiInstallation.h"
+
+#include "DbConnection.h"
+#include "TMainFrm.h"
+#include "TTaskTeam.h"
+#include "TaskListView.h"
+
+#include <QAction>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tarvik {
+
+namespace {
+
+constexpr int Pages = 24;
+constexpr int RecordsPerPage = 5;
+constexpr int PageDelayMs = 40; // keeps the workers alive long enough to see their tabs
+constexpr int RunTimeoutMs = 60000;
+constexpr int WatchMs = 5;
+
+// Serves /list_<n>.htm with RecordsPerPage items each.
+class LoopbackSite final {
+public:
+    LoopbackSite() {
+        m_server.Get(R"(/list_(\d+)\.htm)",
+                     [](const httplib::Request& request, httplib::Response& response) {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(PageDelayMs));
+                         std::string body = "<html><body><ul>";
+                         for (int i = 1; i <= RecordsPerPage; ++i) {
+                             body += "<li>page " + request.matches[1].str() + " item " +
+                                     std::to_string(i) + "</li>";
+                         }
+                         response.set_content(body + "</ul></body></html>", "text/html");
+                     });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~LoopbackSite() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/list_*.htm"; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+QStringList Tabs(const TMainFrm* main) {
+    const auto* tabs = main->findChild<QTabBar*>(QStringLiteral("TiSelect"));
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) {
+        captions << tabs->tabText(i);
+    }
+    return captions;
+}
+
+} // namespace
+
+class TaskRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void RunUpdatesRowAndPages();
+    void FailedDatabaseStopsTheTaskThenSaysSo();
+};
+
+void TaskRunTest::RunUpdatesRowAndPages() {
+    LoopbackSite site;
+    GuiInstallation installation;
+    const int task = installation.AddTask("loopback", 0, site.Url(), "1", std::to_string(Pages));
+    installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
+    TMainFrm* main = installation.Start();
+    TaskListView* list = installation.TaskLists();
+    QTreeWidgetItem* row = list->RowsOf(QString::number(task)).value(0);
+    row->setSelected(true);
+    main->UpdateTaskActions();
+    QCOMPARE(Tabs(main), QStringList{QStringLiteral("任务信息")});
+    // A task that has not run shows its summary.
+    const auto* page = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
+                           ->widget(0)
+                           ->findChild<QTreeWidget*>();
+    QCOMPARE(page->topLevelItemCount(), 3);
+    QCOMPARE(page->topLevelItem(0)->text(1), QStringLiteral("任务名称："));
+    QCOMPARE(page->topLevelItem(0)->text(2), QStringLiteral("loopback"));
+
+    // Follow the tabs as the run goes.
+    int mostTabs = 0;
+    QStringList widest;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (const QStringList now = Tabs(main); now.size() > mostTabs) {
+            mostTabs = int(now.size());
+            widest = now;
+        }
+    });
+    watch.start(WatchMs);
+    main->Action(QStringLiteral("StartTask"))->trigger();
+    QCOMPARE(TaskListView::Status(row), 0);
+    QVERIFY(main->Action(QStringLiteral("PauseTask"))->isEnabled());
+    QVERIFY(!main->Action(QStringLiteral("StartTask"))->isEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(TaskListView::Status(row), 2, RunTimeoutMs);
+    QCOMPARE(widest, (QStringList{QStringLiteral("任务信息"), QStringLiteral("线程1"),
+                                  QStringLiteral("线程2"), QStringLiteral("线程3")}));
+    QCOMPARE(Tabs(main), QStringList{QStringLiteral("任务信息")}); // each worker's tab went
+    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Records),
+             QString::number(Pages * RecordsPerPage));
+    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Progress), QStringLiteral("100.00"));
+    QCOMPARE(main->TaskTeam().RunningCount(), 0);
+    QVERIFY(main->Action(QStringLiteral("StartTask"))->isEnabled());
+    const QTreeWidget* log = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
+                                 ->widget(0)
+                                 ->findChild<QTreeWidget*>();
+    QCOMPARE(log->topLevelItem(log->topLevelItemCount() - 1)->text(2),
+             QStringLiteral("任务完成！"));
+    QVERIFY(!installation.Db()
+                 .OpenQuery("Select fDate From tasklib where id=" + std::to_string(task))
+                 ->Text("fDate")
+                 .empty());
+}
+
+void TaskRunTest::FailedDatabaseStopsTheTaskThenSaysSo() {
+    GuiInstallation installation;
+    const int task = installation.AddTask("no template", 0);
+    installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
+    QVERIFY(QFile::remove(installation.Dir() + QStringLiteral("/data/empty_db.mdb")));
+    TMainFrm* main = installation.Start();
+    TaskListView* list = installation.TaskLists();
+    QTreeWidgetItem* row = list->RowsOf(QString::number(task)).value(0);
+    row->setSelected(true);
+    QString message;
+    int statusWhileShown = -1;
+    GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message,
+                                   [&] { statusWhileShown = TaskListView::Status(row); });
+    main->Action(QStringLiteral("StartTask"))->trigger();
+    QTRY_COMPARE(message, QStringLiteral("创建数据库文件失败，请联系软件开发商！"));
+    QCOMPARE(statusWhileShown, 1);
+    QCOMPARE(main->TaskTeam().RunningCount(), 0);
+}
+
+} // namespace tarvik
+
+QTEST_MAIN(tarvik::TaskRunTest)
+#include "TaskRunTest.moc"
