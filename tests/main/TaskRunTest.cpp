@@ -76,6 +76,7 @@ class TaskRunTest : public QObject {
 private slots:
     void RunUpdatesRowAndPages();
     void FailedDatabaseStopsTheTaskThenSaysSo();
+    void ClosingPausesAndTheNextStartResumes();
 };
 
 void TaskRunTest::RunUpdatesRowAndPages() {
@@ -150,6 +151,38 @@ void TaskRunTest::FailedDatabaseStopsTheTaskThenSaysSo() {
     QTRY_COMPARE(message, QStringLiteral("创建数据库文件失败，请联系软件开发商！"));
     QCOMPARE(statusWhileShown, 1);
     QCOMPARE(main->TaskTeam().RunningCount(), 0);
+}
+
+void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
+    LoopbackSite site;
+    GuiInstallation installation;
+    const int task = installation.AddTask("resume", 0, site.Url(), "1", std::to_string(Pages));
+    installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
+    TMainFrm* main = installation.Start();
+    QTreeWidgetItem* row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);
+    row->setSelected(true);
+    main->Action(QStringLiteral("StartTask"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(TaskListView::SubItemText(row, TaskListView::Records).toInt() >=
+                                 RecordsPerPage,
+                             RunTimeoutMs);
+    bool closed = false;
+    connect(main, &TMainFrm::Closed, this, [&closed] { closed = true; });
+    QVERIFY(main->close());
+    QVERIFY(closed);
+    QCOMPARE(TaskListView::Status(row), 1);
+    QCOMPARE(main->TaskTeam().RunningCount(), 0);
+
+    // The next start lists the task part-way and finishes it without gathering a page twice.
+    main = installation.Start();
+    row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);
+    const QString progress = TaskListView::SubItemText(row, TaskListView::Progress);
+    QVERIFY2(progress != QStringLiteral("0.0") && progress != QStringLiteral("100.00"),
+             qPrintable(progress));
+    row->setSelected(true);
+    main->Action(QStringLiteral("StartTask"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(TaskListView::Status(row), 2, RunTimeoutMs);
+    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Records),
+             QString::number(Pages * RecordsPerPage));
 }
 
 } // namespace tarvik
