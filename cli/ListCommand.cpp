@@ -5,6 +5,7 @@
 #include "ResultDatabase.h"
 #include "TConn.h"
 #include "TTaskInfo.h"
+#include "TaskInfoLoader.h"
 
 #include <iostream>
 
@@ -26,12 +27,11 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
         auto query = conn.sConn().OpenQuery("Select * From tasklib where not bDeleted");
         for (; !query->Eof(); query->Next()) {
             const std::string id = query->Text("id");
-            const std::string progress = ResultDatabase::TaskProgressText(appPath, id);
+            const std::string progress = TaskInfoLoader::Progress(appPath, id);
             const int status =
                 progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
-            std::cout << id << '\t' << status << '\t'
-                      << ResultDatabase::CountTaskRecords(appPath, id) << '\t' << progress << '\t'
-                      << query->Text("name") << '\n';
+            std::cout << id << '\t' << status << '\t' << TaskInfoLoader::RecordCount(appPath, id)
+                      << '\t' << progress << '\t' << query->Text("name") << '\n';
         }
     } catch (const DbError& error) {
         return Fail(error.what());

@@ -14,9 +14,8 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     auto info = std::make_unique<TTaskInfo>();
     info->Id = row.Text("id");
     info->Name = row.Text("name");
-    info->RecordCount.store(
-        static_cast<std::int32_t>(ResultDatabase::CountTaskRecords(appPath, info->Id)));
-    info->Progress = ResultDatabase::TaskProgressText(appPath, info->Id);
+    info->RecordCount.store(RecordCount(appPath, info->Id));
+    info->Progress = Progress(appPath, info->Id);
     info->Status =
         info->Progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
     info->Description = row.Text("info");
@@ -28,6 +27,22 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->EndValue = row.Gbk("dUrle");
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
+}
+
+std::int32_t TaskInfoLoader::RecordCount(const std::string& appPath, const std::string& taskId) {
+    try {
+        return static_cast<std::int32_t>(ResultDatabase::CountTaskRecords(appPath, taskId));
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+std::string TaskInfoLoader::Progress(const std::string& appPath, const std::string& taskId) {
+    try {
+        return ResultDatabase::TaskProgressText(appPath, taskId);
+    } catch (const DbError&) {
+        return ResultDatabase::NoProgress;
+    }
 }
 
 std::unique_ptr<TTaskInfo> TaskInfoLoader::Load(DbConnection& mainDb, const std::string& taskId,

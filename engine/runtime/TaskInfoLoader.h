@@ -4,6 +4,7 @@
 
 #include "TTaskInfo.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     // The record of the row the query stands on, rules loaded from mainDb.
     static std::unique_ptr<TTaskInfo> FromRow(DbConnection& mainDb, const DbQuery& row,
                                               const std::string& appPath);
+    // The record count and progress text of a task's result database. A file the program was
+    // killed in while making it (no `data` table yet) counts as no file: 0 and "0.0".
+    static std::int32_t RecordCount(const std::string& appPath, const std::string& taskId);
+    static std::string Progress(const std::string& appPath, const std::string& taskId);
     // The task with this decimal id; null when there is none (or the id is no number).
     static std::unique_ptr<TTaskInfo> Load(DbConnection& mainDb, const std::string& taskId,
                                            const std::string& appPath);

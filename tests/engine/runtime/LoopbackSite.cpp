@@ -52,6 +52,8 @@ LoopbackSite::LoopbackSite(int perPage)
             }
         } else if (path == "/full.htm") {
             body += "<li><b>A</b><i>x</i></li><li><b>B</b><i></i></li><li><b>C</b><i>z</i></li>";
+        } else if (path == "/quote.htm") {
+            body += "<li><b>say \"hi\", ok</b></li><li><b>line\nbreak</b></li>";
         } else if (path == "/links/index.htm") {
             body += "[url]../list_2.htm[/url] and [url]/list_1.htm[/url][url]sub/list_3.htm[/url]";
         } else {

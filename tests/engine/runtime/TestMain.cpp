@@ -1,4 +1,4 @@
-// The runtime tests run on a Qt Core application's main thread, the owner of every channel.
+// The runtime and CLI tests run on a Qt Core application's main thread, the owner of every channel.
 #include "CurlGlobal.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,250 @@
+// tarvik-cli as a real process on a temporary installation: usage and help, every command,
+// exit statuses, resumption after Ctrl-C, restart, and a task killed at random moments that
+// still ends with every record of the site stored exactly once.
+#include "CliProcess.h"
+#include "DbError.h"
+#include "LoopbackSite.h"
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace tarvik::test {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    CliResult Cli(const std::vector<std::string>& args) {
+        return CliProcess::Run(app.Dir().string(), args);
+    }
+    // Titles stored in the task's data, with how often each is stored.
+    // Empty while the run has not made its database yet.
+    std::map<std::string, int> StoredTitles(const std::string& id) {
+        std::map<std::string, int> titles;
+        try {
+            for (const auto& row : app.Rows(id, "select * from data")) {
+                ++titles[row.at(1)];
+            }
+        } catch (const DbError&) {
+            titles.clear();
+        }
+        return titles;
+    }
+    std::map<std::string, int> SiteTitles(int pages) {
+        std::map<std::string, int> titles;
+        for (int page = 1; page <= pages; ++page) {
+            for (int j = 1; j <= site.PerPage(); ++j) {
+                titles[LoopbackSite::Title(page, j)] = 1;
+            }
+        }
+        return titles;
+    }
+
+    LoopbackSite site;
+    TestApp app;
+};
+
+struct UsageCase {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string inOut;
+    std::string inErr;
+};
+
+class CliUsageTest : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliUsageTest, AnswersWithItsStatusAndText) {
+    const UsageCase& param = GetParam();
+    const CliResult result = Cli(param.args);
+    EXPECT_EQ(result.exitCode, param.exitCode) << result.err;
+    EXPECT_NE(result.out.find(param.inOut), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(param.inErr), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliUsageTest,
+    ::testing::Values(UsageCase{{"--help"}, 0, "Usage: tarvik-cli", ""},
+                      UsageCase{{"list", "--help"}, 0, "Usage: tarvik-cli list", ""},
+                      UsageCase{{"run", "--help"}, 0, "Usage: tarvik-cli run ID", ""},
+                      UsageCase{{"try", "--help"}, 0, "Usage: tarvik-cli try ID URL", ""},
+                      UsageCase{{"export", "--help"}, 0, "Usage: tarvik-cli export", ""},
+                      UsageCase{{"fetch", "--help"}, 0, "Usage: tarvik-cli fetch URL", ""},
+                      UsageCase{{"save-task", "--help"}, 0, "save-task ID FILE", ""},
+                      UsageCase{{"open-task", "--help"}, 0, "open-task FILE", ""},
+                      UsageCase{{"copy-task", "--help"}, 0, "copy-task ID NAME", ""},
+                      UsageCase{{}, 2, "", "Usage: tarvik-cli"},
+                      UsageCase{{"bogus"}, 2, "", "unknown command bogus"},
+                      UsageCase{{"run"}, 2, "", "run needs at least one task id"},
+                      UsageCase{{"run", "1", "--fast"}, 2, "", "unknown option --fast"},
+                      UsageCase{{"list", "x"}, 2, "", "list takes no arguments"},
+                      UsageCase{{"export", "1", "--format", "xml"}, 2, "", "csv or jsonl"},
+                      UsageCase{{"try", "1"}, 2, "", "try needs a task id and a URL"},
+                      UsageCase{{"run", "99"}, 1, "", "no task with id 99"},
+                      UsageCase{{"export", "99"}, 1, "", "任务未执行或数据库文件被删除！"}));
+
+TEST_F(CliTest, RunsATaskThenListsAndExportsIt) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\n");
+
+    const CliResult run = Cli({"run", id});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("执行任务：测试任务"), std::string::npos);
+    EXPECT_NE(run.err.find("找到记录：T2-5"), std::string::npos);
+    EXPECT_NE(run.err.find("任务完成！"), std::string::npos);
+    EXPECT_EQ(Cli({"list"}).out, id + "\t2\t10\t100.00\t测试任务\n");
+
+    const auto csv = Lines(Cli({"export", id}).out);
+    ASSERT_EQ(csv.size(), 11u);
+    EXPECT_EQ(csv[0], "ID,标题1,搜集时间2");
+    const auto jsonl = Lines(Cli({"export", id, "--format", "jsonl"}).out);
+    ASSERT_EQ(jsonl.size(), 10u);
+    EXPECT_TRUE(jsonl[0].starts_with("{\"ID\":1,\"标题1\":\"T")) << jsonl[0];
+}
+
+TEST_F(CliTest, ExportQuotesFieldsAsRfc4180) {
+    TaskSpec spec = TestApp::ListTask(site.Base(), "0", "0");
+    spec.url = site.Base() + "/quote.htm";
+    const std::string id = app.AddTask(spec);
+    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
+    const std::string csv = Cli({"export", id}).out;
+    EXPECT_NE(csv.find(",\"say \"\"hi\"\", ok\","), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",\"line\nbreak\","), std::string::npos) << csv;
+}
+
+TEST_F(CliTest, TryCutsRecordsFromAFetchedPageOrAFile) {
+    TaskSpec spec;
+    spec.url = site.Base() + "/full.htm";
+    spec.full = true;
+    // The page rule gets no key; its empty link fetches the page's own address again.
+    spec.rules = {{"名", 0, "<b>", "</b>"}, {"链", 1, "</b>", "<i>"}, {"值", 0, "<i>", "</i>"}};
+    const std::string id = app.AddTask(spec);
+    const CliResult fetched = Cli({"try", id, site.Base() + "/full.htm"});
+    EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
+    EXPECT_EQ(fetched.out, "{\"名1\":\"A\",\"值2\":\"x\"}\n{\"名1\":\"C\",\"值2\":\"z\"}\n");
+
+    const std::filesystem::path page = app.Dir() / "page.htm";
+    std::ofstream(page) << "<b>P\"1</b><i>q\\</i>\r\n<b>only</b>";
+    const CliResult fromFile = Cli({"try", id, site.Base() + "/p.htm", "--page", page.string()});
+    EXPECT_EQ(fromFile.out, "{\"名1\":\"P\\\"1\",\"值2\":\"q\\\\\"}\n");
+}
+
+TEST_F(CliTest, FetchPrintsThePageConvertedForTheTerminal) {
+    const CliResult page = Cli({"fetch", site.Base() + "/u/list_1.htm", "--utf8"});
+    EXPECT_EQ(page.exitCode, 0);
+    EXPECT_NE(page.out.find("<b>标题T1-1</b>"), std::string::npos) << page.out;
+    EXPECT_EQ(page.out.find("\r\n"), std::string::npos);
+    const CliResult headers = Cli({"fetch", site.Base() + "/list_1.htm", "--headers", "--raw"});
+    EXPECT_TRUE(headers.out.starts_with("HTTP/1.1 200 OK")) << headers.out;
+}
+
+TEST_F(CliTest, MissingTemplateEndsWithStatusThree) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    std::filesystem::remove(app.Dir() / "data" / "empty_db.mdb");
+    const CliResult run = Cli({"run", id});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("创建数据库文件失败，请联系软件开发商！"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("任务终止！"), std::string::npos);
+}
+
+TEST_F(CliTest, TaskFileCommandsSaveOpenAndCopy) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    const std::string file = (app.Dir() / "saved.tsk").string();
+    EXPECT_EQ(Cli({"save-task", id, file}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    const CliResult opened = Cli({"open-task", file});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    const CliResult copied = Cli({"copy-task", id, "副本"});
+    EXPECT_EQ(copied.exitCode, 0) << copied.err;
+    const auto list = Lines(Cli({"list"}).out);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1], Lines(opened.out).at(0) + "\t1\t0\t0.0\t测试任务");
+    EXPECT_EQ(list[2], Lines(copied.out).at(0) + "\t1\t0\t0.0\t副本");
+}
+
+TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
+    site.SetDelayMs(40);
+    constexpr int Pages = 16;
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
+    app.WriteLimits(5, 2);
+    {
+        CliProcess run(app.Dir().string(), {"run", id});
+        while (run.Running() && StoredTitles(id).size() < 12) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        run.Signal(SIGINT);
+        const CliResult result = run.Wait();
+        EXPECT_EQ(result.exitCode, 130) << result.err;
+        EXPECT_NE(result.err.find("暂停任务！"), std::string::npos);
+    }
+    // Pages finished before the interrupt are not fetched again.
+    std::vector<std::pair<std::string, int>> finished;
+    for (const auto& row : app.Rows(id, "select url, aCount, vCount from urls")) {
+        if (row[1] == row[2]) {
+            const std::string path = row[0].substr(site.Base().size());
+            finished.emplace_back(path, site.Hits(path));
+        }
+    }
+    ASSERT_FALSE(finished.empty());
+    ASSERT_LT(finished.size(), static_cast<std::size_t>(Pages));
+    const CliResult resumed = Cli({"run", id});
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    for (const auto& [path, hits] : finished) {
+        EXPECT_EQ(site.Hits(path), hits) << path;
+    }
+    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+    EXPECT_EQ(Lines(Cli({"list"}).out).at(0), id + "\t2\t80\t100.00\t测试任务");
+}
+
+TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "3"));
+    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
+    const int hits = site.Hits("/list_1.htm");
+    EXPECT_EQ(Cli({"run", id}).exitCode, 0); // finished: nothing left to fetch
+    EXPECT_EQ(site.Hits("/list_1.htm"), hits);
+    const CliResult restarted = Cli({"run", id, "--restart"});
+    EXPECT_EQ(restarted.exitCode, 0) << restarted.err;
+    EXPECT_EQ(site.Hits("/list_1.htm"), hits + 2);
+    EXPECT_EQ(StoredTitles(id), SiteTitles(3));
+}
+
+TEST_F(CliTest, KilledAtTwentyRandomMomentsStillStoresEveryRecordOnce) {
+    site.SetDelayMs(3);
+    constexpr int Pages = 40;
+    constexpr int Kills = 20;
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> moment(10, 400);
+    for (int kill = 0; kill < Kills; ++kill) {
+        CliProcess run(app.Dir().string(), {"run", id});
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        run.Signal(SIGKILL);
+        run.Wait();
+    }
+    const CliResult last = Cli({"run", id});
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+}
+
+} // namespace
+} // namespace tarvik::test
