@@ -2,6 +2,7 @@
 // which it shows with "□" for spaces and hands back in its stored encoding.
 #include "TRuleEditFrm.h"
 
+#include "CodePage.h"
 #include "EditorLook.h"
 #include "ReplacementList.h"
 
@@ -30,6 +31,16 @@ constexpr int MemoHeight = 48;
 const QChar SpaceMark(0x25A1); // "□"
 
 const char* const TypeCaptions[] = {"数据", "网页", "固定值"};
+
+// The stored list is read and written by the engine's own routines, which walk GBK text: the
+// pairs cross to GBK and back, as they do when a task loads its rules.
+std::string ToGbk(const QString& text) {
+    return Utf8ToGbk(text.toStdString());
+}
+
+QString FromGbk(const std::string& gbk) {
+    return QString::fromStdString(GbkToUtf8(gbk));
+}
 
 QString MarkSpaces(QString text) {
     return text.replace(QLatin1Char(' '), SpaceMark);
@@ -185,7 +196,7 @@ QWidget* TRuleEditFrm::CreateFields() {
     // The repeat separator and the key field are carried, never shown.
     m_repChar = AddField<QLineEdit>(g3, extra, "Label8",
                                     "重复采集分隔符（如果不需重复，请留以空白）", "repChar");
-    findChild<QLabel*>(QStringLiteral("Label8"))->hide();
+    g3->findChild<QLabel*>(QStringLiteral("Label8"))->hide();
     m_repChar->hide();
     m_bKey = AddCheck(g3, extra, "bKey", "关键字段");
     m_bKey->setStyleSheet(QStringLiteral("color: red"));
@@ -255,8 +266,8 @@ void TRuleEditFrm::FormActivate() {
         m_okBtn->setText(QStringLiteral("添加"));
         m_bKey->setChecked(false);
     } else {
-        for (const auto& [oldText, newText] : DecodeReplacementList(m_editRepText.toStdString())) {
-            AppendPair(QString::fromStdString(oldText), QString::fromStdString(newText));
+        for (const auto& [oldText, newText] : DecodeReplacementList(ToGbk(m_editRepText))) {
+            AppendPair(FromGbk(oldText), FromGbk(newText));
         }
         setWindowTitle(QStringLiteral("规则编辑器 - 编辑规则"));
         m_okBtn->setText(QStringLiteral("保存"));
@@ -335,10 +346,10 @@ void TRuleEditFrm::DelBtnClick() {
 void TRuleEditFrm::okBtnClick() {
     std::vector<ReplacementPair> pairs;
     for (int row = 0; row < m_repList->rowCount(); ++row) {
-        pairs.emplace_back(m_repList->item(row, 0)->text().toStdString(),
-                           m_repList->item(row, 1)->text().toStdString());
+        pairs.emplace_back(ToGbk(m_repList->item(row, 0)->text()),
+                           ToGbk(m_repList->item(row, 1)->text()));
     }
-    m_editRepText = QString::fromStdString(EncodeReplacementList(pairs));
+    m_editRepText = FromGbk(EncodeReplacementList(pairs));
     accept();
 }
 

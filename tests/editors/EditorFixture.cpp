@@ -1,0 +1,119 @@
+// The editor tests' temporary installation and prompt hooks.
+#include "EditorFixture.h"
+
+#include "ConnectionText.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tarvik::test {
+namespace {
+
+constexpr int ModalPollMs = 10;
+constexpr int ModalWaitPolls = 500;
+
+} // namespace
+
+EditorFixture::EditorFixture() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarvik-editors-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary directory");
+    }
+    m_appPath = pattern + "/";
+    std::filesystem::create_directory(m_appPath + "data");
+    for (const char* name : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
+        std::filesystem::copy_file(std::filesystem::path(TARVIK_TEST_DATA_DIR) / name,
+                                   DataFile(name));
+    }
+    m_main = Connect(DataFile("main.mdb"));
+    Prompts::SetMessageHook(
+        [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            messages << text;
+            return answer;
+        });
+    Prompts::SetTextHook([this](const QString&, const QString&) { return typedText; });
+    Prompts::SetFileHook([this](const Prompts::FileChoice&) { return chosenFile; });
+}
+
+EditorFixture::~EditorFixture() {
+    Prompts::SetMessageHook({});
+    Prompts::SetTextHook({});
+    Prompts::SetFileHook({});
+    m_main.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_appPath, ignored);
+}
+
+std::unique_ptr<DbConnection> EditorFixture::Connect(const std::string& path) const {
+    return DbConnection::Create(ConnectionText::Make(path, m_appPath));
+}
+
+std::string EditorFixture::Column(const std::string& sql) {
+    std::string joined;
+    const auto query = m_main->OpenQuery(sql);
+    for (; !query->Eof(); query->Next()) {
+        joined += (joined.empty() ? "" : ",") + query->Field(0).AsText();
+    }
+    return joined;
+}
+
+std::int64_t EditorFixture::AddCategory(const std::string& name, std::int64_t parent) {
+    return m_main->Insert("category", {{"name", name}, {"fid", parent}});
+}
+
+std::int64_t EditorFixture::AddRule(std::int64_t taskId, std::int64_t parent, int type,
+                                    const std::string& name) {
+    return m_main->Insert("rules", {{"tid", taskId},
+                                    {"fid", parent},
+                                    {"rType", type},
+                                    {"rName", name},
+                                    {"rlBegin", "<" + name + ">"},
+                                    {"rlEnd", "</" + name + ">"},
+                                    {"repText", "a□b$x#@#y|"},
+                                    {"repChar", "sep-" + name},
+                                    {"bUrl", true}});
+}
+
+std::int64_t EditorFixture::AddTask(const std::string& name, std::int64_t cid) {
+    return m_main->Insert("tasklib", {{"name", name},
+                                      {"cid", cid},
+                                      {"dUrl", "http://127.0.0.1/list_*.htm"},
+                                      {"dUrlb", "1"},
+                                      {"dUrle", "3"},
+                                      {"info", "line one\nline two"},
+                                      {"charset", 1},
+                                      {"bFull", false}});
+}
+
+void WhileModal(const char* className, const std::function<void(QWidget&)>& handle,
+                const std::function<void()>& action) {
+    bool handled = false;
+    int polls = 0;
+    auto* timer = new QTimer;
+    timer->setInterval(ModalPollMs);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->inherits(className) && !handled) {
+            handled = true;
+            timer->stop();
+            handle(*modal);
+        } else if (++polls > ModalWaitPolls) {
+            timer->stop();
+            if (modal != nullptr) {
+                modal->close();
+            }
+        }
+    });
+    timer->start();
+    action();
+    timer->stop();
+    delete timer;
+    QVERIFY2(handled, className);
+}
+
+} // namespace tarvik::test

@@ -1,0 +1,129 @@
+// The options dialog: texts read from the options file at each showing, OK only for two whole
+// numbers above 0, the file written (and made) by OK, and the limits set only after OK.
+#include "AppSettings.h"
+#include "EditorFixture.h"
+#include "TOptionFrm.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+class TestOptionFrm final : public QObject {
+    Q_OBJECT
+private slots:
+    void okNeedsTwoNumbersAboveZero_data();
+    void okNeedsTwoNumbersAboveZero();
+    void okCreatesTheFileAndSetsTheLimits();
+    void showingReadsTheFile();
+    void unwritableFileIsReported();
+};
+
+void TestOptionFrm::okNeedsTwoNumbersAboveZero_data() {
+    QTest::addColumn<QString>("tasks");
+    QTest::addColumn<QString>("threads");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("1 and 1") << QStringLiteral("1") << QStringLiteral("1") << true;
+    QTest::newRow("2 and 8") << QStringLiteral("2") << QStringLiteral("8") << true;
+    QTest::newRow("0") << QStringLiteral("0") << QStringLiteral("3") << false;
+    QTest::newRow("-1") << QStringLiteral("5") << QStringLiteral("-1") << false;
+    QTest::newRow("empty") << QString() << QStringLiteral("3") << false;
+    QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("3") << false;
+    QTest::newRow("a fraction") << QStringLiteral("5") << QStringLiteral("2.5") << false;
+}
+
+void TestOptionFrm::okNeedsTwoNumbersAboveZero() {
+    QFETCH(QString, tasks);
+    QFETCH(QString, threads);
+    QFETCH(bool, enabled);
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QLineEdit>(options, "maxTasks").setText(tasks);
+    Child<QLineEdit>(options, "maxThreads").setText(threads);
+    QCOMPARE(Child<QPushButton>(options, "okBtn").isEnabled(), enabled);
+}
+
+void TestOptionFrm::okCreatesTheFileAndSetsTheLimits() {
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    bool accepted = false;
+    WhileModal(
+        "tarvik::TOptionFrm",
+        [](QWidget& dialog) {
+            QCOMPARE(Child<QLineEdit>(dialog, "maxTasks").text(), QStringLiteral("5"));
+            QCOMPARE(Child<QLineEdit>(dialog, "maxThreads").text(), QStringLiteral("3"));
+            Child<QLineEdit>(dialog, "maxTasks").setText(QStringLiteral("2"));
+            Child<QLineEdit>(dialog, "maxThreads").setText(QStringLiteral("8"));
+            Child<QPushButton>(dialog, "okBtn").click();
+        },
+        [&] { accepted = options.O2Click(); });
+    QVERIFY(accepted);
+    QCOMPARE(ReadFile(fixture.DataFile("option.ini")),
+             std::string("[Options]\nMax_Run_Tasks=2\nMax_Task_Threads=8\n"));
+    QCOMPARE(settings.MaxRunTasks(), 2);
+    QCOMPARE(settings.MaxTaskThreads(), 8);
+
+    // Cancelling changes neither the file nor the limits.
+    WhileModal(
+        "tarvik::TOptionFrm",
+        [](QWidget& dialog) {
+            Child<QLineEdit>(dialog, "maxTasks").setText(QStringLiteral("9"));
+            Child<QPushButton>(dialog, "BitBtn2").click();
+        },
+        [&] { accepted = options.O2Click(); });
+    QVERIFY(!accepted);
+    QCOMPARE(settings.MaxRunTasks(), 2);
+    QCOMPARE(ReadFile(fixture.DataFile("option.ini")),
+             std::string("[Options]\nMax_Run_Tasks=2\nMax_Task_Threads=8\n"));
+}
+
+void TestOptionFrm::showingReadsTheFile() {
+    EditorFixture fixture;
+    std::ofstream(fixture.DataFile("option.ini")) << "[Options]\nMax_Run_Tasks=abc\n";
+    AppSettings settings(fixture.AppPath());
+    settings.SetMaxRunTasks(7);
+    TOptionFrm options(settings);
+    options.show();
+    QCOMPARE(Child<QLineEdit>(options, "maxTasks").text(), QStringLiteral("abc"));
+    QCOMPARE(Child<QLineEdit>(options, "maxThreads").text(), QStringLiteral("3"));
+    QVERIFY(!Child<QPushButton>(options, "okBtn").isEnabled());
+}
+
+void TestOptionFrm::unwritableFileIsReported() {
+    EditorFixture fixture;
+    // A directory in the file's place cannot be written as a file, whoever runs the test.
+    std::filesystem::create_directory(fixture.DataFile("option.ini"));
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QPushButton>(options, "okBtn").click();
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("无法写入选项文件：")));
+    QVERIFY(options.isVisible());
+    QCOMPARE(options.result(), int(QDialog::Rejected));
+    QCOMPARE(settings.MaxRunTasks(), AppSettings::DefaultMaxRunTasks);
+}
+
+QTEST_MAIN(TestOptionFrm)
+#include "TestOptionFrm.moc"

@@ -1,0 +1,191 @@
+// The rule editor: controls enabled by rule type, the completeness check, and the replacement
+// list shown with "□" for spaces and handed back in its stored encoding.
+#include "EditorFixture.h"
+#include "TRuleEditFrm.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+const char* const TypeButtons[] = {"G2_0", "G2_1", "G2_2"};
+
+QString Row(QTableWidget& list, int row) {
+    return list.item(row, 0)->text() + QLatin1Char('>') + list.item(row, 1)->text();
+}
+
+void AddPair(TRuleEditFrm& editor, const QString& oldText, const QString& newText) {
+    Child<QPlainTextEdit>(editor, "bText").setPlainText(oldText);
+    Child<QPlainTextEdit>(editor, "eText").setPlainText(newText);
+    Child<QPushButton>(editor, "addBtn").click();
+}
+
+} // namespace
+
+class TestRuleEditFrm final : public QObject {
+    Q_OBJECT
+private slots:
+    void enablingByType_data();
+    void enablingByType();
+    void completenessCheck_data();
+    void completenessCheck();
+    void replacementListRoundTrip();
+    void hiddenFieldsAreCarried();
+    void cancelKeepsTheEncodedList();
+};
+
+void TestRuleEditFrm::enablingByType_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("enabled");
+    const QString dataControls = QStringLiteral(
+        "rName rlBegin rlEnd bExt eExt dHtml kHtml repChar repList bText eText addBtn bUrl "
+        "bThunder bKey");
+    QTest::newRow("数据") << 0 << dataControls;
+    QTest::newRow("网页") << 1 << QStringLiteral("rlBegin rlEnd bExt eExt");
+    QTest::newRow("固定值") << 2 << QStringLiteral("rName rlBegin");
+}
+
+void TestRuleEditFrm::enablingByType() {
+    QFETCH(int, type);
+    QFETCH(QString, enabled);
+    TRuleEditFrm editor;
+    editor.show();
+    Child<QRadioButton>(editor, TypeButtons[type]).click();
+    QCOMPARE(editor.TypeIndex(), type);
+    const QStringList all =
+        QStringLiteral("rName rlBegin rlEnd bExt eExt dHtml kHtml repChar repList bText "
+                       "eText addBtn bUrl bThunder bKey editBtn DelBtn")
+            .split(QLatin1Char(' '));
+    const QStringList expected = enabled.split(QLatin1Char(' '));
+    for (const QString& name : all) {
+        QWidget& control = Child<QWidget>(editor, name.toUtf8().constData());
+        QVERIFY2(control.isEnabled() == expected.contains(name), qPrintable(name));
+    }
+}
+
+void TestRuleEditFrm::completenessCheck_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("data complete")
+        << 0 << QStringLiteral("标题") << QStringLiteral("<b>") << QStringLiteral("</b>") << true;
+    QTest::newRow("data blank name")
+        << 0 << QStringLiteral("  ") << QStringLiteral("<b>") << QStringLiteral("</b>") << false;
+    QTest::newRow("data no end") << 0 << QStringLiteral("标题") << QStringLiteral("<b>")
+                                 << QStringLiteral(" ") << false;
+    QTest::newRow("page needs both markers")
+        << 1 << QString() << QStringLiteral("<a>") << QStringLiteral("</a>") << true;
+    QTest::newRow("page without end")
+        << 1 << QString() << QStringLiteral("<a>") << QString() << false;
+    QTest::newRow("fixed name and value")
+        << 2 << QStringLiteral("来源") << QStringLiteral("新闻") << QString() << true;
+    QTest::newRow("fixed without value")
+        << 2 << QStringLiteral("来源") << QStringLiteral(" ") << QString() << false;
+}
+
+void TestRuleEditFrm::completenessCheck() {
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(QString, begin);
+    QFETCH(QString, end);
+    QFETCH(bool, ok);
+    TRuleEditFrm editor;
+    editor.show();
+    Child<QRadioButton>(editor, TypeButtons[type]).click();
+    Child<QLineEdit>(editor, "rName").setText(name);
+    Child<QLineEdit>(editor, "rlBegin").setText(begin);
+    Child<QLineEdit>(editor, "rlEnd").setText(end);
+    QCOMPARE(Child<QPushButton>(editor, "okBtn").isEnabled(), ok);
+}
+
+void TestRuleEditFrm::replacementListRoundTrip() {
+    TRuleEditFrm editor;
+    editor.SetIsNewRule(true);
+    editor.show();
+    QCOMPARE(editor.windowTitle(), QStringLiteral("规则编辑器 - 添加规则"));
+    QTableWidget& list = Child<QTableWidget>(editor, "repList");
+    AddPair(editor, QStringLiteral("a b"), QStringLiteral("x|y"));
+    AddPair(editor, QStringLiteral("$"), QString());
+    AddPair(editor, QString(), QStringLiteral("ignored")); // an empty old text adds nothing
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(Row(list, 0), QStringLiteral("a□b>x|y"));
+    Child<QLineEdit>(editor, "rName").setText(QStringLiteral("标题"));
+    Child<QLineEdit>(editor, "rlBegin").setText(QStringLiteral("<b>"));
+    Child<QLineEdit>(editor, "rlEnd").setText(QStringLiteral("</b>"));
+    Child<QPushButton>(editor, "okBtn").click();
+    QCOMPARE(editor.EditRepText(), QStringLiteral("a□b$x#@#y|<-@->$|"));
+
+    editor.SetIsNewRule(false);
+    editor.show();
+    QCOMPARE(editor.windowTitle(), QStringLiteral("规则编辑器 - 编辑规则"));
+    QVERIFY(!Child<QWidget>(editor, "G2").isEnabled());
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(Row(list, 0), QStringLiteral("a□b>x|y"));
+    QCOMPARE(Row(list, 1), QStringLiteral("$>"));
+    list.selectRow(0);
+    QCOMPARE(Child<QPlainTextEdit>(editor, "bText").toPlainText(), QStringLiteral("a b"));
+    QVERIFY(Child<QPushButton>(editor, "editBtn").isEnabled());
+    Child<QPlainTextEdit>(editor, "eText").setPlainText(QStringLiteral("x | y"));
+    Child<QPushButton>(editor, "editBtn").click();
+    QCOMPARE(Row(list, 0), QStringLiteral("a□b>x□|□y"));
+    Child<QPushButton>(editor, "okBtn").click();
+    QCOMPARE(editor.EditRepText(), QStringLiteral("a□b$x□#@#□y|<-@->$|"));
+
+    editor.show();
+    for (int i = 0; i < 2; ++i) {
+        list.selectRow(0);
+        Child<QPushButton>(editor, "DelBtn").click();
+    }
+    Child<QPushButton>(editor, "okBtn").click();
+    QCOMPARE(editor.EditRepText(), QString());
+}
+
+void TestRuleEditFrm::hiddenFieldsAreCarried() {
+    TRuleEditFrm editor;
+    RlTNode rule;
+    rule.rType = RuleType::Key;
+    rule.rName = "编号";
+    rule.rlBegin = "<i>";
+    rule.rlEnd = "</i>";
+    rule.repChar = ";";
+    rule.bThunder = true;
+    editor.SetIsNewRule(false);
+    editor.FillControls(rule);
+    editor.show();
+    QVERIFY(!Child<QLineEdit>(editor, "repChar").isVisible());
+    QVERIFY(!Child<QCheckBox>(editor, "bKey").isVisible());
+    QVERIFY(editor.KeyFieldTicked());
+    const RlTNode back = editor.ControlValues();
+    QCOMPARE(back.rType, RuleType::Data);
+    QCOMPARE(back.repChar, std::string(";"));
+    QVERIFY(back.bThunder);
+    editor.hide();
+    editor.SetIsNewRule(true); // adding unticks the key field and keeps the rest
+    editor.show();
+    QVERIFY(!editor.KeyFieldTicked());
+    QCOMPARE(Child<QLineEdit>(editor, "rName").text(), QStringLiteral("编号"));
+}
+
+void TestRuleEditFrm::cancelKeepsTheEncodedList() {
+    TRuleEditFrm editor;
+    editor.SetIsNewRule(false);
+    editor.SetEditRepText(QStringLiteral("a$b|"));
+    editor.show();
+    Child<QTableWidget>(editor, "repList").selectRow(0);
+    Child<QPushButton>(editor, "DelBtn").click();
+    Child<QPushButton>(editor, "BitBtn2").click();
+    QCOMPARE(editor.EditRepText(), QStringLiteral("a$b|"));
+}
+
+QTEST_MAIN(TestRuleEditFrm)
+#include "TestRuleEditFrm.moc"

@@ -1,0 +1,301 @@
+// The task editor driven through its controls: the completeness check, key-field marks, the
+// stored order of the rules, and the discarding of gathered data after an edit.
+#include "EditorFixture.h"
+#include "TRuleEditFrm.h"
+#include "TTaskEditFrm.h"
+#include "TaskEditCommands.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+constexpr const char* RuleEditorClass = "tarvik::TRuleEditFrm";
+
+struct RuleInput {
+    int type;
+    const char* name;
+    bool key = false;
+};
+
+class Editors {
+public:
+    explicit Editors(EditorFixture& fixture) : taskEditor(ruleEditor) {
+        taskEditor.SetConnection(&fixture.Main());
+    }
+    TRuleEditFrm ruleEditor;
+    TTaskEditFrm taskEditor;
+
+    QTreeWidget& Tree() { return Child<QTreeWidget>(taskEditor, "V1"); }
+    QPushButton& Ok() { return Child<QPushButton>(taskEditor, "OkBtn"); }
+    QTreeWidgetItem& Root() { return *Tree().topLevelItem(0); }
+
+    void Select(QTreeWidgetItem& node) { Tree().setCurrentItem(&node); }
+
+    // Fills the rule editor through its controls and confirms it.
+    void AddRule(const RuleInput& rule) {
+        WhileModal(
+            RuleEditorClass,
+            [&rule](QWidget& editor) {
+                Child<QRadioButton>(editor, rule.type == 0   ? "G2_0"
+                                            : rule.type == 1 ? "G2_1"
+                                                             : "G2_2")
+                    .click();
+                Child<QLineEdit>(editor, "rName").setText(QString::fromUtf8(rule.name));
+                Child<QLineEdit>(editor, "rlBegin").setText(QStringLiteral("<b>"));
+                Child<QLineEdit>(editor, "rlEnd").setText(QStringLiteral("</b>"));
+                Child<QCheckBox>(editor, "bKey").setChecked(rule.key);
+                Child<QPushButton>(editor, "okBtn").click();
+            },
+            [this] { Child<QPushButton>(taskEditor, "AddBtn").click(); });
+    }
+
+    void FillBasics(const QString& url, const QString& from, const QString& to) {
+        Child<QLineEdit>(taskEditor, "tName").setText(QStringLiteral("任务一"));
+        Child<QLineEdit>(taskEditor, "dUrl").setText(url);
+        Child<QLineEdit>(taskEditor, "dUrlb").setText(from);
+        Child<QLineEdit>(taskEditor, "dUrle").setText(to);
+    }
+};
+
+} // namespace
+
+class TestTaskEditFrm final : public QObject {
+    Q_OBJECT
+private slots:
+    void completenessCheck_data();
+    void completenessCheck();
+    void buttonsFollowTheSelection();
+    void keyFieldMarkMoves();
+    void savesRulesInDisplayOrder();
+    void movingStaysAmongSiblings();
+    void editReloadsAndDiscardsGatheredData();
+    void newTaskAfterEditKeepsFields();
+    void categoryChoicesShowTheTree();
+};
+
+void TestTaskEditFrm::completenessCheck_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("withDataRule");
+    QTest::addColumn<bool>("enabled");
+    const QString star = QStringLiteral("http://127.0.0.1/p_*.htm");
+    const QString plain = QStringLiteral("http://127.0.0.1/p.htm");
+    QTest::newRow("page and fixed rule only")
+        << star << QStringLiteral("1") << QStringLiteral("9") << false << false;
+    QTest::newRow("with a data rule")
+        << star << QStringLiteral("1") << QStringLiteral("9") << true << true;
+    QTest::newRow("star with 10/abc")
+        << star << QStringLiteral("10") << QStringLiteral("abc") << true << false;
+    QTest::newRow("star with an empty end")
+        << star << QStringLiteral("10") << QStringLiteral("") << true << false;
+    QTest::newRow("no star, any range texts")
+        << plain << QStringLiteral("x") << QStringLiteral("") << true << true;
+    QTest::newRow("blank address")
+        << QStringLiteral("  ") << QStringLiteral("1") << QStringLiteral("2") << true << false;
+}
+
+void TestTaskEditFrm::completenessCheck() {
+    QFETCH(QString, url);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, withDataRule);
+    QFETCH(bool, enabled);
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(url, from, to);
+    editors.AddRule({1, "@"});
+    editors.AddRule({2, "来源"});
+    if (withDataRule) {
+        editors.AddRule({0, "标题"});
+    }
+    QCOMPARE(editors.Root().childCount(), withDataRule ? 3 : 2);
+    QCOMPARE(editors.Ok().isEnabled(), enabled);
+}
+
+void TestTaskEditFrm::buttonsFollowTheSelection() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.AddRule({1, "@"});
+    editors.AddRule({0, "标题"});
+    editors.AddRule({2, "来源"});
+    struct Case {
+        QTreeWidgetItem* node;
+        bool add;
+        bool others;
+    };
+    for (const Case& c :
+         {Case{&editors.Root(), true, false}, Case{editors.Root().child(0), true, true},
+          Case{editors.Root().child(1), false, true}, Case{editors.Root().child(2), false, true}}) {
+        editors.Select(*c.node);
+        QCOMPARE(Child<QPushButton>(editors.taskEditor, "AddBtn").isEnabled(), c.add);
+        for (const char* name : {"EditBtn", "DelBtn", "UpBtn", "DownBtn"}) {
+            QCOMPARE(Child<QPushButton>(editors.taskEditor, name).isEnabled(), c.others);
+        }
+    }
+}
+
+void TestTaskEditFrm::keyFieldMarkMoves() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.AddRule({0, "甲", true});
+    QCOMPARE(editors.Root().child(0)->data(0, TTaskEditFrm::ImageIndexRole).toInt(), 4);
+    editors.AddRule({0, "乙", true});
+    QCOMPARE(editors.Root().child(0)->data(0, TTaskEditFrm::ImageIndexRole).toInt(), 1);
+    QCOMPARE(TTaskEditFrm::NodeRecord(*editors.Root().child(0)).rType, 0);
+    QCOMPARE(editors.Root().child(1)->data(0, TTaskEditFrm::ImageIndexRole).toInt(), 4);
+    QCOMPARE(editors.Root().data(0, TTaskEditFrm::ImageIndexRole).toInt(), 0);
+}
+
+void TestTaskEditFrm::savesRulesInDisplayOrder() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.SetIsNewTask(true);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://127.0.0.1/p_*.htm"), QStringLiteral("1"),
+                       QStringLiteral("3"));
+    editors.AddRule({0, "A"});
+    editors.AddRule({1, "B"});
+    editors.AddRule({0, "C"});
+    editors.Select(*editors.Root().child(1));
+    editors.AddRule({0, "B1"});
+    QVERIFY(editors.Ok().isEnabled());
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+
+    const std::string task = std::to_string(editors.taskEditor.EditedTaskId());
+    QCOMPARE(fixture.Column("Select name From tasklib"), std::string("任务一"));
+    QCOMPARE(fixture.Column("Select id From tasklib"), task);
+    QCOMPARE(fixture.Column("Select rName From rules order by id"), std::string("A,@,B1,C"));
+    QCOMPARE(fixture.Column("Select tid From rules group by tid"), task);
+    const std::string pageId = fixture.Column("Select id From rules where rType = 1");
+    QCOMPARE(fixture.Column("Select fid From rules where rName = 'B1'"), pageId);
+    QCOMPARE(fixture.Column("Select fid From rules where fid <> " + pageId), std::string("0,0,0"));
+    QCOMPARE(fixture.Column("Select dUrlb || '-' || dUrle || '-' || bFull From tasklib"),
+             std::string("1-3-1"));
+}
+
+void TestTaskEditFrm::movingStaysAmongSiblings() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.AddRule({0, "A"});
+    editors.AddRule({1, "B"});
+    editors.Select(*editors.Root().child(1));
+    editors.AddRule({0, "B1"});
+    QTreeWidgetItem* b = editors.Root().child(1);
+    editors.Select(*b);
+    Child<QPushButton>(editors.taskEditor, "DownBtn").click(); // already last: nothing
+    QCOMPARE(editors.Root().indexOfChild(b), 1);
+    Child<QPushButton>(editors.taskEditor, "UpBtn").click();
+    QCOMPARE(editors.Root().indexOfChild(b), 0);
+    QCOMPARE(b->childCount(), 1);
+    Child<QPushButton>(editors.taskEditor, "UpBtn").click(); // already first: nothing
+    QCOMPARE(editors.Root().indexOfChild(b), 0);
+    editors.Select(*b->child(0));
+    Child<QPushButton>(editors.taskEditor, "UpBtn").click();
+    QCOMPARE(b->child(0)->text(0), QStringLiteral("B1"));
+
+    editors.Select(*b);
+    fixture.answer = QMessageBox::Ok;
+    Child<QPushButton>(editors.taskEditor, "DelBtn").click();
+    QCOMPARE(fixture.messages.value(0), QStringLiteral("确实要删除规则[@]吗"));
+    QCOMPARE(editors.Root().childCount(), 1);
+    QCOMPARE(editors.Root().child(0)->text(0), QStringLiteral("A"));
+}
+
+void TestTaskEditFrm::editReloadsAndDiscardsGatheredData() {
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("旧任务", 0);
+    const std::int64_t page = fixture.AddRule(task, 0, 1, "@");
+    fixture.AddRule(task, page, 3, "K1");
+    fixture.AddRule(task, 0, 3, "K2");
+    const std::string oldIds = fixture.Column("Select id From rules order by id");
+    const std::string resultFile = fixture.DataFile("Task_" + std::to_string(task) + ".mdb");
+    std::filesystem::copy_file(fixture.DataFile("empty_db.mdb"), resultFile);
+
+    Editors editors(fixture);
+    std::string removed;
+    bool stored = false;
+    WhileModal(
+        "tarvik::TTaskEditFrm",
+        [&](QWidget& editor) {
+            QCOMPARE(editor.windowTitle(), QStringLiteral("任务编辑器 - 编辑任务"));
+            QCOMPARE(Child<QLineEdit>(editor, "tName").text(), QStringLiteral("旧任务"));
+            QCOMPARE(Child<QComboBox>(editor, "CharSet").currentIndex(), 1);
+            QVERIFY(!Child<QCheckBox>(editor, "bFull").isChecked());
+            QTreeWidgetItem& root = *Child<QTreeWidget>(editor, "V1").topLevelItem(0);
+            // The last key field loaded keeps the mark.
+            QCOMPARE(root.child(0)->child(0)->data(0, TTaskEditFrm::ImageIndexRole).toInt(), 1);
+            QCOMPARE(root.child(1)->data(0, TTaskEditFrm::ImageIndexRole).toInt(), 4);
+            QCOMPARE(TTaskEditFrm::NodeRecord(*root.child(1)).repChar, std::string("sep-K2"));
+            Child<QPushButton>(editor, "OkBtn").click();
+        },
+        [&] {
+            stored = TaskEditCommands::EditTaskExecute(
+                editors.taskEditor, fixture.AppPath(), std::to_string(task),
+                [&removed](const std::string& id) { removed = id; });
+        });
+    QVERIFY(stored);
+    QCOMPARE(removed, std::to_string(task));
+    QVERIFY(!std::filesystem::exists(resultFile));
+    QCOMPARE(fixture.Column("Select rName From rules order by id"), std::string("@,K1,K2"));
+    QCOMPARE(fixture.Column("Select rType From rules order by id"), std::string("1,0,3"));
+    QCOMPARE(fixture.Column("Select repText From rules where rName = 'K2'"),
+             std::string("a□b$x#@#y|"));
+    QVERIFY(std::stoll(fixture.Column("Select min(id) From rules")) >
+            std::stoll(oldIds.substr(oldIds.rfind(',') + 1)));
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
+}
+
+void TestTaskEditFrm::newTaskAfterEditKeepsFields() {
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("旧任务", 0);
+    fixture.AddRule(task, 0, 0, "T");
+    Editors editors(fixture);
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(static_cast<int>(task));
+    editors.taskEditor.show();
+    editors.taskEditor.hide();
+    editors.taskEditor.SetIsNewTask(true);
+    editors.taskEditor.show();
+    QCOMPARE(editors.taskEditor.windowTitle(), QStringLiteral("任务编辑器 - 新建任务"));
+    QCOMPARE(editors.Ok().text(), QStringLiteral("新建"));
+    QCOMPARE(Child<QLineEdit>(editors.taskEditor, "tName").text(), QStringLiteral("旧任务"));
+    QCOMPARE(editors.Root().childCount(), 0);
+}
+
+void TestTaskEditFrm::categoryChoicesShowTheTree() {
+    EditorFixture fixture;
+    const std::int64_t a = fixture.AddCategory("A", 0);
+    fixture.AddCategory("B", a);
+    fixture.AddCategory("C", 0);
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    QComboBox& names = Child<QComboBox>(editors.taskEditor, "tType");
+    QComboBox& ids = Child<QComboBox>(editors.taskEditor, "tTypeID");
+    QStringList shown;
+    for (int i = 0; i < names.count(); ++i) {
+        shown << names.itemText(i) + QLatin1Char('=') + ids.itemText(i);
+    }
+    QCOMPARE(shown.join(QLatin1Char('|')),
+             QStringLiteral("所有任务=0|@ -> A=1|@ -> A -> B=2|@ -> C=3"));
+}
+
+QTEST_MAIN(TestTaskEditFrm)
+#include "TestTaskEditFrm.moc"

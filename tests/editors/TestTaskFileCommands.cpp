@@ -1,0 +1,143 @@
+// Task files through the commands: save, open and copy give the same rule tree with new ids;
+// a missing template, a file that is no task file and a blank name are refused cleanly.
+#include "EditorFixture.h"
+#include "TaskFileCommands.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tarvik;
+using namespace tarvik::test;
+
+namespace {
+
+// The rule tree of a task in pre-order, each rule as depth, type, name and definition.
+std::string Tree(DbConnection& db, const std::string& where, const std::string& parent,
+                 int depth = 0) {
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        const auto rules = db.OpenQuery("Select * From rules where " + where +
+                                        " and fid = " + parent + " order by id");
+        for (; !rules->Eof(); rules->Next()) {
+            rows.emplace_back(rules->Text("id"),
+                              std::to_string(depth) + ":" + rules->Text("rType") + ":" +
+                                  rules->Text("rName") + ":" + rules->Text("rlBegin") + ":" +
+                                  rules->Text("repText") + ":" + rules->Text("repChar") + ":" +
+                                  rules->Text("bUrl") + ";");
+        }
+    }
+    for (const auto& [id, line] : rows) {
+        text += line + Tree(db, where, id, depth + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+class TestTaskFileCommands final : public QObject {
+    Q_OBJECT
+private slots:
+    void saveOpenCopyKeepTheTree();
+    void openedTaskOfAnUnknownCategoryGoesToTheRoot();
+    void refusals();
+};
+
+void TestTaskFileCommands::saveOpenCopyKeepTheTree() {
+    EditorFixture fixture;
+    const std::int64_t category = fixture.AddCategory("新闻", 0);
+    const std::int64_t task = fixture.AddTask("源任务", category);
+    const std::int64_t page = fixture.AddRule(task, 0, 1, "@");
+    fixture.AddRule(task, page, 0, "标题");
+    const std::int64_t inner = fixture.AddRule(task, page, 1, "@");
+    fixture.AddRule(task, inner, 3, "正文");
+    fixture.AddRule(task, 0, 2, "来源");
+    const std::string taskId = std::to_string(task);
+    const std::string original = Tree(fixture.Main(), "tid = " + taskId, "0");
+
+    fixture.chosenFile = QString::fromStdString(fixture.AppPath() + "saved.tsk");
+    TaskFileCommands::Save_TaskExecute(nullptr, fixture.AppPath(), fixture.Main(), taskId);
+    QVERIFY(fixture.messages.isEmpty());
+    const auto file = fixture.Connect(fixture.chosenFile.toStdString());
+    QCOMPARE(Tree(*file, "1", "0"), original);
+    file->Close();
+
+    const std::string opened = TaskFileCommands::Open_TaskExecute(nullptr, fixture.Main());
+    QVERIFY(!opened.empty());
+    fixture.typedText = QStringLiteral(" 副本 ");
+    const std::string copied = TaskFileCommands::Copy_TaskExecute(nullptr, fixture.Main(), opened);
+    QVERIFY(!copied.empty());
+    QVERIFY(fixture.messages.isEmpty());
+
+    for (const std::string& id : {opened, copied}) {
+        QCOMPARE(Tree(fixture.Main(), "tid = " + id, "0"), original);
+        QCOMPARE(fixture.Column("Select cid || '|' || dUrl || '|' || charset || '|' || bFull "
+                                "From tasklib where id = " +
+                                id),
+                 std::to_string(category) + "|http://127.0.0.1/list_*.htm|1|0");
+    }
+    QCOMPARE(fixture.Column("Select name From tasklib order by id"),
+             std::string("源任务,源任务, 副本 "));
+    // New ids: no rule of the copies shares an id with the source's.
+    QCOMPARE(fixture.Column("Select count(*) From rules"), std::string("15"));
+    QCOMPARE(fixture.Column("Select count(distinct id) From rules"), std::string("15"));
+}
+
+void TestTaskFileCommands::openedTaskOfAnUnknownCategoryGoesToTheRoot() {
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("别处的任务", 99);
+    fixture.AddRule(task, 0, 0, "标题");
+    const std::string file = fixture.AppPath() + "other.tsk";
+    QVERIFY(TaskFileCommands::SaveToFile(nullptr, fixture.AppPath(), fixture.Main(),
+                                         std::to_string(task), file));
+    const std::string opened = TaskFileCommands::OpenFile(nullptr, fixture.Main(), file);
+    QCOMPARE(fixture.Column("Select cid From tasklib where id = " + opened), std::string("0"));
+}
+
+void TestTaskFileCommands::refusals() {
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("任务", 0);
+    fixture.AddRule(task, 0, 0, "标题");
+    const std::string taskId = std::to_string(task);
+
+    // Not a task file: a message, and nothing added.
+    const std::string text = fixture.AppPath() + "notes.tsk";
+    std::ofstream(text) << "plain text, not a database of tasks at all, long enough to read";
+    QCOMPARE(TaskFileCommands::OpenFile(nullptr, fixture.Main(), text), std::string());
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("打开任务文件：[")));
+    const std::string empty = fixture.AppPath() + "empty.tsk";
+    std::filesystem::copy_file(fixture.DataFile("task_mb.tsk_"), empty);
+    QCOMPARE(TaskFileCommands::OpenFile(nullptr, fixture.Main(), empty), std::string());
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
+    QCOMPARE(fixture.Column("Select count(*) From rules"), std::string("1"));
+
+    // A name of blanks copies nothing.
+    fixture.typedText = QStringLiteral("   ");
+    QCOMPARE(TaskFileCommands::Copy_TaskExecute(nullptr, fixture.Main(), taskId), std::string());
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
+
+    // A target that cannot be made.
+    fixture.messages.clear();
+    const std::string blocked = fixture.AppPath() + "missing-dir/x.tsk";
+    QVERIFY(
+        !TaskFileCommands::SaveToFile(nullptr, fixture.AppPath(), fixture.Main(), taskId, blocked));
+    QCOMPARE(fixture.messages,
+             QStringList{QStringLiteral("创建任务文件：[") + QString::fromStdString(blocked) +
+                         QStringLiteral("]失败，请重试!")});
+
+    // Without the template nothing is written.
+    fixture.messages.clear();
+    std::filesystem::remove(fixture.DataFile("task_mb.tsk_"));
+    const std::string target = fixture.AppPath() + "t.tsk";
+    QVERIFY(
+        !TaskFileCommands::SaveToFile(nullptr, fixture.AppPath(), fixture.Main(), taskId, target));
+    QCOMPARE(fixture.messages,
+             QStringList{QStringLiteral("任务模板文件：[task_mb.tsk_]被破坏，请重新安装本软件！")});
+    QVERIFY(!std::filesystem::exists(target));
+}
+
+QTEST_MAIN(TestTaskFileCommands)
+#include "TestTaskFileCommands.moc"
