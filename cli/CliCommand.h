@@ -2,10 +2,13 @@
 // follow the command name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tarvik {
+
+class DbConnection;
 
 // Exit statuses shared by every command.
 namespace ExitCode {
@@ -29,6 +32,9 @@ protected:
     int UsageError(const std::string& message) const;
     // Writes "tarvik-cli: " and the message to stderr; returns ExitCode::Failure.
     static int Fail(const std::string& message);
+    // Runs work on the open main database of appPath; a database error becomes a failure.
+    static int WithMainDb(const std::string& appPath,
+                          const std::function<int(DbConnection& mainDb)>& work);
 };
 
 } // namespace tarvik

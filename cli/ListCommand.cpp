@@ -1,9 +1,8 @@
 // One line per task: id, status, record count, progress text and name, tab-separated.
 #include "ListCommand.h"
 
-#include "DbError.h"
+#include "DbConnection.h"
 #include "ResultDatabase.h"
-#include "TConn.h"
 #include "TTaskInfo.h"
 #include "TaskInfoLoader.h"
 
@@ -21,10 +20,8 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
     if (!args.empty()) {
         return UsageError("list takes no arguments");
     }
-    try {
-        TConn conn(appPath);
-        conn.Open();
-        auto query = conn.sConn().OpenQuery("Select * From tasklib where not bDeleted");
+    return WithMainDb(appPath, [&](DbConnection& mainDb) {
+        auto query = mainDb.OpenQuery("Select * From tasklib where not bDeleted");
         for (; !query->Eof(); query->Next()) {
             const std::string id = query->Text("id");
             const std::string progress = TaskInfoLoader::Progress(appPath, id);
@@ -33,10 +30,8 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
             std::cout << id << '\t' << status << '\t' << TaskInfoLoader::RecordCount(appPath, id)
                       << '\t' << progress << '\t' << query->Text("name") << '\n';
         }
-    } catch (const DbError& error) {
-        return Fail(error.what());
-    }
-    return ExitCode::Ok;
+        return ExitCode::Ok;
+    });
 }
 
 } // namespace tarvik

@@ -1,11 +1,13 @@
 // tarvik-cli: the headless runner over the same engine and store as the desktop program.
 #include "AppSettings.h"
+#include "CopyTaskCommand.h"
 #include "CurlGlobal.h"
 #include "ExportCommand.h"
 #include "FetchCommand.h"
 #include "ListCommand.h"
+#include "OpenTaskCommand.h"
 #include "RunCommand.h"
-#include "TaskFileCommands.h"
+#include "SaveTaskCommand.h"
 #include "TryCommand.h"
 
 #include <QCoreApplication>

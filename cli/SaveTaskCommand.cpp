@@ -1,0 +1,34 @@
+// Saving a task to a task file.
+#include "SaveTaskCommand.h"
+
+#include "SqlDialect.h"
+#include "TaskFiles.h"
+
+#include <iostream>
+
+namespace tarvik {
+
+std::string SaveTaskCommand::Help() const {
+    return "Usage: tarvik-cli save-task ID FILE\n"
+           "Saves the task with its rules to the task file FILE (*.tsk).\n";
+}
+
+int SaveTaskCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
+    if (args.size() != 2) {
+        return UsageError("save-task needs a task id and a file");
+    }
+    return WithMainDb(appPath, [&](DbConnection& mainDb) {
+        const std::string id = SqlDialect::IdText(args[0]);
+        switch (TaskFiles::SaveTask(appPath, mainDb, id, args[1])) {
+        case TaskFiles::SaveResult::Saved:
+            return ExitCode::Ok;
+        case TaskFiles::SaveResult::TemplateMissing:
+            return Fail(TaskFiles::TemplateBrokenMessage);
+        case TaskFiles::SaveResult::CopyFailed:
+            break;
+        }
+        return Fail(TaskFiles::CreateFailedMessage(args[1]));
+    });
+}
+
+} // namespace tarvik
