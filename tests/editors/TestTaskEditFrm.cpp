@@ -83,6 +83,8 @@ private slots:
     void editReloadsAndDiscardsGatheredData();
     void newTaskAfterEditKeepsFields();
     void categoryChoicesShowTheTree();
+    void unknownCategoryIsKept();
+    void failedSaveStoresNothing();
 };
 
 void TestTaskEditFrm::completenessCheck_data() {
@@ -295,6 +297,35 @@ void TestTaskEditFrm::categoryChoicesShowTheTree() {
     }
     QCOMPARE(shown.join(QLatin1Char('|')),
              QStringLiteral("所有任务=0|@ -> A=1|@ -> A -> B=2|@ -> C=3"));
+}
+
+void TestTaskEditFrm::unknownCategoryIsKept() {
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("别处的任务", 99);
+    fixture.AddRule(task, 0, 0, "T");
+    Editors editors(fixture);
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(static_cast<int>(task));
+    editors.taskEditor.show();
+    QCOMPARE(Child<QComboBox>(editors.taskEditor, "tType").currentIndex(), -1);
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select cid From tasklib"), std::string("99"));
+}
+
+void TestTaskEditFrm::failedSaveStoresNothing() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.SetIsNewTask(true);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://127.0.0.1/p.htm"), QString(), QString());
+    editors.AddRule({0, "A"});
+    fixture.Main().Execute("DROP TABLE rules");
+    editors.Ok().click();
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("保存任务失败：")));
+    QVERIFY(editors.taskEditor.isVisible());
+    QCOMPARE(editors.taskEditor.EditedTaskId(), 0);
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
 }
 
 QTEST_MAIN(TestTaskEditFrm)
