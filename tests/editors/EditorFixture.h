@@ -7,12 +7,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
-
-class QWidget;
 
 namespace tarvik::test {
 
@@ -48,14 +48,19 @@ private:
     std::unique_ptr<DbConnection> m_main;
 };
 
-// Runs action (which opens a modal dialog) and, once the dialog of class T is up, calls
-// handle with it; fails the test when no such dialog appeared.
+// Runs action (which opens a modal dialog) and, once that dialog is up, calls
+// handle with it (className as the meta-object names it); fails the test when no such dialog
+// appeared.
 void WhileModal(const char* className, const std::function<void(QWidget&)>& handle,
                 const std::function<void()>& action);
 
-// The child of a window by object name, or a test failure.
-template <typename T> T& Child(QWidget& window, const char* name);
+// The child of a window by object name; throws when there is none, which fails the test.
+template <typename T> T& Child(QWidget& window, const char* name) {
+    T* child = window.findChild<T*>(QString::fromUtf8(name));
+    if (child == nullptr) {
+        throw std::runtime_error(std::string("no control named ") + name);
+    }
+    return *child;
+}
 
 } // namespace tarvik::test
-
-#include "EditorFixture.inl"
