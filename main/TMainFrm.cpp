@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -238,28 +237,32 @@ void TMainFrm::CreateActions() {
 }
 
 void TMainFrm::CreateMenus() {
-    // The menu row is a flat bar of captions inside the first band; the window has no
-    // ordinary menu bar.
-    auto* menuBar = new QMenuBar;
-    menuBar->setObjectName(QStringLiteral("MainMenu1"));
-    menuBar->setNativeMenuBar(false);
-    menuBar->setFixedHeight(MenuRowHeight + 2);
+    // The menu row is a flat row of captions in the first band, one button per menu of
+    // MainMenu1; the window has no ordinary menu bar.
+    m_menuRow = new QToolBar(this);
+    m_menuRow->setObjectName(QStringLiteral("ToolBar1"));
+    m_menuRow->setMovable(false);
+    m_menuRow->setFloatable(false);
+    m_menuRow->toggleViewAction()->setEnabled(false);
     for (const MenuSpec& spec : MenuSpecs) {
-        QMenu* menu = menuBar->addMenu(QString::fromUtf8(spec.caption));
+        auto* menu = new QMenu(QString::fromUtf8(spec.caption), this);
         menu->setObjectName(QLatin1String(spec.name));
         FillMenu(menu, spec.items, m_actions, this);
+        auto* button = new QToolButton(m_menuRow);
+        button->setObjectName(QStringLiteral("Btn_") + QLatin1String(spec.name));
+        button->setText(menu->title());
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setAutoRaise(true);
+        button->setFixedHeight(MenuRowHeight);
+        button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        m_menuRow->addWidget(button);
     }
     for (const char* name : {"Menu_ShowNavPan", "Menu_ShowTaskInfoPan", "Menu_ShowToolBar"}) {
         QAction* toggle = findChild<QAction*>(QLatin1String(name));
         toggle->setCheckable(true);
         toggle->setChecked(true);
     }
-    m_menuRow = new QToolBar(this);
-    m_menuRow->setObjectName(QStringLiteral("ToolBar1"));
-    m_menuRow->setMovable(false);
-    m_menuRow->setFloatable(false);
-    m_menuRow->toggleViewAction()->setEnabled(false);
-    m_menuRow->addWidget(menuBar);
     addToolBar(Qt::TopToolBarArea, m_menuRow);
     addToolBarBreak(Qt::TopToolBarArea);
 }

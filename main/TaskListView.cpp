@@ -68,7 +68,9 @@ TaskListView::TaskListView(QWidget* parent) : QTreeWidget(parent) {
                      colours.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(colours);
     setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                 "border-bottom: 1px solid #d0d0d0; }"));
+                                 "border-bottom: 1px solid #d0d0d0; }"
+                                 "QTreeView::item:selected { background: palette(highlight); "
+                                 "color: palette(highlighted-text); }"));
 
     setColumnCount(int(Columns.size()));
     QStringList captions;

@@ -125,6 +125,14 @@ void GuiInstallation::MakeResultDb(int taskId, const std::vector<std::pair<int, 
     }
 }
 
+void GuiInstallation::CopyHelp() {
+    QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
+    for (const char* page : {"index.htm", "tips.htm"}) {
+        Copy(QStringLiteral(TARVIK_HELP_DIR "/") + QLatin1String(page),
+             m_dir.filePath(QStringLiteral("help/") + QLatin1String(page)));
+    }
+}
+
 bool GuiInstallation::ResultDbExists(int taskId) const {
     return QFile::exists(
         QString::fromStdString(AppPath() + "data/Task_" + std::to_string(taskId) + ".mdb"));

@@ -40,6 +40,8 @@ public:
     // A result database whose `urls` rows carry these (aCount, vCount) pairs and `records` rows.
     void MakeResultDb(int taskId, const std::vector<std::pair<int, int>>& counts, int records);
     bool ResultDbExists(int taskId) const;
+    // The help pages beside the program, as an installation has them.
+    void CopyHelp();
     bool TaskExists(int taskId);
     bool TaskDeleted(int taskId);
 

@@ -16,10 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <httplib.h>
-
-#include <chrono>
-#include <thread>
+#include "LoopbackSite.h"
 
 namespace tarvik {
 
@@ -30,35 +27,6 @@ constexpr int RecordsPerPage = 5;
 constexpr int PageDelayMs = 40; // keeps the workers alive long enough to see their tabs
 constexpr int RunTimeoutMs = 60000;
 constexpr int WatchMs = 5;
-
-// Serves /list_<n>.htm with RecordsPerPage items each.
-class LoopbackSite final {
-public:
-    LoopbackSite() {
-        m_server.Get(R"(/list_(\d+)\.htm)",
-                     [](const httplib::Request& request, httplib::Response& response) {
-                         std::this_thread::sleep_for(std::chrono::milliseconds(PageDelayMs));
-                         std::string body = "<html><body><ul>";
-                         for (int i = 1; i <= RecordsPerPage; ++i) {
-                             body += "<li>page " + request.matches[1].str() + " item " +
-                                     std::to_string(i) + "</li>";
-                         }
-                         response.set_content(body + "</ul></body></html>", "text/html");
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~LoopbackSite() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/list_*.htm"; }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
 
 QStringList Tabs(const TMainFrm* main) {
     const auto* tabs = main->findChild<QTabBar*>(QStringLiteral("TiSelect"));
@@ -80,7 +48,7 @@ private slots:
 };
 
 void TaskRunTest::RunUpdatesRowAndPages() {
-    LoopbackSite site;
+    LoopbackSite site(RecordsPerPage, PageDelayMs);
     GuiInstallation installation;
     const int task = installation.AddTask("loopback", 0, site.Url(), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
@@ -154,7 +122,7 @@ void TaskRunTest::FailedDatabaseStopsTheTaskThenSaysSo() {
 }
 
 void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
-    LoopbackSite site;
+    LoopbackSite site(RecordsPerPage, PageDelayMs);
     GuiInstallation installation;
     const int task = installation.AddTask("resume", 0, site.Url(), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
