@@ -54,10 +54,11 @@ void StartUpTest::MainWindowComesUp() {
         QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
         [](QWidget* window) { return qobject_cast<TSplashFrm*>(window) != nullptr; }));
     for (const char* name :
-         {"ToolBar1",   "ToolBar2",  "NavPan",     "ContentPan", "TaskPan",  "TaskInfoPan",
-          "ADPan",      "V1",        "TaskLists",  "TiShow",     "TiSelect", "Ad_Browser",
-          "StatusBar1", "SP_1",      "SP_2",       "SP_3",       "Timer1",   "SpeedButton1",
-          "Panel1",     "MainMenu1", "PopupMenu1", "PopupMenu2", "PM_Tree"}) {
+         {"ToolBar1",   "ToolBar2", "NavPan",    "ContentPan", "TaskPan",  "TaskInfoPan",
+          "ADPan",      "V1",       "TaskLists", "TiShow",     "TiSelect", "Ad_Browser",
+          "StatusBar1", "SP_1",     "SP_2",      "SP_3",       "Timer1",   "SpeedButton1",
+          "Panel1",     "MenuFile", "MenuView",  "MenuTools",  "MenuHelp", "PopupMenu1",
+          "PopupMenu2", "PM_Tree"}) {
         QVERIFY2(main->findChild<QObject*>(QLatin1String(name)) != nullptr, name);
     }
     QCOMPARE(main->findChild<QWidget*>(QStringLiteral("NavPan"))->width(), 180);
