@@ -1,14 +1,18 @@
-// Lines of other threads wait in one queue of ours; a single queued call wakes the owning
-// thread, which then drains every line that has arrived, releasing each poster on a semaphore
-// of its own. That keeps the delivery rules at a fraction of a blocking queued signal's cost.
+// Lines of other threads wait in one queue of ours; a single wake-up of the owning thread
+// drains every line that has arrived, releasing each poster on a semaphore of its own. That
+// keeps the delivery rules at a fraction of a blocking queued signal's cost.
 #include "ProgressChannel.h"
 
 #include <QEventLoop>
-#include <QMetaObject>
-#include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <semaphore>
+#include <stdexcept>
 
 namespace tarvik {
 
@@ -23,9 +27,27 @@ struct ProgressChannel::Pending {
 };
 
 ProgressChannel::ProgressChannel()
-    : m_owner(std::this_thread::get_id()), m_receiver(std::make_unique<QObject>()) {}
+    : m_owner(std::this_thread::get_id()), m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (m_wakeFd < 0) {
+        throw std::runtime_error("no eventfd for the progress channel");
+    }
+    m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+        Drain();
+    });
+}
 
-ProgressChannel::~ProgressChannel() = default;
+ProgressChannel::~ProgressChannel() {
+    m_notifier.reset();
+    ::close(m_wakeFd);
+}
+
+void ProgressChannel::Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
 
 void ProgressChannel::SetHandler(Handler handler) {
     m_handler = std::move(handler);
@@ -49,8 +71,7 @@ void ProgressChannel::Post(const std::string& line) {
         m_wakePending = true;
     }
     if (wake) {
-        QMetaObject::invokeMethod(
-            m_receiver.get(), [this] { Drain(); }, Qt::QueuedConnection);
+        Wake();
     }
     pending.handled.acquire();
 }
@@ -88,6 +109,9 @@ void ProgressChannel::WaitUntil(const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        // Also when this wait runs inside the handling of a line, where the notifier that
+        // started that handling may not fire again until it returns.
+        Drain();
         if (done()) {
             loop.quit();
         }

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-class QObject;
+class QSocketNotifier;
 
 namespace tarvik {
 
@@ -35,7 +35,8 @@ public:
     bool OnOwnerThread() const;
 
     // Owning thread only: runs a nested event loop, so that lines keep being handled, until
-    // done() holds. done() is tested at once and then every few milliseconds.
+    // done() holds. done() is tested at once and then every few milliseconds, each time after
+    // the lines that have arrived were handled.
     void WaitUntil(const std::function<bool()>& done);
 
 private:
@@ -43,13 +44,17 @@ private:
 
     void Drain();
     void Handle(const std::string& line);
+    void Wake();
 
     std::thread::id m_owner;
     Handler m_handler;
     std::mutex m_mutex;
     std::deque<Pending*> m_queue;
     bool m_wakePending = false;
-    std::unique_ptr<QObject> m_receiver;
+    // Wake-ups travel through an eventfd that a socket notifier of the owning thread watches,
+    // so no memory passes between threads outside our own lock and semaphores.
+    int m_wakeFd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace tarvik

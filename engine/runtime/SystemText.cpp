@@ -6,9 +6,14 @@
 #include <QDateTime>
 #include <QString>
 
+#include <mutex>
+
 namespace tarvik {
 
 std::string NowText() {
+    // The C library's time zone state is shared by every thread; one at a time reads it.
+    static std::mutex clockMutex;
+    std::lock_guard lock(clockMutex);
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/M/d H:mm:ss")).toStdString();
 }
 
