@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Dense workload: 200 list pages × 150 records, no page rule, gathered by tarvik-cli and by the
+# same job as a Scrapy spider, same concurrency (3). Prints records/s of both and the ratio
+# (target: at least 1.5×). With --profile it also records tarvik-cli with perf.
+# Usage: bench/engine/runtime/bench_dense.sh [BUILD_DIR] [--profile]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+BUILD=$(cd "${1:-$root/build-runtime}" && pwd)
+profile=${2:-}
+source "$(dirname "$0")/bench_lib.sh"
+pages=200
+per_page=150
+threads=3
+
+make_site $pages $per_page
+start_nginx
+make_task $pages 0 $threads
+run_tarvik
+ours_time=$elapsed ours_records=$records
+run_scrapy $pages 0 $threads
+theirs_time=$elapsed theirs_records=$records
+python3 - "$ours_records" "$ours_time" "$theirs_records" "$theirs_time" <<'PY'
+import sys
+ours_n, ours_t, theirs_n, theirs_t = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+ours, theirs = ours_n / ours_t, theirs_n / theirs_t
+print(f"dense: tarvik-cli {ours_n} records in {ours_t:.2f} s = {ours:.0f} records/s")
+print(f"dense: scrapy     {theirs_n} records in {theirs_t:.2f} s = {theirs:.0f} records/s")
+print(f"dense: ratio {ours / theirs:.2f} (target 1.50)")
+PY
+if [[ $profile == --profile ]]; then
+    make_task $pages 0 $threads
+    perf record -g -o "$work/perf.data" "$cli" --app-dir "$work/app" run 1 2>/dev/null >/dev/null
+    perf report -i "$work/perf.data" --no-children --sort dso,sym --stdio 2>/dev/null | grep -v '^#' |
+        grep '%' | head -40
+fi

@@ -1,0 +1,114 @@
+# Shared by the runtime benchmarks (sourced): a static site served by a private nginx on a free
+# loopback port, a temporary installation of tarvik-cli with one task, Scrapy for the baseline,
+# and the timing of a command with its peak memory.
+# Needs: BUILD (a build directory holding cli/tarvik-cli and data/*.mdb).
+
+work=$(mktemp -d)
+chmod 755 "$work"
+mkdir -p "$work/www" "$work/tmp" "$work/app/data"
+cleanup() {
+    [[ -f $work/nginx.pid ]] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
+    sleep 0.2
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cli=$BUILD/cli/tarvik-cli
+[[ -x $cli ]] || { echo "build tarvik-cli in $BUILD first" >&2; exit 1; }
+
+# make_site PAGES RECORDS: list_<i>.htm with RECORDS records, each linking to d/<i>_<j>.htm.
+make_site() {
+    python3 - "$work/www" "$1" "$2" <<'PY'
+import os, sys
+root, pages, records = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+os.makedirs(os.path.join(root, "d"), exist_ok=True)
+pad = "<p class=pad>" + "lorem ipsum dolor sit amet " * 4 + "</p>\r\n"
+for i in range(1, pages + 1):
+    rows = []
+    for j in range(1, records + 1):
+        rows.append(f'<li><b>T{i}-{j}</b><a href="d/{i}_{j}.htm">more</a><span>{i * j}</span></li>\r\n')
+        with open(os.path.join(root, "d", f"{i}_{j}.htm"), "w") as f:
+            f.write(f"<html><body><h1>Detail {i}_{j}</h1>{pad}<p>Body of {i}_{j}</p></body></html>\r\n")
+    with open(os.path.join(root, f"list_{i}.htm"), "w") as f:
+        f.write("<html><body><ul>\r\n" + pad + "".join(rows) + "</ul></body></html>\r\n")
+PY
+    chmod -R a+rX "$work/www"
+}
+
+start_nginx() {
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    cat >"$work/nginx.conf" <<CONF
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    client_body_temp_path $work/tmp/body;
+    proxy_temp_path $work/tmp/proxy;
+    fastcgi_temp_path $work/tmp/fastcgi;
+    scgi_temp_path $work/tmp/scgi;
+    uwsgi_temp_path $work/tmp/uwsgi;
+    keepalive_requests 1000000;
+    server { listen 127.0.0.1:$port; root $work/www; }
+}
+CONF
+    nginx -p "$work" -c "$work/nginx.conf" -e "$work/error.log"
+    for _ in $(seq 50); do
+        python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2>/dev/null && break
+        sleep 0.1
+    done
+    base=http://127.0.0.1:$port
+}
+
+# make_task PAGES DETAIL(0|1) THREADS: a fresh installation with one task over the site.
+make_task() {
+    rm -rf "$work/app/data"/*
+    cp "$BUILD"/data/main.mdb "$BUILD"/data/empty_db.mdb "$BUILD"/data/task_mb.tsk_ "$work/app/data/"
+    printf '[Options]\nMax_Run_Tasks=5\nMax_Task_Threads=%d\n' "$3" >"$work/app/data/option.ini"
+    local rules="insert into rules(tid,fid,rType,rName,rlBegin,rlEnd) values(1,0,0,'标题','<b>','</b>');"
+    if (($2)); then
+        rules+="insert into rules(tid,fid,rType,rName,rlBegin,rlEnd) values(1,0,1,'链接','<a href=\"','\"');"
+        rules+="insert into rules(tid,fid,rType,rName,rlBegin,rlEnd) values(1,2,0,'详情','<h1>','</h1>');"
+        rules+="insert into rules(tid,fid,rType,rName,rlBegin,rlEnd) values(1,2,0,'正文','<p>Body','</p>');"
+    else
+        rules+="insert into rules(tid,fid,rType,rName,rlBegin,rlEnd) values(1,0,0,'数值','<span>','</span>');"
+    fi
+    sqlite3 "$work/app/data/main.mdb" "insert into tasklib(id,name,info,dUrl,dUrlb,dUrle,charset,bFull,fDate)
+        values(1,'bench','','$base/list_*.htm','1','$1',0,0,'');$rules"
+}
+
+# timed COMMAND...: runs it; sets elapsed (seconds) and peak_kb (largest resident set).
+timed() {
+    read -r elapsed peak_kb < <(python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+start = time.monotonic()
+code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+took = time.monotonic() - start
+if code:
+    sys.exit(f"{sys.argv[1]} failed with {code}")
+print(f"{took:.3f} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
+PY
+)
+}
+
+run_tarvik() {
+    timed "$cli" --app-dir "$work/app" run 1
+    records=$(sqlite3 "$work/app/data/Task_1.mdb" "select count(*) from data")
+}
+
+ensure_scrapy() {
+    python3 -c 'import scrapy' 2>/dev/null && return
+    echo "installing python3-scrapy for the baseline" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3-scrapy >/dev/null
+}
+
+# run_scrapy PAGES DETAIL(0|1) THREADS: the same job as a Scrapy spider, items to JSON lines.
+run_scrapy() {
+    ensure_scrapy
+    rm -f "$work/items.jsonl"
+    timed scrapy runspider "$(dirname "${BASH_SOURCE[0]}")/bench_spider.py" -a base="$base" \
+        -a pages="$1" -a detail="$2" -s CONCURRENT_REQUESTS="$3" \
+        -s CONCURRENT_REQUESTS_PER_DOMAIN="$3" -o "$work/items.jsonl:jsonlines"
+    records=$(wc -l <"$work/items.jsonl")
+}
