@@ -192,9 +192,11 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_lineHandler =
         std::make_unique<ProgressLineHandler>(*m_team, static_cast<TaskRowView&>(*this));
 
-    m_about = new TAboutFrm(this);
+    CreateWindows();
     m_delTask = new TDelTaskFrm(m_settings, this);
+    m_about = new TAboutFrm(this);
     ConnectCommands();
+    ConnectWindows();
     m_taskLists->setFocus();
 }
 

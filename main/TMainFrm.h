@@ -31,7 +31,16 @@ class TDynaPage;
 class ProgressChannel;
 class ProgressLineHandler;
 class TAboutFrm;
+class TBase64Frm;
 class TDelTaskFrm;
+class TExpdbFrm;
+class TOptionFrm;
+class TRuleEditFrm;
+class TTaskEditFrm;
+class TUrlCodeFrm;
+class TWebSourceFrm;
+class TtaskTypeFrm;
+class TviewReporterFrm;
 class TSplashFrm;
 class TTaskTeam;
 class TaskListView;
@@ -85,6 +94,13 @@ private:
     void CreateTray();
     void ConnectCommands();
     void ConnectTaskCommands();
+    // The editors, tools and data windows, and the commands that open them.
+    void CreateWindows();
+    void ConnectWindows();
+    void SetWindowConnections(DbConnection* connection);
+    void viewReportExecute();
+    void RebuildTreeAfter(int dialogResult);
+    static int ParentNodeId(const QTreeWidgetItem* node);
     QWidget* CreateNavPan();
     QWidget* CreateContentPan();
     QWidget* CreateAdPan();
@@ -143,6 +159,15 @@ private:
     QMenu* m_trayMenu = nullptr;
     TAboutFrm* m_about = nullptr;
     TDelTaskFrm* m_delTask = nullptr;
+    TRuleEditFrm* m_ruleEdit = nullptr;
+    TTaskEditFrm* m_taskEdit = nullptr;
+    TBase64Frm* m_base64 = nullptr;
+    TUrlCodeFrm* m_urlCode = nullptr;
+    TWebSourceFrm* m_webSource = nullptr;
+    TExpdbFrm* m_expdb = nullptr;
+    TviewReporterFrm* m_viewReporter = nullptr;
+    TtaskTypeFrm* m_taskType = nullptr;
+    TOptionFrm* m_option = nullptr;
 };
 
 } // namespace tarvik

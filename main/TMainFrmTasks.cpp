@@ -35,6 +35,7 @@ void TMainFrm::SetConnection(DbConnection* connection) {
     m_connection = connection;
     m_tree->SetConnection(connection);
     m_delTask->SetConnection(connection);
+    SetWindowConnections(connection);
 }
 
 void TMainFrm::ConnectTaskCommands() {

@@ -49,6 +49,7 @@ private slots:
     void EnabledActionsFollowTheFirstSelectedRow_data();
     void EnabledActionsFollowTheFirstSelectedRow();
     void ProgressLinesChangeTheRow();
+    void ViewingATaskThatNeverRanSaysSo();
     void TimerCountsRunningRows();
     void NextElapsed_data();
     void NextElapsed();
@@ -164,6 +165,18 @@ void TaskListTest::ProgressLinesChangeTheRow() {
     main->Channel().Post(std::to_string(other) + "|0|3|2");
     QCOMPARE(TaskListView::Status(row), 0);
     QCOMPARE(TaskListView::Status(RowOf(list, other)), 2);
+}
+
+void TaskListTest::ViewingATaskThatNeverRanSaysSo() {
+    GuiInstallation installation;
+    const int task = installation.AddTask("never", 0);
+    TMainFrm* main = installation.Start();
+    RowOf(installation.TaskLists(), task)->setSelected(true);
+    main->UpdateTaskActions();
+    QString message;
+    GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
+    main->Action(QStringLiteral("viewReport"))->trigger();
+    QCOMPARE(message, QStringLiteral("任务未执行或数据库文件被删除！"));
 }
 
 void TaskListTest::TimerCountsRunningRows() {
