@@ -45,6 +45,8 @@ void PrintUsage(std::ostream& out, const std::vector<std::unique_ptr<CliCommand>
 
 int main(int argc, char* argv[]) {
     InitCurl();
+    // The plain Unix event dispatcher wakes for a progress line with less work than GLib's.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     const auto commands = MakeCommands();
 

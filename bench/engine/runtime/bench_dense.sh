@@ -30,6 +30,8 @@ PY
 if [[ $profile == --profile ]]; then
     make_task $pages 0 $threads
     perf record -g -o "$work/perf.data" "$cli" --app-dir "$work/app" run 1 2>/dev/null >/dev/null
-    perf report -i "$work/perf.data" --no-children --sort dso,sym --stdio 2>/dev/null | grep -v '^#' |
-        grep '%' | head -40
+    for sort in dso sym; do
+        perf report -i "$work/perf.data" --no-children --sort $sort --stdio -g none 2>/dev/null |
+            grep -v '^#' | grep '%' | head -25
+    done
 fi

@@ -98,7 +98,7 @@ run_tarvik() {
 }
 
 ensure_scrapy() {
-    python3 -c 'import scrapy' 2>/dev/null && return
+    /usr/bin/python3 -c 'import scrapy' 2>/dev/null && return
     echo "installing python3-scrapy for the baseline" >&2
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3-scrapy >/dev/null
 }
