@@ -157,8 +157,9 @@ void TviewReporterFrm::FormActivate() {
         captions << QString::fromStdString(adoq1->FieldName(i));
     }
     m_rList->setHorizontalHeaderLabels(captions);
-    m_rList->setColumnWidth(0, HiddenColumnWidth);
     m_rList->horizontalHeader()->setMinimumSectionSize(HiddenColumnWidth);
+    m_rList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_rList->setColumnWidth(0, HiddenColumnWidth);
 
     m_rList->setRowCount(adoq1->RecordCount());
     for (int row = 0; !adoq1->Eof(); adoq1->Next(), ++row) {

@@ -1,0 +1,195 @@
+// The record viewer: stepping through the records, the page and text views of a value, and a
+// page that can neither run a script nor load anything from the network or the disk.
+#include "DataToolsFixture.h"
+#include "Viewer.h"
+
+#include <httplib.h>
+
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace tarvik {
+
+using namespace tarvik::test;
+
+namespace {
+// How long the event loop gets to load whatever a page names, were it to load anything.
+constexpr int LoadWaitMs = 500;
+
+// A loopback server that counts every request it receives.
+class CountingServer final {
+public:
+    CountingServer() {
+        m_server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+            ++m_requests;
+            response.set_content("body{}", "text/css");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~CountingServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+    int Requests() const { return m_requests.load(); }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    std::atomic<int> m_requests{0};
+    int m_port = 0;
+};
+} // namespace
+
+class TestViewer : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // A viewer shown on a database whose one record has the content value.
+    void ShowValue(TViewerFrm& frm, const std::string& content) {
+        const QString db = m_dir.filePath(QStringLiteral("value.mdb"));
+        MakeResultDatabase(db, {{"标题", content}});
+        frm.SetDbPath(db);
+        frm.SetRecordId(QStringLiteral("1"));
+        frm.show();
+    }
+    static QTextBrowser* Page(TViewerFrm& frm) {
+        return frm.findChild<QTextBrowser*>(QStringLiteral("WB1"));
+    }
+    static QString Text(TViewerFrm& frm) {
+        return frm.findChild<QPlainTextEdit*>(QStringLiteral("Txt1"))->toPlainText();
+    }
+
+private slots:
+    void stepping_data() {
+        QTest::addColumn<QString>("startId");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("shownId");
+        QTest::addColumn<bool>("previousEnabled");
+        QTest::addColumn<bool>("nextEnabled");
+        QTest::newRow("found record")
+            << QStringLiteral("2") << QStringLiteral("") << QStringLiteral("2") << true << true;
+        QTest::newRow("missing id shows the first")
+            << QStringLiteral("99") << QStringLiteral("") << QStringLiteral("1") << false << true;
+        QTest::newRow("onto the last record")
+            << QStringLiteral("2") << QStringLiteral("n") << QStringLiteral("3") << true << true;
+        QTest::newRow("past the last record")
+            << QStringLiteral("2") << QStringLiteral("nn") << QStringLiteral("3") << true << false;
+        QTest::newRow("back from past the end")
+            << QStringLiteral("3") << QStringLiteral("np") << QStringLiteral("2") << true << true;
+        QTest::newRow("past the first record")
+            << QStringLiteral("2") << QStringLiteral("pp") << QStringLiteral("1") << false << true;
+        QTest::newRow("forward from the beginning")
+            << QStringLiteral("99") << QStringLiteral("n") << QStringLiteral("2") << true << true;
+    }
+    void stepping() {
+        QFETCH(QString, startId);
+        QFETCH(QString, clicks);
+        QFETCH(QString, shownId);
+        QFETCH(bool, previousEnabled);
+        QFETCH(bool, nextEnabled);
+        const QString db = m_dir.filePath(QStringLiteral("steps.mdb"));
+        MakeResultDatabase(db, {{"一", "1"}, {"二", "2"}, {"三", "3"}});
+        TViewerFrm frm;
+        frm.SetDbPath(db);
+        frm.SetRecordId(startId);
+        frm.show();
+        auto* pBtn = frm.findChild<QPushButton*>(QStringLiteral("pBtn"));
+        auto* nBtn = frm.findChild<QPushButton*>(QStringLiteral("nBtn"));
+        QCOMPARE(pBtn->text(), QStringLiteral("上一条(&P)"));
+        QCOMPARE(nBtn->text(), QStringLiteral("下一条(&N)"));
+        for (const QChar click : clicks) {
+            QTest::mouseClick(click == QLatin1Char('n') ? nBtn : pBtn, Qt::LeftButton);
+        }
+        QCOMPARE(Text(frm).section(QLatin1Char('\n'), 1, 1), shownId);
+        QCOMPARE(pBtn->isEnabled(), previousEnabled);
+        QCOMPARE(nBtn->isEnabled(), nextEnabled);
+    }
+
+    void htmlRendersOnThePageAndShowsLiterallyAsText() {
+        TViewerFrm frm;
+        ShowValue(frm, "<b>粗体</b>文字");
+        QTextBrowser* page = Page(frm);
+        const QString rendered = page->toPlainText();
+        QVERIFY(rendered.contains(QStringLiteral("粗体文字")));
+        QVERIFY(!rendered.contains(QStringLiteral("<b>")));
+        QTextCursor bold = page->document()->find(QStringLiteral("粗体"));
+        QVERIFY(!bold.isNull());
+        QVERIFY(bold.charFormat().fontWeight() >= QFont::Bold);
+        QVERIFY(Text(frm).contains(QStringLiteral("内容2：\n<b>粗体</b>文字\n")));
+
+        auto* tabs = frm.findChild<QTabBar*>(QStringLiteral("TabSet1"));
+        auto* notebook = frm.findChild<QStackedWidget*>(QStringLiteral("Notebook1"));
+        QCOMPARE(tabs->tabText(0), QStringLiteral("网页"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("文本"));
+        QCOMPARE(notebook->currentIndex(), 0);
+        tabs->setCurrentIndex(1);
+        QCOMPARE(notebook->currentIndex(), 1);
+    }
+
+    void pageRunsNoScriptAndRequestsNothing() {
+        CountingServer server;
+        const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+        // The server does count a request when one is made.
+        QVERIFY(httplib::Client("127.0.0.1", server.Port()).Get("/check"));
+        QCOMPARE(server.Requests(), 1);
+
+        TViewerFrm frm;
+        ShowValue(frm, "<script>var i = new Image(); i.src = '" + base +
+                           "/script';</script><img src=\"" + base +
+                           "/x\"><link rel=stylesheet "
+                           "href=\"" +
+                           base + "/c.css\"><a href=\"" + base + "/link\">链接</a>");
+        QTest::qWait(LoadWaitMs);
+        QCOMPARE(server.Requests(), 1);
+        QVERIFY(!Page(frm)->openLinks());
+        QVERIFY(!Page(frm)->openExternalLinks());
+    }
+
+    void pageLoadsNothingFromTheDisk() {
+        const QString picture = m_dir.filePath(QStringLiteral("x.png"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        const QUrl url = QUrl::fromLocalFile(picture);
+        const std::string html = "<img src=\"" + url.toString().toStdString() + "\">";
+
+        // A plain text browser would read the picture.
+        QTextBrowser plain;
+        plain.setHtml(QString::fromStdString(html));
+        QVERIFY(!plain.document()
+                     ->resource(QTextDocument::ImageResource, url)
+                     .value<QImage>()
+                     .isNull());
+
+        TViewerFrm frm;
+        ShowValue(frm, html);
+        const QVariant loaded = Page(frm)->document()->resource(QTextDocument::ImageResource, url);
+        QVERIFY(loaded.value<QImage>().isNull());
+        QVERIFY(loaded.toByteArray().isEmpty());
+    }
+};
+
+} // namespace tarvik
+
+QTEST_MAIN(tarvik::TestViewer)
+#include "TestViewer.moc"
