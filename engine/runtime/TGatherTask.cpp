@@ -143,6 +143,12 @@ int TGatherTask::PrepareDatabase() {
     if (!created) {
         return DbStates::Failed;
     }
+    // Workers held by an earlier pause belong to the replaced file: one of them may stand in
+    // the middle of a page that the new page list offers again. They end without a word.
+    for (const auto& [id, worker] : m_workers) {
+        worker->Gate().Quit();
+    }
+    m_workers.clear();
     std::lock_guard lock(m_shared.Lock);
     m_shared.Urls.Clear();
     return DbStates::Created;

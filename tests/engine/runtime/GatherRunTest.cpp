@@ -236,6 +236,25 @@ TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
 
+TEST_F(GatherRunTest, RestartOfAPausedTaskVisitsNoPageOfTheOldRunTwice) {
+    site.SetDelayMs(30);
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "8"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 2; }));
+    harness.team.Pause(id);
+    info.RecordCount.store(0);
+    info.Progress = "0.0";
+    info.DbState = DbStates::NotPrepared;
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
+              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8}, site.PerPage()));
+    EXPECT_EQ(info.RecordCount.load(), 8 * site.PerPage());
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+}
+
 TEST_F(GatherRunTest, ReusedDatabaseSkipsFinishedPagesAndRecordsAlreadyFound) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "3"));
     {
