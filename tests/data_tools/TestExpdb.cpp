@@ -206,6 +206,22 @@ private slots:
         QCOMPARE(ReadRows(m_dest, "Select id, title, body From news"), twice);
     }
 
+    void failedMergeKeepsTheRowsBeforeTheError() {
+        m_source = m_dir.filePath(QStringLiteral("fail_src.mdb"));
+        m_dest = m_dir.filePath(QStringLiteral("fail_dst.mdb"));
+        MakeResultDatabase(m_source, {{"甲", "一"}, {"乙", "二"}, {"甲", "三"}, {"丙", "四"}});
+        MakeDatabase(m_dest, {"Create Table news(id counter, title Memo Unique, body Memo)"});
+        Wizard wizard;
+        PairTitleAndBody(wizard);
+        QString message;
+        CloseNextMessageBox(&message);
+        wizard.Click("okBtn");
+        QVERIFY(message.contains(QStringLiteral("UNIQUE")));
+        QVERIFY(wizard.Form().isVisible());
+        QCOMPARE(ReadRows(m_dest, "Select title, body From news"),
+                 (Rows{{"甲", "一"}, {"乙", "二"}}));
+    }
+
     void aspScriptIsWrittenFromTheTemplate() {
         MakeFiles(QStringLiteral("asp"));
         Wizard wizard;
