@@ -3,6 +3,7 @@
 #include "AspMergeScript.h"
 #include "DataToolsFixture.h"
 #include "Expdb.h"
+#include "TableMerge.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -337,6 +338,21 @@ private slots:
             "s.mdb", "d.mdb", table.toStdString(), "dt", {column.toStdString()}, {"c"}};
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  AspMergeScript::Fill("{sTbName}{sFields}", names));
+    }
+
+    void scriptFileNamesDropTheirDirectory_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slashes") << QStringLiteral("/app/data/Task_5.mdb")
+                                 << QStringLiteral("Task_5.mdb");
+        QTest::newRow("the task list's backslash")
+            << QStringLiteral("/app/data\\Task_5.mdb") << QStringLiteral("Task_5.mdb");
+        QTest::newRow("bare name") << QStringLiteral("合并.mdb") << QStringLiteral("合并.mdb");
+    }
+    void scriptFileNamesDropTheirDirectory() {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(QString::fromStdString(TableMerge::FileName(path.toStdString())), name);
     }
 
     void templateHasItsFiftyLines() {
