@@ -1,8 +1,6 @@
 // Character-aware replace-all over GBK text.
 #include "TextReplace.h"
 
-#include "TextSearch.h"
-
 namespace tarvik {
 
 namespace {
@@ -13,6 +11,10 @@ bool IsLeadByte(unsigned char b) {
 
 unsigned char AsciiLower(unsigned char b) {
     return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+}
+
+unsigned char AsciiUpper(unsigned char b) {
+    return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - ('a' - 'A')) : b;
 }
 
 // Whether oldText stands at text[at]. Without case, only single-byte letters fold: a byte that
@@ -33,43 +35,70 @@ bool MatchesAt(std::string_view text, std::size_t at, std::string_view oldText, 
     return true;
 }
 
-// Whether a match is possible at all. Byte-wise, and for the case-insensitive form through the
-// marker search's fold table, which folds ASCII letters and more: no hit means no match.
-bool MayMatch(std::string_view text, std::string_view oldText, bool noCase) {
-    if (oldText.empty()) {
-        return false;
+// The next position from from on whose byte may begin oldText.
+std::size_t NextFirstByte(std::string_view text, std::size_t from, unsigned char first,
+                          bool foldFirst) {
+    if (!foldFirst) {
+        return text.find(static_cast<char>(first), from);
     }
-    return noCase ? FindTextFrom(oldText, text, 1) != 0
-                  : text.find(oldText) != std::string_view::npos;
+    for (; from < text.size(); ++from) {
+        if (AsciiLower(static_cast<unsigned char>(text[from])) == first) {
+            return from;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Whether a character starts at k, given that one starts at base <= k. A byte that cannot lead
+// a character ends one, so only the run of possible lead bytes just before k needs pairing off.
+bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k) {
+    std::size_t r = k;
+    while (r > base && IsLeadByte(static_cast<unsigned char>(text[r - 1]))) {
+        --r;
+    }
+    return (k - r) % 2 == 0;
 }
 
 void Replace(std::string& text, std::string_view oldText, std::string_view newText, bool noCase) {
-    if (!MayMatch(text, oldText, noCase)) {
+    if (oldText.empty()) {
         return;
     }
     const auto first = static_cast<unsigned char>(oldText.front());
-    const unsigned char firstLower = noCase ? AsciiLower(first) : first;
-    std::string result;
-    result.reserve(text.size());
+    const bool foldFirst = noCase && AsciiLower(first) != AsciiUpper(first);
+    const unsigned char key = foldFirst ? AsciiLower(first) : first;
     const std::string_view source = text;
+    std::string result;
+    bool replaced = false;
     std::size_t copiedTo = 0;
-    std::size_t i = 0;
-    while (i < source.size()) {
-        const auto b = static_cast<unsigned char>(source[i]);
-        if ((b == first || (noCase && AsciiLower(b) == firstLower)) &&
-            MatchesAt(source, i, oldText, noCase)) {
-            result.append(source.substr(copiedTo, i - copiedTo));
-            result.append(newText);
-            i += oldText.size();
-            copiedTo = i;
+    // base: where a character is known to start; from: where the next candidate is looked for.
+    std::size_t base = 0;
+    std::size_t from = 0;
+    for (std::size_t k = NextFirstByte(source, from, key, foldFirst); k != std::string_view::npos;
+         k = NextFirstByte(source, from, key, foldFirst)) {
+        if (!StartsCharacter(source, base, k)) {
+            base = from = k + 1; // k is a second byte: a character starts after it
             continue;
         }
-        i += IsLeadByte(b) && i + 1 < source.size() ? 2 : 1;
+        if (MatchesAt(source, k, oldText, noCase)) {
+            if (!replaced) {
+                result.reserve(source.size() + newText.size());
+                replaced = true;
+            }
+            result.append(source.substr(copiedTo, k - copiedTo));
+            result.append(newText);
+            base = from = copiedTo = k + oldText.size();
+            continue;
+        }
+        const bool pair =
+            IsLeadByte(static_cast<unsigned char>(source[k])) && k + 1 < source.size();
+        base = from = k + (pair ? 2 : 1);
     }
-    if (copiedTo == 0) {
-        return; // the only byte-wise hits stood on second bytes of characters
+    if (!replaced) {
+        return;
     }
-    result.append(source.substr(copiedTo));
+    if (copiedTo < source.size()) {
+        result.append(source.substr(copiedTo));
+    }
     text = std::move(result);
 }
 

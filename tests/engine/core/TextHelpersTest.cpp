@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,5 +83,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "a"},
         ReplaceCase{"lead_byte_at_end", "a\xB0", "\xB0", "x", false, "ax"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The replace-all written the plain way: one character after the other from the start.
+std::string ReplaceCharacterWise(std::string_view text, std::string_view oldText,
+                                 std::string_view newText, bool noCase) {
+    auto lead = [](char c) { return static_cast<unsigned char>(c) >= 0x81 && c != '\xFF'; };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    std::string result;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        bool match = !oldText.empty() && text.size() - i >= oldText.size();
+        bool second = false;
+        for (std::size_t j = 0; match && j < oldText.size(); ++j) {
+            const char want = oldText[j];
+            const char have = text[i + j];
+            match = want == have || (noCase && !second && lower(want) == lower(have));
+            second = !second && lead(want);
+        }
+        if (match) {
+            result += newText;
+            i += oldText.size();
+        } else {
+            const std::size_t width = lead(text[i]) && i + 1 < text.size() ? 2 : 1;
+            result += text.substr(i, width);
+            i += width;
+        }
+    }
+    return result;
+}
+
+// Texts rich in lead bytes, letters of both cases and the marks, so that matches on second bytes
+// and after replacements are common.
+TEST(ReplaceAllDifferentialTest, AgreesWithTheCharacterWiseReplace) {
+    const std::string alphabet = "aA<@\xB0\xA1\xC4\xE4\x81\xFE\x40";
+    std::mt19937 random(4711);
+    auto randomText = [&](std::size_t length) {
+        std::string text(length, ' ');
+        for (char& c : text) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = randomText(random() % 40);
+        const std::string oldText = randomText(random() % 4);
+        const std::string newText = randomText(random() % 3);
+        ASSERT_EQ(ReplaceAll(text, oldText, newText),
+                  ReplaceCharacterWise(text, oldText, newText, false))
+            << "'" << text << "' '" << oldText << "'";
+        ASSERT_EQ(ReplaceAllNoCase(text, oldText, newText),
+                  ReplaceCharacterWise(text, oldText, newText, true))
+            << "'" << text << "' '" << oldText << "'";
+    }
+}
 
 } // namespace
