@@ -6,6 +6,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "JsonText.h"
+#include "RecordCsvWriter.h"
 #include "ResultDatabase.h"
 #include "SqlDialect.h"
 
@@ -15,21 +16,7 @@
 namespace tarvik {
 
 namespace {
-constexpr const char* CsvLineEnd = "\r\n";
 constexpr const char* NoDatabaseMessage = "任务未执行或数据库文件被删除！";
-
-void WriteCsv(DbQuery& query) {
-    for (int i = 0; i < query.FieldCount(); ++i) {
-        std::cout << (i ? "," : "") << CsvField(query.FieldName(i));
-    }
-    std::cout << CsvLineEnd;
-    for (; !query.Eof(); query.Next()) {
-        for (int i = 0; i < query.FieldCount(); ++i) {
-            std::cout << (i ? "," : "") << CsvField(query.Field(i).AsText());
-        }
-        std::cout << CsvLineEnd;
-    }
-}
 
 void WriteJsonLines(DbQuery& query) {
     for (; !query.Eof(); query.Next()) {
@@ -78,7 +65,7 @@ int ExportCommand::Execute(const std::vector<std::string>& args, const std::stri
         connection->Open();
         auto query = connection->OpenQuery("Select * From data");
         if (format == "csv") {
-            WriteCsv(*query);
+            RecordCsvWriter::Write(*query, std::cout);
         } else {
             WriteJsonLines(*query);
         }

@@ -1,4 +1,4 @@
-// JSON and CSV quoting.
+// JSON string quoting.
 #include "JsonText.h"
 
 #include <cstdio>
@@ -32,20 +32,6 @@ std::string JsonString(std::string_view utf8) {
             } else {
                 out += c;
             }
-        }
-    }
-    return out + "\"";
-}
-
-std::string CsvField(std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(utf8);
-    }
-    std::string out = "\"";
-    for (const char c : utf8) {
-        out += c;
-        if (c == '"') {
-            out += '"';
         }
     }
     return out + "\"";

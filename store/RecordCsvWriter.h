@@ -1,5 +1,5 @@
 // A task's records as a CSV file for spreadsheet programs: UTF-8 with a byte order mark, a
-// header row of column names, fields quoted after RFC 4180, CR LF line ends. No widgets here.
+// header row of column names, fields quoted after RFC 4180, CR LF line ends.
 #pragma once
 
 #include <ostream>

@@ -13,7 +13,8 @@
 namespace tarvik {
 
 // The maker's own domain. A URL that contains it anywhere, in any letter case, is never fetched.
-inline constexpr std::string_view MakerDomain = "tarviksoft.com";
+// It sits under example.com, which stays reserved and never names a real site.
+inline constexpr std::string_view MakerDomain = "tarvik.example.com";
 
 // One HTTP handle, reused from call to call so that keep-alive connections are reused. A
 // fetcher belongs to one thread at a time; cookies and the DNS cache are shared by all.

@@ -244,9 +244,9 @@ TEST_P(RefusedTest, ReturnsEmptyWithoutARequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusedTest,
-                         testing::Values("http://{server}/p?from=www.TarvikSoft.COM",
-                                         "http://{server}/tarviksoft.com/p",
-                                         "http://WWW.TARVIKSOFT.COM/", "file:///etc/hostname",
+                         testing::Values("http://{server}/p?from=www.Tarvik.Example.COM",
+                                         "http://{server}/tarvik.example.com/p",
+                                         "http://TARVIK.EXAMPLE.COM/", "file:///etc/hostname",
                                          "FILE:///etc/hostname", "ftp://{server}/p",
                                          "dict://{server}/p", "{server}/p", ""));
 
