@@ -14,15 +14,7 @@ rounds=5
 min_reuse_rate=10000
 min_reuse_ratio=1.5
 
-work=$(mktemp -d)
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/tmp"
-cleanup() {
-    [[ -f $work/nginx.pid ]] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
-    sleep 0.2
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/nginx_lib.sh"
 
 # A page of CR LF ended lines, so the CR LF removal is part of the work; the fetched text is the
 # page without its CR LF pairs.
@@ -33,33 +25,8 @@ open('$work/www/page.html', 'wb').write(page)
 print(len(page.replace(b'\r\n', b'')))")
 chmod 644 "$work/www/page.html"
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 1024; }
-http {
-    log_format conn '\$connection \$status';
-    access_log $work/access.log conn;
-    client_body_temp_path $work/tmp/body;
-    proxy_temp_path $work/tmp/proxy;
-    fastcgi_temp_path $work/tmp/fastcgi;
-    scgi_temp_path $work/tmp/scgi;
-    uwsgi_temp_path $work/tmp/uwsgi;
-    keepalive_requests 1000000;
-    server {
-        listen 127.0.0.1:$port;
-        root $work/www;
-    }
-}
-CONF
-nginx -p "$work" -c "$work/nginx.conf" -e "$work/error.log"
-for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2>/dev/null && break
-    sleep 0.1
-done
-url=http://127.0.0.1:$port/page.html
+start_nginx '$connection $status'
+url=$base/page.html
 
 declare -A rate conns
 for threads in 1 3; do

@@ -14,19 +14,7 @@ threads=3
 
 make_site $pages $per_page
 start_nginx
-make_task $pages 0 $threads
-run_tarvik
-ours_time=$elapsed ours_records=$records
-run_scrapy $pages 0 $threads
-theirs_time=$elapsed theirs_records=$records
-python3 - "$ours_records" "$ours_time" "$theirs_records" "$theirs_time" <<'PY'
-import sys
-ours_n, ours_t, theirs_n, theirs_t = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
-ours, theirs = ours_n / ours_t, theirs_n / theirs_t
-print(f"dense: tarvik-cli {ours_n} records in {ours_t:.2f} s = {ours:.0f} records/s")
-print(f"dense: scrapy     {theirs_n} records in {theirs_t:.2f} s = {theirs:.0f} records/s")
-print(f"dense: ratio {ours / theirs:.2f} (target 1.50)")
-PY
+compare_with_scrapy dense $pages 0 $threads 1.5
 if [[ $profile == --profile ]]; then
     make_task $pages 0 $threads
     perf record -g -o "$work/perf.data" "$cli" --app-dir "$work/app" run 1 2>/dev/null >/dev/null

@@ -1,17 +1,10 @@
-# Shared by the runtime benchmarks (sourced): a static site served by a private nginx on a free
-# loopback port, a temporary installation of tarvik-cli with one task, Scrapy for the baseline,
-# and the timing of a command with its peak memory.
+# Shared by the runtime benchmarks (sourced): a static site served by a private nginx (see
+# bench/nginx_lib.sh), a temporary installation of tarvik-cli with one task, Scrapy for the
+# baseline, the timing of a command with its peak memory, and the comparison of both gatherers.
 # Needs: BUILD (a build directory holding cli/tarvik-cli and data/*.mdb).
 
-work=$(mktemp -d)
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/tmp" "$work/app/data"
-cleanup() {
-    [[ -f $work/nginx.pid ]] && kill "$(cat "$work/nginx.pid")" 2>/dev/null
-    sleep 0.2
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../../nginx_lib.sh"
+mkdir -p "$work/app/data"
 
 cli=$BUILD/cli/tarvik-cli
 [[ -x $cli ]] || { echo "build tarvik-cli in $BUILD first" >&2; exit 1; }
@@ -33,32 +26,6 @@ for i in range(1, pages + 1):
         f.write("<html><body><ul>\r\n" + pad + "".join(rows) + "</ul></body></html>\r\n")
 PY
     chmod -R a+rX "$work/www"
-}
-
-start_nginx() {
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 1024; }
-http {
-    access_log off;
-    client_body_temp_path $work/tmp/body;
-    proxy_temp_path $work/tmp/proxy;
-    fastcgi_temp_path $work/tmp/fastcgi;
-    scgi_temp_path $work/tmp/scgi;
-    uwsgi_temp_path $work/tmp/uwsgi;
-    keepalive_requests 1000000;
-    server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-    nginx -p "$work" -c "$work/nginx.conf" -e "$work/error.log"
-    for _ in $(seq 50); do
-        python3 -c "import socket; socket.create_connection(('127.0.0.1', $port)).close()" 2>/dev/null && break
-        sleep 0.1
-    done
-    base=http://127.0.0.1:$port
 }
 
 # make_task PAGES DETAIL(0|1) THREADS: a fresh installation with one task over the site.
@@ -111,4 +78,22 @@ run_scrapy() {
         -a pages="$1" -a detail="$2" -s CONCURRENT_REQUESTS="$3" \
         -s CONCURRENT_REQUESTS_PER_DOMAIN="$3" -o "$work/items.jsonl:jsonlines"
     records=$(wc -l <"$work/items.jsonl")
+}
+
+# compare_with_scrapy NAME PAGES DETAIL(0|1) THREADS TARGET: the same job gathered by tarvik-cli
+# and by Scrapy from the running site; prints records/s of both and their ratio against TARGET.
+compare_with_scrapy() {
+    make_task "$2" "$3" "$4"
+    run_tarvik
+    local ours_time=$elapsed ours_records=$records
+    run_scrapy "$2" "$3" "$4"
+    python3 - "$1" "$ours_records" "$ours_time" "$records" "$elapsed" "$5" <<'PY'
+import sys
+name, target = sys.argv[1], float(sys.argv[6])
+ours_n, ours_t, theirs_n, theirs_t = int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5])
+ours, theirs = ours_n / ours_t, theirs_n / theirs_t
+print(f"{name}: tarvik-cli {ours_n} records in {ours_t:.2f} s = {ours:.0f} records/s")
+print(f"{name}: scrapy     {theirs_n} records in {theirs_t:.2f} s = {theirs:.0f} records/s")
+print(f"{name}: ratio {ours / theirs:.2f} (target {target:.2f})")
+PY
 }
