@@ -5,6 +5,7 @@
 
 #include "DbConnection.h"
 #include "Prompts.h"
+#include "SqlDialect.h"
 
 #include <sqlite3.h>
 
@@ -22,17 +23,6 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 bool Run(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-std::string QuoteLiteral(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'') {
-            quoted += '\'';
-        }
-    }
-    return quoted + "'";
 }
 
 // Opens the file and takes the lock that keeps every other connection out until it closes.
@@ -66,7 +56,7 @@ CompactDatabase::Result CompactDatabase::Compact(const std::string& path,
     if (!db) {
         return Result::InUse;
     }
-    if (!Run(db.get(), "VACUUM INTO " + QuoteLiteral(temp))) {
+    if (!Run(db.get(), "VACUUM INTO " + SqlDialect::QuoteLiteral(temp))) {
         std::filesystem::remove(temp, error);
         return Result::InUse;
     }

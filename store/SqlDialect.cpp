@@ -198,6 +198,18 @@ void RewriteColumnTypes(std::vector<Token>& tokens) {
     }
 }
 
+// The text between two marks, each mark inside it doubled, so that nothing in it ends the quote.
+std::string Enclose(std::string_view text, char mark) {
+    std::string quoted(1, mark);
+    for (const char c : text) {
+        quoted += c;
+        if (c == mark) {
+            quoted += mark;
+        }
+    }
+    return quoted + mark;
+}
+
 } // namespace
 
 std::string SqlDialect::Rewrite(std::string_view accessSql) {
@@ -214,25 +226,11 @@ std::string SqlDialect::Rewrite(std::string_view accessSql) {
 }
 
 std::string SqlDialect::QuoteIdentifier(std::string_view name) {
-    std::string quoted = "\"";
-    for (const char c : name) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
+    return Enclose(name, '"');
 }
 
 std::string SqlDialect::QuoteLiteral(std::string_view text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'') {
-            quoted += '\'';
-        }
-    }
-    return quoted + "'";
+    return Enclose(text, '\'');
 }
 
 std::string SqlDialect::IdText(std::string_view id) {
