@@ -2,9 +2,12 @@
 #include "EditorLook.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
 
@@ -37,6 +40,30 @@ void EditorLook::SetSystemFont(QWidget& window, int pixelSize) {
     font.setFamilies(SongFamilies());
     font.setPixelSize(pixelSize);
     window.setFont(font);
+}
+
+void EditorLook::SetFixedDialog(QDialog& dialog, int width, int height) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
+    dialog.setFixedSize(width, height);
+}
+
+QPushButton* EditorLook::LayOutFormWithButtons(QDialog& dialog, QLayout* form) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("okBtn"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return ok;
 }
 
 void EditorLook::SetFieldEnabled(QWidget& field, bool enabled) {

@@ -1,7 +1,10 @@
-// The look the dialogs share: the Song-style system font and the colours of enabled and
-// disabled input fields.
+// The look the dialogs share: the Song-style system font, the fixed-size frame with its OK and
+// Cancel row, and the colours of enabled and disabled input fields.
 #pragma once
 
+class QDialog;
+class QLayout;
+class QPushButton;
 class QWidget;
 
 namespace tarvik {
@@ -10,6 +13,11 @@ class EditorLook final {
 public:
     // "宋体" with its fallbacks at the given pixel size, for a window and its children.
     static void SetSystemFont(QWidget& window, int pixelSize);
+    // A dialog of a fixed client size with a system menu and a close button only.
+    static void SetFixedDialog(QDialog& dialog, int width, int height);
+    // Lays the dialog out as its form above a row of OK ("okBtn", the default button) and Cancel
+    // ("BitBtn2", which rejects) at the bottom right; returns OK for the dialog to connect.
+    static QPushButton* LayOutFormWithButtons(QDialog& dialog, QLayout* form);
     // Enables or disables a field; a disabled one takes the colour of button faces, an enabled
     // one that of windows.
     static void SetFieldEnabled(QWidget& field, bool enabled);

@@ -5,7 +5,6 @@
 #include "EditorLook.h"
 #include "Prompts.h"
 
-#include <QBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,32 +40,17 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("TOptionFrm"));
     setWindowTitle(QStringLiteral("选项设置"));
     EditorLook::SetSystemFont(*this, FontPixels);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    EditorLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
     m_maxTasks = AddRow(this, form, "最大运行任务数", "maxTasks");
     m_maxThreads = AddRow(this, form, "每任务最大线程数", "maxThreads");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_okBtn = new QPushButton(QStringLiteral("确定"), this);
-    m_okBtn->setObjectName(QStringLiteral("okBtn"));
-    m_okBtn->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
-    buttons->addWidget(m_okBtn);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addStretch();
-    layout->addLayout(buttons);
+    m_okBtn = EditorLook::LayOutFormWithButtons(*this, form);
 
     for (QLineEdit* edit : {m_maxTasks, m_maxThreads}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { maxTasksChange(); });
     }
     connect(m_okBtn, &QPushButton::clicked, this, [this] { okBtnClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     maxTasksChange();
 }
 

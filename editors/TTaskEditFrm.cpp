@@ -99,9 +99,7 @@ TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
     : QDialog(parent), m_ruleEditor(ruleEditor) {
     setObjectName(QStringLiteral("TTaskEditFrm"));
     EditorLook::SetSystemFont(*this, FontPixels);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    EditorLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
     setWindowTitle(QStringLiteral("任务编辑器 - 新建任务"));
 
     m_aTaskInfo = new QTabWidget(this);

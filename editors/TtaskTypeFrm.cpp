@@ -8,7 +8,6 @@
 #include "EditorLook.h"
 #include "Prompts.h"
 
-#include <QBoxLayout>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -42,9 +41,7 @@ std::string IdOf(const QString& text) {
 TtaskTypeFrm::TtaskTypeFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TtaskTypeFrm"));
     EditorLook::SetSystemFont(*this, FontPixels);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, ClientHeight);
+    EditorLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
@@ -65,26 +62,13 @@ TtaskTypeFrm::TtaskTypeFrm(QWidget* parent) : QDialog(parent) {
     m_thisFID = HiddenField(this, "ThisFID");
     m_thisFName = HiddenField(this, "ThisFName");
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_okBtn = new QPushButton(QStringLiteral("确定"), this);
-    m_okBtn->setObjectName(QStringLiteral("okBtn"));
-    m_okBtn->setDefault(true);
+    m_okBtn = EditorLook::LayOutFormWithButtons(*this, form);
     m_okBtn->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("BitBtn2"));
-    buttons->addWidget(m_okBtn);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addStretch();
-    layout->addLayout(buttons);
 
     connect(m_typeName, &QLineEdit::textChanged, this, [this] { typeNameChange(); });
     connect(m_tType, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_tTypeID->setCurrentIndex(index); });
     connect(m_okBtn, &QPushButton::clicked, this, [this] { okBtnClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TtaskTypeFrm::SetThisID(const QString& id) {
