@@ -1,25 +1,18 @@
 // The child process of a CLI test.
 #include "CliProcess.h"
 
+#include "TempInstallation.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace tarvik::test {
 
 namespace {
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::filesystem::path OutputFile(const char* kind) {
     static std::atomic<int> counter{0};
     return std::filesystem::temp_directory_path() / ("tarvik-cli-" + std::to_string(::getpid()) +

@@ -1,14 +1,9 @@
 // The editor tests' temporary installation and prompt hooks.
 #include "EditorFixture.h"
 
-#include "ConnectionText.h"
-
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace tarvik::test {
 namespace {
@@ -19,18 +14,7 @@ constexpr int ModalWaitPolls = 500;
 } // namespace
 
 EditorFixture::EditorFixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarvik-editors-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory");
-    }
-    m_appPath = pattern + "/";
-    std::filesystem::create_directory(m_appPath + "data");
-    for (const char* name : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
-        std::filesystem::copy_file(std::filesystem::path(TARVIK_TEST_DATA_DIR) / name,
-                                   DataFile(name));
-    }
-    m_main = Connect(DataFile("main.mdb"));
+    m_main = m_installation.ConnectMain();
     Prompts::SetMessageHook(
         [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
             messages << text;
@@ -45,21 +29,10 @@ EditorFixture::~EditorFixture() {
     Prompts::SetTextHook({});
     Prompts::SetFileHook({});
     m_main.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_appPath, ignored);
-}
-
-std::unique_ptr<DbConnection> EditorFixture::Connect(const std::string& path) const {
-    return DbConnection::Create(ConnectionText::Make(path, m_appPath));
 }
 
 std::string EditorFixture::Column(const std::string& sql) {
-    std::string joined;
-    const auto query = m_main->OpenQuery(sql);
-    for (; !query->Eof(); query->Next()) {
-        joined += (joined.empty() ? "" : ",") + query->Field(0).AsText();
-    }
-    return joined;
+    return test::Column(*m_main, sql);
 }
 
 std::int64_t EditorFixture::AddCategory(const std::string& name, std::int64_t parent) {

@@ -4,6 +4,7 @@
 
 #include "DbConnection.h"
 #include "Prompts.h"
+#include "TempInstallation.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,10 +24,12 @@ public:
     EditorFixture(const EditorFixture&) = delete;
     EditorFixture& operator=(const EditorFixture&) = delete;
 
-    const std::string& AppPath() const { return m_appPath; }
-    std::string DataFile(const std::string& name) const { return m_appPath + "data/" + name; }
+    std::string AppPath() const { return m_installation.AppPath(); }
+    std::string DataFile(const std::string& name) const { return m_installation.DataFile(name); }
     DbConnection& Main() { return *m_main; }
-    std::unique_ptr<DbConnection> Connect(const std::string& path) const;
+    std::unique_ptr<DbConnection> Connect(const std::string& path) const {
+        return m_installation.Connect(path);
+    }
 
     // Every message shown, and the answer the hook gives to questions (Ok by default).
     QStringList messages;
@@ -44,7 +47,7 @@ public:
     std::int64_t AddTask(const std::string& name, std::int64_t cid);
 
 private:
-    std::string m_appPath;
+    TempInstallation m_installation;
     std::unique_ptr<DbConnection> m_main;
 };
 

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -17,13 +16,6 @@ using namespace tarvik::test;
 namespace {
 
 constexpr int ProcessWaitMs = 10000;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 } // namespace
 

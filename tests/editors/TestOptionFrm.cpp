@@ -11,21 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace tarvik;
 using namespace tarvik::test;
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 class TestOptionFrm final : public QObject {
     Q_OBJECT

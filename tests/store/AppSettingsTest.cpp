@@ -1,10 +1,10 @@
 // The options file: reading the limits at start-up, the dialog's texts, and writing them back.
 #include "AppSettings.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace tarvik {
 namespace {
@@ -24,12 +24,7 @@ protected:
         std::filesystem::create_directories(m_dir + "/data");
         std::ofstream(m_settings.IniFileName(), std::ios::binary) << text;
     }
-    std::string ReadIni() const {
-        std::ifstream in(m_settings.IniFileName(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string ReadIni() const { return test::ReadFile(m_settings.IniFileName()); }
 
     std::string m_dir;
     AppSettings m_settings;

@@ -3,8 +3,8 @@
 #include "DbError.h"
 #include "DbFile.h"
 #include "RuleLoader.h"
-#include "StoreFixture.h"
 #include "TaskFiles.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ protected:
         EXPECT_EQ(copy[3].second, 0);
     }
 
-    test::StoreFixture m_fixture;
+    test::TempInstallation m_fixture;
     std::unique_ptr<DbConnection> m_main = m_fixture.ConnectMain();
 };
 

@@ -3,8 +3,8 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbTransaction.h"
-#include "StoreFixture.h"
 #include "TConn.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(ConnectionText, NamesFileAndDirectory) {
 }
 
 TEST(DbConnection, OpensBackslashAndRelativePaths) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     for (const std::string& file :
          {fixture.AppPath() + "data\\main.mdb", std::string("data/main.mdb")}) {
         const auto db = DbConnection::Create(ConnectionText::Make(file, fixture.AppPath()));
@@ -33,7 +33,7 @@ TEST(DbConnection, OpensBackslashAndRelativePaths) {
 }
 
 TEST(DbConnection, RefusesMissingFilesAndFilesThatAreNoDatabase) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     EXPECT_THROW(fixture.Connect(fixture.DataFile("none.mdb"))->Open(), DbError);
     EXPECT_FALSE(std::filesystem::exists(fixture.DataFile("none.mdb")));
     std::ofstream(fixture.DataFile("text.tsk")) << "this is not a database, just some text";
@@ -43,7 +43,7 @@ TEST(DbConnection, RefusesMissingFilesAndFilesThatAreNoDatabase) {
 }
 
 TEST(DbConnection, ReadsColumnsByNameInAnyCaseAndByPosition) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     db->Execute(
         "Insert Into tasklib (name, dUrl, charset, bFull) Values ('名称', 'http://x/*', 1, True)");
@@ -65,7 +65,7 @@ TEST(DbConnection, ReadsColumnsByNameInAnyCaseAndByPosition) {
 }
 
 TEST(DbConnection, AppendsAndEditsRowsThroughAQuery) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     const auto query = db->OpenQuery("Select * From category where 0");
     query->Append();
@@ -88,7 +88,7 @@ TEST(DbConnection, AppendsAndEditsRowsThroughAQuery) {
 }
 
 TEST(DbConnection, ListsTablesWithoutSystemTablesAndColumnsInOrder) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     db->Execute("Create View v As Select id From tasklib");
     EXPECT_EQ(db->TableNames(), (std::vector<std::string>{"category", "rules", "tasklib", "v"}));
@@ -99,7 +99,7 @@ TEST(DbConnection, ListsTablesWithoutSystemTablesAndColumnsInOrder) {
 }
 
 TEST(DbConnection, InsertLearnsTheNewIdAndBindsValuesAsValues) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     const std::string hostile = "x'); Delete From tasklib; --";
     const std::int64_t first = db->Insert("tasklib", {{"name", DbValue(hostile)}});
@@ -112,7 +112,7 @@ TEST(DbConnection, InsertLearnsTheNewIdAndBindsValuesAsValues) {
 }
 
 TEST(DbConnection, TransactionsRollBackUnlessCommittedAndNest) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     {
         DbTransaction outer(*db);
@@ -131,7 +131,7 @@ TEST(DbConnection, TransactionsRollBackUnlessCommittedAndNest) {
 }
 
 TEST(DbConnection, ReopensOnUseAfterClose) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     db->Execute("Insert Into category (name) Values ('a')");
     db->Close();
@@ -141,7 +141,7 @@ TEST(DbConnection, ReopensOnUseAfterClose) {
 }
 
 TEST(DbConnection, RejectsBadStatementsAndSeveralStatementsInOne) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     EXPECT_THROW(db->Execute("Select * From nothing"), DbError);
     EXPECT_THROW(db->Execute("Delete From category; Delete From tasklib"), DbError);
@@ -151,7 +151,7 @@ TEST(DbConnection, RejectsBadStatementsAndSeveralStatementsInOne) {
 }
 
 TEST(DbConnection, RepeatedTextsStayCorrectAcrossSchemaChangesAndReopening) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     const std::string insert = "Insert Into category (fid, name) Values (?, ?)";
     for (int i = 0; i < 3; ++i) {
@@ -167,7 +167,7 @@ TEST(DbConnection, RepeatedTextsStayCorrectAcrossSchemaChangesAndReopening) {
 }
 
 TEST(DbConnection, TheMainConnectionOpensAgainAfterItWasClosed) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     TConn conn(fixture.AppPath());
     conn.Open();
     conn.sConn().Execute("Insert Into category (name) Values ('x')");
@@ -181,7 +181,7 @@ TEST(DbConnection, TheMainConnectionOpensAgainAfterItWasClosed) {
 }
 
 TEST(DbConnection, AnotherConnectionSeesCommittedRowsWhileOneWrites) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const auto writer = fixture.ConnectMain();
     const auto reader = fixture.ConnectMain();
     DbTransaction transaction(*writer);

@@ -6,7 +6,7 @@
 #include "DbFile.h"
 #include "DbTransaction.h"
 #include "SqlDialect.h"
-#include "StoreFixture.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_P(CreationStatement, NamesOneColumnPerFieldRule) {
     const CreationCase& c = GetParam();
     const RuleList rules = MakeRules(c.rules);
     EXPECT_EQ(ResultDatabase::CreationStatement(rules), c.statement);
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "8", rules));
     ResultDatabase db(fixture.AppPath(), "8");
     EXPECT_EQ(Joined(db.Connection().ColumnNames("data")), c.columns);
@@ -89,21 +89,21 @@ TEST(ResultDatabase, ANameTheDatabaseCannotTakeFailsCreation) {
     std::vector<RuleSpec> specs{{RuleType::Data, "a1"}};
     specs.insert(specs.end(), 9, {RuleType::Data, "f"});
     specs.push_back({RuleType::Data, "a"});
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     EXPECT_FALSE(ResultDatabase::Create(fixture.AppPath(), "2", MakeRules(specs)));
     ResultDatabase db(fixture.AppPath(), "2");
     EXPECT_EQ(Joined(db.Connection().TableNames()), "urls"); // the copy stays, without data
 }
 
 TEST(ResultDatabase, AMissingTemplateFailsCreation) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     std::filesystem::remove(ResultDatabase::TemplatePath(fixture.AppPath()));
     EXPECT_FALSE(ResultDatabase::Create(fixture.AppPath(), "2", MakeRules({})));
     EXPECT_FALSE(DbFile::Exists(ResultDatabase::FilePath(fixture.AppPath(), "2")));
 }
 
 TEST(ResultDatabase, RunsInWalModeWithNormalSync) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "3", MakeRules({})));
     ResultDatabase db(fixture.AppPath(), "3");
     EXPECT_EQ(test::Column(db.Connection(), "PRAGMA journal_mode"), "wal");
@@ -111,7 +111,7 @@ TEST(ResultDatabase, RunsInWalModeWithNormalSync) {
 }
 
 TEST(ResultDatabase, ReadersNeverFailWhileATaskWrites) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "3", MakeRules({{RuleType::Data, "a"}})));
     ResultDatabase task(fixture.AppPath(), "3");
     task.AppendUrl("http://h/1", 2);
@@ -134,7 +134,7 @@ struct ProgressCase {
 class ProgressText : public testing::TestWithParam<ProgressCase> {};
 
 TEST_P(ProgressText, ComparesVisitedWithExpected) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "5", MakeRules({})));
     {
         ResultDatabase db(fixture.AppPath(), "5");
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Sums, ProgressText,
                                          ProgressCase{{{5, 0}}, "0.0"}, ProgressCase{{}, "0.0"}));
 
 TEST(ResultDatabase, MissingFileReadsAsNoRecordsAndNoProgress) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "77"), "0.0");
     EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "77"), 0);
     EXPECT_NO_THROW(ResultDatabase::Delete(fixture.AppPath(), "77"));
@@ -178,7 +178,7 @@ TEST(ResultDatabase, FormatsWithTwoDecimalsAndThousandsSeparators) {
 }
 
 TEST(ResultDatabase, AUrlWithAQuoteIsCountedOnItsOwnRowOnly) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "6", MakeRules({})));
     ResultDatabase db(fixture.AppPath(), "6");
     for (const char* url : {"http://h/it's", "http://h/it", "http://h/its", "http://h/it''s"}) {
@@ -192,7 +192,7 @@ TEST(ResultDatabase, AUrlWithAQuoteIsCountedOnItsOwnRowOnly) {
 }
 
 TEST(ResultDatabase, RecordsAndPagesRoundTripInTheEngineCodePage) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     ASSERT_TRUE(ResultDatabase::Create(
         fixture.AppPath(), "9",
         MakeRules({{RuleType::Data, "标题"}, {RuleType::Page, "@"}, {RuleType::Fixed, "来源"}})));
@@ -220,7 +220,7 @@ TEST(ResultDatabase, RecordsAndPagesRoundTripInTheEngineCodePage) {
 }
 
 TEST(ResultDatabase, RecordsOfAFileWithoutProgressAreKeptAside) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const RuleList rules = MakeRules({{RuleType::Data, "a"}});
     const std::string path = ResultDatabase::FilePath(fixture.AppPath(), "4");
     for (const int run : {1, 2}) {
@@ -241,7 +241,7 @@ TEST(ResultDatabase, RecordsOfAFileWithoutProgressAreKeptAside) {
 }
 
 TEST(ResultDatabase, AFileWithProgressIsReplacedWithoutKeepingIt) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     const RuleList rules = MakeRules({{RuleType::Data, "a"}});
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "4", rules));
     {

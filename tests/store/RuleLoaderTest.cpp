@@ -2,7 +2,7 @@
 #include "RuleLoader.h"
 #include "CodePage.h"
 #include "DbError.h"
-#include "StoreFixture.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
         return ids;
     }
 
-    test::StoreFixture m_fixture;
+    test::TempInstallation m_fixture;
     std::unique_ptr<DbConnection> m_db = m_fixture.ConnectMain();
 };
 

@@ -1,7 +1,7 @@
 // The system's Access-dialect statements: rewritten as text, and run on a real main database.
 #include "SqlDialect.h"
 #include "DbError.h"
-#include "StoreFixture.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ struct StatementCase {
 class AccessStatement : public testing::TestWithParam<StatementCase> {};
 
 TEST_P(AccessStatement, RunsOnSqlite) {
-    test::StoreFixture fixture;
+    test::TempInstallation fixture;
     auto db = fixture.ConnectMain();
     for (const char* seed :
          {"Insert Into category (id, fid, name) Values (3, 0, 'c3'), (5, 0, 'c5'), (7, 3, 'c7')",

@@ -2,7 +2,7 @@
 #include "TaskFiles.h"
 #include "DbFile.h"
 #include "ResultDatabase.h"
-#include "StoreFixture.h"
+#include "TempInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ protected:
         return file;
     }
 
-    test::StoreFixture m_fixture;
+    test::TempInstallation m_fixture;
     std::unique_ptr<DbConnection> m_main = m_fixture.ConnectMain();
 };
 

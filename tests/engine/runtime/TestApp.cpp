@@ -1,31 +1,13 @@
 // The temporary installation.
 #include "TestApp.h"
 
-#include "ConnectionText.h"
 #include "DbConnection.h"
 #include "ResultDatabase.h"
 #include "TConn.h"
 
 #include <fstream>
-#include <random>
 
 namespace tarvik::test {
-
-TestApp::TestApp() {
-    std::random_device random;
-    m_dir = std::filesystem::temp_directory_path() /
-            ("tarvik-runtime-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(m_dir / "data");
-    for (const char* file : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
-        std::filesystem::copy_file(std::filesystem::path(TARVIK_TEST_DATA_DIR) / file,
-                                   m_dir / "data" / file);
-    }
-}
-
-TestApp::~TestApp() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-}
 
 std::string TestApp::AddTask(const TaskSpec& spec) {
     TConn conn(AppPath());
@@ -64,7 +46,7 @@ std::string TestApp::AddTask(const TaskSpec& spec) {
 std::vector<std::vector<std::string>> TestApp::Rows(const std::string& taskId,
                                                     const std::string& sql) {
     const std::string path = ResultDatabase::FilePath(AppPath(), taskId);
-    auto db = DbConnection::Create(ConnectionText::Make(path, AppPath()));
+    auto db = m_installation.Connect(path);
     db->Open();
     auto query = db->OpenQuery(sql);
     std::vector<std::vector<std::string>> rows;
@@ -79,7 +61,7 @@ std::vector<std::vector<std::string>> TestApp::Rows(const std::string& taskId,
 }
 
 void TestApp::WriteLimits(int maxRunTasks, int maxTaskThreads) {
-    std::ofstream ini(m_dir / "data" / "option.ini");
+    std::ofstream ini(m_installation.DataFile("option.ini"));
     ini << "[Options]\nMax_Run_Tasks=" << maxRunTasks << "\nMax_Task_Threads=" << maxTaskThreads
         << "\n";
 }

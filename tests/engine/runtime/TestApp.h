@@ -2,6 +2,8 @@
 // fresh directory, tasks and rules added to its main database, result databases read back.
 #pragma once
 
+#include "TempInstallation.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,14 +30,9 @@ struct TaskSpec {
 
 class TestApp final {
 public:
-    TestApp();
-    ~TestApp();
-    TestApp(const TestApp&) = delete;
-    TestApp& operator=(const TestApp&) = delete;
-
     // With the trailing separator, as AppPath is.
-    std::string AppPath() const { return m_dir.string() + "/"; }
-    const std::filesystem::path& Dir() const { return m_dir; }
+    std::string AppPath() const { return m_installation.AppPath(); }
+    const std::filesystem::path& Dir() const { return m_installation.Dir(); }
     // Adds the task and its rules; returns its id.
     std::string AddTask(const TaskSpec& spec);
     // Rows of a statement on the task's result database, every value as text.
@@ -47,7 +44,7 @@ public:
                              const std::string& end);
 
 private:
-    std::filesystem::path m_dir;
+    TempInstallation m_installation;
 };
 
 } // namespace tarvik::test

@@ -1,34 +1,35 @@
 // Fresh copies of the built database files in a directory of their own per test.
-#include "StoreFixture.h"
+#include "TempInstallation.h"
 
 #include "ConnectionText.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 namespace tarvik::test {
 
-StoreFixture::StoreFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-store-XXXXXX").string();
+TempInstallation::TempInstallation() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary directory");
     }
-    m_appPath = pattern + "/";
-    std::filesystem::create_directory(m_appPath + "data");
+    m_dir = pattern;
+    std::filesystem::create_directory(m_dir / "data");
     for (const char* name : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
         std::filesystem::copy_file(std::filesystem::path(TARVIK_TEST_DATA_DIR) / name,
-                                   DataFile(name));
+                                   m_dir / "data" / name);
     }
 }
 
-StoreFixture::~StoreFixture() {
+TempInstallation::~TempInstallation() {
     std::error_code ignored;
-    std::filesystem::remove_all(m_appPath, ignored);
+    std::filesystem::remove_all(m_dir, ignored);
 }
 
-std::unique_ptr<DbConnection> StoreFixture::Connect(const std::string& path) const {
-    return DbConnection::Create(ConnectionText::Make(path, m_appPath));
+std::unique_ptr<DbConnection> TempInstallation::Connect(const std::string& path) const {
+    return DbConnection::Create(ConnectionText::Make(path, AppPath()));
 }
 
 std::string Column(DbConnection& connection, const std::string& sql) {
@@ -38,6 +39,13 @@ std::string Column(DbConnection& connection, const std::string& sql) {
         joined += (joined.empty() ? "" : ",") + query->Field(0).AsText();
     }
     return joined;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace tarvik::test
