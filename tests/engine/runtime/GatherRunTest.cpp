@@ -40,8 +40,20 @@ std::vector<std::string> SiteTitles(const std::vector<int>& pages, int perPage) 
     return Sorted(titles);
 }
 
+// What restarting a task resets before it starts again: its counters and its result database.
+void PrepareRestart(TTaskInfo& info) {
+    info.RecordCount.store(0);
+    info.Progress = "0.0";
+    info.DbState = DbStates::NotPrepared;
+}
+
 class GatherRunTest : public ::testing::Test {
 protected:
+    // The title of every record the task stored, sorted.
+    std::vector<std::string> StoredTitles(const std::string& id) {
+        return Sorted(Column(app.Rows(id, "select * from data"), 1));
+    }
+
     LoopbackSite site;
     TestApp app;
 };
@@ -72,8 +84,7 @@ TEST_P(RangeModeTest, SeedsPagesInOrderAndGathersEveryRecordOnce) {
         EXPECT_EQ(row[1], std::to_string(site.PerPage()));
         EXPECT_EQ(row[2], std::to_string(site.PerPage()));
     }
-    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
-              SiteTitles(param.pages, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles(param.pages, site.PerPage()));
     EXPECT_EQ(info.Status, TaskStatus::Finished);
     EXPECT_EQ(info.Progress, "100.00");
     EXPECT_EQ(info.RecordCount.load(), static_cast<int>(param.pages.size()) * site.PerPage());
@@ -99,8 +110,7 @@ TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
                                                site.Base() + "/list_1.htm",
                                                site.Base() + "/links/sub/list_3.htm"};
     EXPECT_EQ(Column(app.Rows(id, "select url from urls order by rowid"), 0), expected);
-    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
-              SiteTitles({1, 2}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2}, site.PerPage()));
 }
 
 TEST_F(GatherRunTest, PageRuleFetchesDetailPagesForItsChildRules) {
@@ -132,7 +142,7 @@ TEST_F(GatherRunTest, Utf8TaskStoresTheTextsConverted) {
     harness.Add(id);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    const auto titles = Sorted(Column(app.Rows(id, "select * from data"), 1));
+    const auto titles = StoredTitles(id);
     ASSERT_EQ(titles.size(), static_cast<std::size_t>(site.PerPage()));
     EXPECT_EQ(titles.front(), "标题T1-1");
 }
@@ -181,8 +191,7 @@ TEST_F(GatherRunTest, ThirdTaskWaitsUnderALimitOfTwoAndStartsWhenAPlaceFrees) {
     ASSERT_TRUE(harness.WaitSettled(ids));
     for (const auto& id : ids) {
         EXPECT_EQ(harness.Task(id).Info().Status, TaskStatus::Finished) << id;
-        EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
-                  SiteTitles({1, 2, 3, 4}, site.PerPage()));
+        EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4}, site.PerPage()));
     }
     EXPECT_EQ(harness.team.RunningCount(), 0);
 }
@@ -215,8 +224,8 @@ TEST_F(GatherRunTest, PauseHoldsTheWorkersAndResumeRunsThemWithThreeNewOnes) {
     EXPECT_EQ(harness.LogMessages(id).front(), "执行任务：" + info.Name);
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(info.Status, TaskStatus::Finished);
-    const auto titles = Column(app.Rows(id, "select * from data"), 1);
-    EXPECT_EQ(Sorted(titles), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id),
+              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
 }
 
 TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
@@ -225,13 +234,10 @@ TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
     TTaskInfo& info = harness.Add(id);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    info.RecordCount.store(0);
-    info.Progress = "0.0";
-    info.DbState = DbStates::NotPrepared;
+    PrepareRestart(info);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
-              SiteTitles({1, 2, 3}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, site.PerPage()));
     EXPECT_EQ(app.Rows(id, "select url from urls order by rowid").size(), 3u);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
@@ -244,13 +250,10 @@ TEST_F(GatherRunTest, RestartOfAPausedTaskVisitsNoPageOfTheOldRunTwice) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 2; }));
     harness.team.Pause(id);
-    info.RecordCount.store(0);
-    info.Progress = "0.0";
-    info.DbState = DbStates::NotPrepared;
+    PrepareRestart(info);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
-              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8}, site.PerPage()));
     EXPECT_EQ(info.RecordCount.load(), 8 * site.PerPage());
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
@@ -280,8 +283,7 @@ TEST_F(GatherRunTest, ReusedDatabaseSkipsFinishedPagesAndRecordsAlreadyFound) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(site.Hits("/list_1.htm"), page1Hits);
-    EXPECT_EQ(Sorted(Column(app.Rows(id, "select * from data"), 1)),
-              SiteTitles({1, 2, 3}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, site.PerPage()));
     EXPECT_EQ(info.RecordCount.load(), 15);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
