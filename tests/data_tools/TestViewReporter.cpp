@@ -41,14 +41,22 @@ private:
         return frm.findChild<QAction*>(QString::fromLatin1(name));
     }
 
+    // The record list shown over a database, beside the merge window it hands records to.
+    struct ShownList {
+        explicit ShownList(const QString& db) {
+            frm.SetDbPath(db);
+            frm.show();
+        }
+        TExpdbFrm expdb;
+        TviewReporterFrm frm{expdb};
+    };
+
 private slots:
     void emptyDatabaseListsOnlyColumns() {
         const QString db = Path(QStringLiteral("empty.mdb"));
         MakeResultDatabase(db, {});
-        TExpdbFrm expdb;
-        TviewReporterFrm frm(expdb);
-        frm.SetDbPath(db);
-        frm.show();
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
         QCOMPARE(CountText(frm), QStringLiteral("共 0 条记录。"));
         QTableWidget* list = List(frm);
         QCOMPARE(list->rowCount(), 0);
@@ -80,10 +88,8 @@ private slots:
         QFETCH(QString, shown);
         const QString db = Path(QStringLiteral("cut.mdb"));
         MakeResultDatabase(db, {{value.toStdString(), "x"}});
-        TExpdbFrm expdb;
-        TviewReporterFrm frm(expdb);
-        frm.SetDbPath(db);
-        frm.show();
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
         QCOMPARE(CountText(frm), QStringLiteral("共 1 条记录。"));
         QCOMPARE(List(frm)->item(0, 1)->text(), QStringLiteral("1"));
         QCOMPARE(List(frm)->item(0, 2)->text(), shown);
@@ -92,10 +98,8 @@ private slots:
     void listIsReadAfreshAtEachShowing() {
         const QString db = Path(QStringLiteral("afresh.mdb"));
         MakeResultDatabase(db, {{"一", "1"}});
-        TExpdbFrm expdb;
-        TviewReporterFrm frm(expdb);
-        frm.SetDbPath(db);
-        frm.show();
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
         QCOMPARE(List(frm)->rowCount(), 1);
         frm.hide();
         InsertRow(db, "data", {{"标题1", "二"}});
@@ -107,10 +111,8 @@ private slots:
     void view1OpensTheFirstSelectedRecord() {
         const QString db = Path(QStringLiteral("view.mdb"));
         MakeResultDatabase(db, {{"一", "1"}, {"二", "2"}, {"三", "3"}});
-        TExpdbFrm expdb;
-        TviewReporterFrm frm(expdb);
-        frm.SetDbPath(db);
-        frm.show();
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
         Action(frm, "View1")->trigger(); // nothing selected: nothing opens
         QTableWidget* list = List(frm);
         list->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 4), true);
@@ -127,10 +129,8 @@ private slots:
     void export1PresetsTheMergeSource() {
         const QString db = Path(QStringLiteral("export.mdb"));
         MakeResultDatabase(db, {{"一", "1"}});
-        TExpdbFrm expdb;
-        TviewReporterFrm frm(expdb);
-        frm.SetDbPath(db);
-        frm.show();
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
         QString sourceDb;
         QString sourceTb;
         QStringList fields;
@@ -146,7 +146,7 @@ private slots:
             modal->close();
         });
         Action(frm, "Export1")->trigger();
-        QCOMPARE(opened, static_cast<QWidget*>(&expdb));
+        QCOMPARE(opened, static_cast<QWidget*>(&window.expdb));
         QCOMPARE(sourceDb, db);
         QCOMPARE(sourceTb, QStringLiteral("data"));
         QCOMPARE(fields, (QStringList{QStringLiteral("ID"), QStringLiteral("标题1"),
@@ -189,10 +189,8 @@ private slots:
         const QString db = Path(QStringLiteral("csv.mdb"));
         MakeResultDatabase(db, {{"标题,一", "内容\"引号\""}, {"二", "多\r\n行"}});
         InsertRow(db, "data", {{"标题1", "三"}}); // null content and time
-        TExpdbFrm expdb;
-        TviewReporterFrm frm(expdb);
-        frm.SetDbPath(db);
-        frm.show();
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
         const QString csv = Path(QStringLiteral("records.csv"));
         ChooseFileInNextDialog(csv);
         Action(frm, "ExportCsv1")->trigger();
