@@ -34,15 +34,24 @@ void MarkTags(std::string& text, const std::string& name, std::string_view openM
     ReplaceAllNoCaseIn(text, "</" + name, std::string(closeMark) + name);
 }
 
+// One entry of the delete list: the tag name it marks, and whether the tag's content goes too.
+struct DeleteEntry {
+    std::string name;
+    bool withContent = false;
+};
+
+DeleteEntry ReadDeleteEntry(std::string_view entry) {
+    const std::string bare = RemoveAll(RemoveAll(entry, ">"), "]");
+    return {RemoveAll(RemoveAll(bare, "["), "<"), bare.starts_with("[")};
+}
+
 void MarkDeleted(std::string& text, std::string_view dHtml) {
     ForEachSplitItem(dHtml, ListSeparator, [&text](std::string_view entry) {
-        const std::string bare = RemoveAll(RemoveAll(entry, ">"), "]");
-        const bool withContent = bare.starts_with("[");
-        const std::string name = RemoveAll(RemoveAll(bare, "["), "<");
-        if (withContent) {
-            MarkTags(text, name, DeleteWithContentMark, DeleteWithContentCloseMark);
+        const DeleteEntry deleted = ReadDeleteEntry(entry);
+        if (deleted.withContent) {
+            MarkTags(text, deleted.name, DeleteWithContentMark, DeleteWithContentCloseMark);
         } else {
-            MarkTags(text, name, DeleteMark, DeleteCloseMark);
+            MarkTags(text, deleted.name, DeleteMark, DeleteCloseMark);
         }
     });
 }
@@ -91,6 +100,77 @@ void RemoveMarkedTags(std::string& text) {
     }
 }
 
+// Whether the delete list starts with an entry that names no tag (an empty list, "<>", "|…"):
+// its plain mark then takes every "<" that starts a character, and nothing after it finds a "<".
+bool DeletesEveryTag(std::string_view dHtml) {
+    const DeleteEntry first = ReadDeleteEntry(dHtml.substr(0, dHtml.find(ListSeparator)));
+    return first.name.empty() && !first.withContent;
+}
+
+// Index of the first "<" at or after from that the replace-all of the marking takes: one that
+// starts a GBK character. A "<" right after an odd run of lead bytes is their second byte and
+// stays unmarked. Such a run ends at the nearest byte that cannot lead, so each run is paired off
+// only for the "<" just after it.
+std::size_t NextMarkedLessThan(std::string_view text, std::size_t from) {
+    for (std::size_t k = text.find('<', from); k != std::string_view::npos;
+         k = text.find('<', k + 1)) {
+        if (StartsCharacter(text, 0, k)) {
+            return k;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool ByteIs(std::string_view text, std::size_t at, char c) {
+    return at < text.size() && text[at] == c;
+}
+
+// Moves count bytes of text from index from down to index to (to <= from).
+void MoveDown(std::string& text, std::size_t to, std::size_t from, std::size_t count) {
+    std::char_traits<char>::move(text.data() + to, text.data() + from, count);
+}
+
+// The whole tag step for a value holding no "@" when every tag is deleted. The only marks are
+// then the marked "<" bytes themselves, the text before a removal holds no "@" that a splice could
+// complete into a mark, and there is no keep mark to bring back; so one walk removes each marked
+// "<" through its ">" (a "_" tag through its matching "/_" one), exactly as the step-by-step
+// passes would, and writes the text still left after a tag without ">" with its marks.
+void DeleteEveryTagWithoutMarks(std::string& text) {
+    const std::string_view source = text;
+    std::size_t kept = 0; // bytes of the result so far, at the front of text
+    std::size_t read = 0; // where the part not yet walked starts
+    for (std::size_t p = NextMarkedLessThan(source, read); p != std::string_view::npos;
+         p = NextMarkedLessThan(source, read)) {
+        MoveDown(text, kept, read, p - read);
+        kept += p - read;
+        std::size_t q = p + 1; // just after the mark, which stands for the "<"
+        int depth = ByteIs(source, q, '_') ? 1 : 0;
+        while (depth > 0) {
+            const std::size_t r = NextMarkedLessThan(source, q);
+            if (r == std::string_view::npos) {
+                break;
+            }
+            q = r + 1;
+            if (ByteIs(source, q, '_')) {
+                ++depth;
+            } else if (ByteIs(source, q, '/') && ByteIs(source, q + 1, '_')) {
+                --depth;
+            }
+        }
+        const std::size_t g = source.find('>', q);
+        if (g == std::string_view::npos) {
+            std::string rest(source.substr(p));
+            ReplaceAllIn(rest, "<", DeleteMark);
+            text.resize(kept);
+            text.append(rest);
+            return;
+        }
+        read = g + 1;
+    }
+    MoveDown(text, kept, read, source.size() - read);
+    text.resize(kept + source.size() - read);
+}
+
 } // namespace
 
 std::string StripTags(std::string_view text, std::string_view dHtml, std::string_view kHtml) {
@@ -102,6 +182,10 @@ std::string StripTags(std::string_view text, std::string_view dHtml, std::string
 void StripTagsIn(std::string& text, std::string_view dHtml, std::string_view kHtml) {
     // Every step starts at a "<" or at a mark's "@": a value with neither stays as it is.
     if (std::none_of(text.begin(), text.end(), [](char c) { return c == '<' || c == '@'; })) {
+        return;
+    }
+    if (DeletesEveryTag(dHtml) && text.find('@') == std::string::npos) {
+        DeleteEveryTagWithoutMarks(text);
         return;
     }
     MarkDeleted(text, dHtml);

@@ -49,16 +49,6 @@ std::size_t NextFirstByte(std::string_view text, std::size_t from, unsigned char
     return std::string_view::npos;
 }
 
-// Whether a character starts at k, given that one starts at base <= k. A byte that cannot lead
-// a character ends one, so only the run of possible lead bytes just before k needs pairing off.
-bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k) {
-    std::size_t r = k;
-    while (r > base && IsLeadByte(static_cast<unsigned char>(text[r - 1]))) {
-        --r;
-    }
-    return (k - r) % 2 == 0;
-}
-
 void Replace(std::string& text, std::string_view oldText, std::string_view newText, bool noCase) {
     if (oldText.empty()) {
         return;
@@ -103,6 +93,16 @@ void Replace(std::string& text, std::string_view oldText, std::string_view newTe
 }
 
 } // namespace
+
+// A byte that cannot lead a character ends one, so only the run of possible lead bytes just
+// before k needs pairing off.
+bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k) {
+    std::size_t r = k;
+    while (r > base && IsLeadByte(static_cast<unsigned char>(text[r - 1]))) {
+        --r;
+    }
+    return (k - r) % 2 == 0;
+}
 
 std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText) {
     std::string result(text);

@@ -18,4 +18,8 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view oldText,
 void ReplaceAllIn(std::string& text, std::string_view oldText, std::string_view newText);
 void ReplaceAllNoCaseIn(std::string& text, std::string_view oldText, std::string_view newText);
 
+// Whether a character starts at index k, given that one starts at base <= k: a lead byte
+// (0x81-0xFE) takes the byte after it along, whatever that byte is.
+bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k);
+
 } // namespace tarvik

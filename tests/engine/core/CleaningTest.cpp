@@ -1,10 +1,12 @@
 // Cleaning a value: tag lists, replacement lists and their stored form.
+#include "ReferenceTagStripper.h"
 #include "ReplacementList.h"
 #include "Replacements.h"
 #include "TagStripper.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"no_tags", "plain \xD6\xD0", "", "", "plain \xD6\xD0"},
                       TagCase{"empty_value", "", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values and tag lists made of the pieces the marking and deletion react to: tags, "_" tags,
+// mark texts in any case, "@" alone, lead bytes that pair a "<" off as a second byte, and ">".
+TEST(StripTagsDifferentialTest, RandomCasesAgreeWithTheStepByStepForm) {
+    const std::vector<std::string> pieces = {
+        "<",    "<",    "<",          ">",      ">",      "</",     "<_",     "</_",
+        "_",    "/",    "a",          "b",      "B",      "x",      " ",      "\xD6\xD0",
+        "\xB0", "\x81", "\xFE",       "@D&lt;", "@d&LT;", "@K&lt;", "@k&lt;", "@",
+        "@D&",  "lt;",  "<a href=1>", "</a>",   "<br>",   "<b>",    "</b>"};
+    const std::vector<std::string> deleteLists = {"",  "",    "",    "",      "<>",  "|a", "[]",
+                                                  "a", "b|a", "[a]", "[b]|a", "<b>", "|",  "A"};
+    const std::vector<std::string> keepLists = {"", "", "b", "a|b", "<B>", "br", "|"};
+    std::mt19937 random(20240602);
+    auto pick = [&random](const std::vector<std::string>& from) {
+        return from[random() % from.size()];
+    };
+    for (int i = 0; i < 60000; ++i) {
+        // Half of the values hold no "@", as most values on real pages do.
+        const bool withAt = random() % 2 == 0;
+        std::string text;
+        for (int n = static_cast<int>(random() % 24); n > 0; --n) {
+            const std::string piece = pick(pieces);
+            if (withAt || piece.find('@') == std::string::npos) {
+                text += piece;
+            }
+        }
+        const std::string dHtml = pick(deleteLists);
+        const std::string kHtml = pick(keepLists);
+        ASSERT_EQ(StripTags(text, dHtml, kHtml), reference::StripTagsStepByStep(text, dHtml, kHtml))
+            << "text '" << text << "' dHtml '" << dHtml << "' kHtml '" << kHtml << "'";
+    }
+}
 
 struct ReplaceCase {
     const char* name;
