@@ -6,8 +6,6 @@
 #include "TextSearch.h"
 #include "TextSplit.h"
 
-#include <algorithm>
-
 namespace tarvik {
 
 namespace {
@@ -109,14 +107,14 @@ bool DeletesEveryTag(std::string_view dHtml) {
 
 // Index of the first "<" at or after from that the replace-all of the marking takes: one that
 // starts a GBK character. A "<" right after an odd run of lead bytes is their second byte and
-// stays unmarked. Such a run ends at the nearest byte that cannot lead, so each run is paired off
-// only for the "<" just after it.
+// stays unmarked. A character must start at from.
 std::size_t NextMarkedLessThan(std::string_view text, std::size_t from) {
     for (std::size_t k = text.find('<', from); k != std::string_view::npos;
          k = text.find('<', k + 1)) {
-        if (StartsCharacter(text, 0, k)) {
+        if (StartsCharacter(text, from, k)) {
             return k;
         }
+        from = k + 1; // a "<" ends a character either way
     }
     return std::string_view::npos;
 }
@@ -165,7 +163,7 @@ void DeleteEveryTagWithoutMarks(std::string& text) {
             text.append(rest);
             return;
         }
-        read = g + 1;
+        read = g + 1; // a ">" ends a character either way
     }
     MoveDown(text, kept, read, source.size() - read);
     text.resize(kept + source.size() - read);
@@ -181,10 +179,11 @@ std::string StripTags(std::string_view text, std::string_view dHtml, std::string
 
 void StripTagsIn(std::string& text, std::string_view dHtml, std::string_view kHtml) {
     // Every step starts at a "<" or at a mark's "@": a value with neither stays as it is.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '<' || c == '@'; })) {
+    const bool holdsAt = text.find('@') != std::string::npos;
+    if (!holdsAt && text.find('<') == std::string::npos) {
         return;
     }
-    if (DeletesEveryTag(dHtml) && text.find('@') == std::string::npos) {
+    if (!holdsAt && DeletesEveryTag(dHtml)) {
         DeleteEveryTagWithoutMarks(text);
         return;
     }

@@ -1,6 +1,10 @@
 // Character-aware replace-all over GBK text.
 #include "TextReplace.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvik {
 
 namespace {
@@ -95,9 +99,28 @@ void Replace(std::string& text, std::string_view oldText, std::string_view newTe
 } // namespace
 
 // A byte that cannot lead a character ends one, so only the run of possible lead bytes just
-// before k needs pairing off.
+// before k needs pairing off. In Chinese text that run is the whole stretch of hanzi before k
+// (their second bytes are possible lead bytes too), so it is measured sixteen bytes at a time.
 bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k) {
     std::size_t r = k;
+#if defined(__SSE2__)
+    constexpr std::size_t Lanes = 16;
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    // Lead bytes 0x81-0xFE are the signed bytes above -128 and below -1.
+    const __m128i below = _mm_set1_epi8(-128);
+    const __m128i above = _mm_set1_epi8(-1);
+    for (; r >= base + Lanes; r -= Lanes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + r - Lanes));
+        const __m128i lead =
+            _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, above));
+        const unsigned notLead = ~static_cast<unsigned>(_mm_movemask_epi8(lead)) & 0xFFFFu;
+        if (notLead != 0) {
+            // The last byte of the block that cannot lead ends the run.
+            const auto lastNotLead = static_cast<std::size_t>(31 - __builtin_clz(notLead));
+            return (k - (r - Lanes + lastNotLead + 1)) % 2 == 0;
+        }
+    }
+#endif
     while (r > base && IsLeadByte(static_cast<unsigned char>(text[r - 1]))) {
         --r;
     }

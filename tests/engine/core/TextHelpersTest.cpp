@@ -114,6 +114,36 @@ std::string ReplaceCharacterWise(std::string_view text, std::string_view oldText
 
 // Texts rich in lead bytes, letters of both cases and the marks, so that matches on second bytes
 // and after replacements are common.
+// Long runs of bytes that may lead a character, broken now and then by ones that cannot, held
+// against a walk from the text's start that takes a lead byte and the byte after it as one.
+TEST(StartsCharacterTest, AgreesWithAWalkFromTheStart) {
+    const std::string leads = "\x81\xB0\xD6\xFE\xA1";
+    const std::string others = "<\x80\xFF\x40"
+                               "a";
+    std::mt19937 random(31337);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 80, ' ');
+        for (char& c : text) {
+            c = random() % 8 == 0 ? others[random() % others.size()]
+                                  : leads[random() % leads.size()];
+        }
+        std::vector<bool> starts(text.size() + 1, false);
+        for (std::size_t at = 0; at <= text.size();) {
+            starts[at] = true;
+            const auto b = static_cast<unsigned char>(at < text.size() ? text[at] : 0);
+            at += b >= 0x81 && b <= 0xFE && at + 1 < text.size() ? 2 : 1;
+        }
+        const std::size_t base = random() % 2 == 0 ? 0 : random() % (text.size() + 1);
+        if (!starts[base]) {
+            continue;
+        }
+        for (std::size_t k = base; k < text.size(); ++k) {
+            ASSERT_EQ(StartsCharacter(text, base, k), starts[k])
+                << "text of " << text.size() << " bytes, base " << base << ", k " << k;
+        }
+    }
+}
+
 TEST(ReplaceAllDifferentialTest, AgreesWithTheCharacterWiseReplace) {
     const std::string alphabet = "aA<@\xB0\xA1\xC4\xE4\x81\xFE\x40";
     std::mt19937 random(4711);
