@@ -17,9 +17,10 @@ constexpr std::string_view TopLevel = "0";
 // The value is built in the rule's own slot, whose room is kept from record to record.
 void CleanValue(RlTNode& rule, std::string_view found, std::string_view url) {
     std::string& value = rule.value;
-    value.assign(found);
     if (rule.bUrl) {
-        value = ResolveUrl(value, url);
+        ResolveUrlInto(found, url, value);
+    } else {
+        value.assign(found);
     }
     if (rule.bThunder) {
         value = DecodeDownloadLink(value);

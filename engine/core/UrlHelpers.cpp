@@ -31,18 +31,19 @@ std::size_t AfterSlashBefore(const std::string& url, std::size_t at, std::size_t
     return k;
 }
 
-} // namespace
-
-std::string UrlDirectory(std::string_view url) {
+// The directory of url, with its last "/", appended to out.
+void AppendUrlDirectory(std::string& out, std::string_view url) {
     const std::size_t slash = url.rfind('/');
     if (slash != std::string_view::npos && slash >= PathSearchFrom) {
-        return std::string(url.substr(0, slash + 1));
+        out.append(url.substr(0, slash + 1));
+    } else {
+        out.append(url);
+        out.push_back('/');
     }
-    return std::string(url) + "/";
 }
 
-std::string UrlSiteRoot(std::string_view url) {
-    return std::string(url.substr(0, url.find('/', PathSearchFrom)));
+std::string_view SiteRootOf(std::string_view url) {
+    return url.substr(0, url.find('/', PathSearchFrom));
 }
 
 // Each "/../" takes the directory before it along. The next search resumes where the last
@@ -50,33 +51,58 @@ std::string UrlSiteRoot(std::string_view url) {
 // on, the directory's "/" is looked for back to the host (a host of one or two letters); a "/../"
 // with no directory before it, which would climb above the site's root, loses its "/.." and
 // keeps its last "/".
-std::string CollapseParentDirs(std::string_view url) {
-    std::string result(url);
-    for (int n = FindTextFrom(ParentDir, result, PathSearchFrom + 1); n != 0;
-         n = FindTextFrom(ParentDir, result, n)) {
+void CollapseParentDirsIn(std::string& url) {
+    for (int n = FindTextFrom(ParentDir, url, PathSearchFrom + 1); n != 0;
+         n = FindTextFrom(ParentDir, url, n)) {
         const auto at = static_cast<std::size_t>(n - 1);
-        std::size_t k = AfterSlashBefore(result, at, LowestParentSlash);
+        std::size_t k = AfterSlashBefore(url, at, LowestParentSlash);
         if (k <= LowestParentSlash) {
-            const std::size_t hostStart = HostStart(result);
-            k = AfterSlashBefore(result, k, hostStart);
+            const std::size_t hostStart = HostStart(url);
+            k = AfterSlashBefore(url, k, hostStart);
             if (k <= hostStart) {
-                result.erase(at, ParentDir.size() - 1);
+                url.erase(at, ParentDir.size() - 1);
                 continue;
             }
         }
-        result.erase(k, at + ParentDir.size() - k); // keep the directory's "/"
+        url.erase(k, at + ParentDir.size() - k); // keep the directory's "/"
     }
+}
+
+} // namespace
+
+std::string UrlDirectory(std::string_view url) {
+    std::string directory;
+    AppendUrlDirectory(directory, url);
+    return directory;
+}
+
+std::string UrlSiteRoot(std::string_view url) {
+    return std::string(SiteRootOf(url));
+}
+
+std::string CollapseParentDirs(std::string_view url) {
+    std::string result(url);
+    CollapseParentDirsIn(result);
     return result;
 }
 
 std::string ResolveUrl(std::string_view link, std::string_view base) {
-    if (link.find("http://") != std::string_view::npos) {
-        return CollapseParentDirs(link);
+    std::string url;
+    ResolveUrlInto(link, base, url);
+    return url;
+}
+
+void ResolveUrlInto(std::string_view link, std::string_view base, std::string& out) {
+    out.clear();
+    if (link.find("http://") == std::string_view::npos) {
+        if (!link.empty() && link.front() == '/') {
+            out.append(SiteRootOf(base));
+        } else {
+            AppendUrlDirectory(out, base);
+        }
     }
-    if (!link.empty() && link.front() == '/') {
-        return CollapseParentDirs(UrlSiteRoot(base) + std::string(link));
-    }
-    return CollapseParentDirs(UrlDirectory(base) + std::string(link));
+    out.append(link);
+    CollapseParentDirsIn(out);
 }
 
 } // namespace tarvik
