@@ -92,29 +92,42 @@ unsigned char Byte(std::string_view text, std::size_t index) {
     return static_cast<unsigned char>(text[index]);
 }
 
-bool SameStretch(const char* want, const unsigned char* have) {
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
+template <typename Word> bool SameWord(const char* want, const unsigned char* have) {
+    Word a = 0;
+    Word b = 0;
     std::memcpy(&a, want, sizeof a);
     std::memcpy(&b, have, sizeof b);
     return a == b;
 }
 
+// Whether the candidate holds the pattern byte for byte, compared a word at a time, the last word
+// overlapping the one before it; a pattern longer than a word is compared from j on, and j is left
+// at the first word that differs.
+template <typename Word>
+bool SameBytes(std::string_view pattern, const unsigned char* candidate, std::size_t& j) {
+    constexpr std::size_t Stretch = sizeof(Word);
+    const std::size_t m = pattern.size();
+    while (j + Stretch < m && SameWord<Word>(pattern.data() + j, candidate + j)) {
+        j += Stretch;
+    }
+    return j + Stretch >= m &&
+           SameWord<Word>(pattern.data() + m - Stretch, candidate + m - Stretch);
+}
+
 // The whole pattern compared at a candidate, through the fold table. Markers mostly stand on the
-// page in the case they are written in, so stretches of eight equal bytes are passed over first
-// (the last stretch overlapping the one before it).
-bool MatchesAt(std::string_view pattern, const unsigned char* candidate) {
-    constexpr std::size_t Stretch = sizeof(std::uint64_t);
+// page in the case they are written in, so the bytes are first compared as they are, in words
+// as wide as the pattern allows, and only the rest from the first word that differs is folded.
+// Most searches of a record run over a few dozen bytes, so the calls' own cost counts: this and
+// the wide scan are inlined into the search.
+[[gnu::always_inline]] inline bool MatchesAt(std::string_view pattern,
+                                             const unsigned char* candidate) {
     const std::size_t m = pattern.size();
     std::size_t j = 0;
-    if (m >= Stretch) {
-        while (j + Stretch < m && SameStretch(pattern.data() + j, candidate + j)) {
-            j += Stretch;
-        }
-        if (j + Stretch >= m &&
-            SameStretch(pattern.data() + m - Stretch, candidate + m - Stretch)) {
-            return true;
-        }
+    if (m >= sizeof(std::uint64_t)   ? SameBytes<std::uint64_t>(pattern, candidate, j)
+        : m >= sizeof(std::uint32_t) ? SameBytes<std::uint32_t>(pattern, candidate, j)
+        : m >= sizeof(std::uint16_t) ? SameBytes<std::uint16_t>(pattern, candidate, j)
+                                     : candidate[0] == Byte(pattern, 0)) {
+        return true;
     }
     for (; j < m; ++j) {
         const unsigned char want = Byte(pattern, j);
@@ -196,8 +209,9 @@ __m128i ClassMask(const unsigned char* at, unsigned char member) {
 
 // Sixteen candidates at a time from from up to last, as long as whole blocks fit; from is left
 // at the first candidate not yet looked at.
-std::size_t ScanWide(std::string_view pattern, const unsigned char* data, std::size_t& from,
-                     std::size_t last, const KeyOffsets& keys) {
+[[gnu::always_inline]] inline std::size_t ScanWide(std::string_view pattern,
+                                                   const unsigned char* data, std::size_t& from,
+                                                   std::size_t last, const KeyOffsets& keys) {
     const unsigned char first = Byte(pattern, keys.first);
     const unsigned char second = Byte(pattern, keys.second);
     // Every load of a block stays inside the text, since the block's candidates are all <= last.
