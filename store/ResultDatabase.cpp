@@ -204,4 +204,10 @@ void ResultDatabase::CountVisit(const std::string& urlGbk) {
                           {DbValue::FromGbk(urlGbk)});
 }
 
+void ResultDatabase::Checkpoint() {
+    if (m_connection->IsOpen()) {
+        m_connection->Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+}
+
 } // namespace tarvik

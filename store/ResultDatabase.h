@@ -71,6 +71,10 @@ public:
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
     // "Update urls set vCount = vCount + 1 where url = …" for exactly that url's rows.
     void CountVisit(const std::string& urlGbk);
+    // Folds the write-ahead log back into the file and empties it, so that closing costs next
+    // to nothing; nothing when the connection is closed. A reader of another connection that
+    // keeps the log busy leaves the rest to the close.
+    void Checkpoint();
 
 private:
     std::string m_path;

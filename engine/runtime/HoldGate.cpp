@@ -32,8 +32,13 @@ bool HoldGate::QuitRequested() const {
     return m_quit;
 }
 
-bool HoldGate::Pass() {
+bool HoldGate::Pass(const std::function<void()>& beforeWaiting) {
     std::unique_lock lock(m_mutex);
+    if (!m_open && beforeWaiting) {
+        lock.unlock();
+        beforeWaiting();
+        lock.lock();
+    }
     m_parked = true;
     m_changed.wait(lock, [this] { return m_open; });
     m_parked = false;

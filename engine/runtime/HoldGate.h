@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace tarvik {
@@ -19,8 +20,9 @@ public:
     bool QuitRequested() const;
 
     // Called by the worker at a hold point: waits while the gate is closed. False when the
-    // worker is to end.
-    bool Pass();
+    // worker is to end. A closed gate first runs beforeWaiting, before the worker counts as
+    // quiet, so whatever waits for the worker also waits for it.
+    bool Pass(const std::function<void()>& beforeWaiting = {});
     // The worker touches nothing of its task any more.
     void MarkEnded();
     bool Ended() const;

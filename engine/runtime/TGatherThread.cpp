@@ -48,16 +48,33 @@ void TGatherThread::ThreadMain() {
             // A database error (or any other) ends this worker only; the lock is released
             // by its guard and the page stays taken for this run.
         }
+        SettleDatabase();
     }
     m_gate.MarkEnded();
     WriteLog(CodeEnded, {}, {});
     m_finished.store(true);
 }
 
+bool TGatherThread::HoldPoint() {
+    return m_gate.Pass([this] { SettleDatabase(); });
+}
+
+void TGatherThread::SettleDatabase() {
+    if (m_gate.QuitRequested()) {
+        return;
+    }
+    try {
+        std::lock_guard lock(m_task.Lock);
+        m_task.Db.Checkpoint();
+    } catch (...) {
+        // What the log still holds is folded back by the close.
+    }
+}
+
 void TGatherThread::Execute() {
     WriteLog(CodeLog, "启动线程 .. 成功！", {});
     for (;;) {
-        if (!m_gate.Pass() || m_task.Info.StopFlag.load()) {
+        if (!HoldPoint() || m_task.Info.StopFlag.load()) {
             return;
         }
         std::optional<TakenPage> page;
@@ -88,7 +105,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip) {
     std::vector<std::string> fields;
     int pos = 0;
     for (;;) {
-        if (!m_gate.Pass() || m_task.Info.StopFlag.load()) {
+        if (!HoldPoint() || m_task.Info.StopFlag.load()) {
             return;
         }
         m_rules.ClearValues();

@@ -34,6 +34,13 @@ public:
 private:
     void ThreadMain();
     void Execute();
+    // A hold point inside the work: a worker about to be held first leaves the database
+    // settled. False when the worker is to end.
+    bool HoldPoint();
+    // Folds the result database's log back into its file under the task's lock, so that the
+    // task's close on the owning thread finds nothing left to copy. Not after a quit: the
+    // task has then closed or replaced the file.
+    void SettleDatabase();
     void VisitUrl(const std::string& url, int skip);
     // Counts a record found on url in `urls` and, when it is kept, stores it, in one
     // transaction. Returns the record count after it, or -1 when nothing was stored.

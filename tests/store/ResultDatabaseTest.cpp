@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace tarvik {
 namespace {
 
@@ -108,6 +110,26 @@ TEST(ResultDatabase, RunsInWalModeWithNormalSync) {
     ResultDatabase db(fixture.AppPath(), "3");
     EXPECT_EQ(test::Column(db.Connection(), "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(test::Column(db.Connection(), "PRAGMA synchronous"), "1");
+}
+
+TEST(ResultDatabase, CheckpointEmptiesTheLogKeepsTheRecordsAndOpensNothing) {
+    test::TempInstallation fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "3", MakeRules({{RuleType::Data, "a"}})));
+    ResultDatabase db(fixture.AppPath(), "3");
+    const std::filesystem::path log = db.Path() + "-wal";
+    db.AppendUrl("http://h/1", 2);
+    db.AppendRecord({"one", "t"});
+    ASSERT_GT(std::filesystem::file_size(log), 0u);
+    db.Checkpoint();
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "3"), 1);
+    db.AppendRecord({"two", "t"}); // the emptied log takes the next commit
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "3"), 2);
+
+    db.Close();
+    db.Checkpoint();
+    EXPECT_FALSE(db.Connection().IsOpen());
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "3"), 2);
 }
 
 TEST(ResultDatabase, ReadersNeverFailWhileATaskWrites) {

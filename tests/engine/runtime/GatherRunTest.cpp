@@ -3,6 +3,7 @@
 // option, the running limit, pause and resume, restart, resumption of a reused database, a
 // missing template, and the exact task log of a first run.
 #include "LoopbackSite.h"
+#include "ResultDatabase.h"
 #include "TGatherThread.h"
 #include "TeamHarness.h"
 #include "TestApp.h"
@@ -222,6 +223,63 @@ TEST_F(GatherRunTest, PauseHoldsTheWorkersAndResumeRunsThemWithThreeNewOnes) {
     EXPECT_EQ(harness.Task(id).Workers().size(), 6u);
     EXPECT_EQ(harness.LinesWithCode(7).size(), 6u);
     EXPECT_EQ(harness.LogMessages(id).front(), "执行任务：" + info.Name);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+    EXPECT_EQ(StoredTitles(id),
+              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
+}
+
+// Bytes in the write-ahead log of the task's result database; 0 when there is none. An empty
+// log leaves the task's close on the owning thread nothing to copy back.
+std::uintmax_t LogBytes(const TestApp& app, const std::string& id) {
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::file_size(ResultDatabase::FilePath(app.AppPath(), id) + "-wal", error);
+    return error ? 0 : size;
+}
+
+TEST_F(GatherRunTest, TheLastWorkerToEndLeavesTheLogEmptyForTheClose) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "9"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    std::vector<std::uintmax_t> logAtEnds;
+    harness.channel.SetHandler([&](const std::string& line) {
+        harness.lines.push_back(line);
+        if (line.find("|8|") != std::string::npos) { // before the team stops the task
+            logAtEnds.push_back(LogBytes(app, id));
+        }
+        harness.handler.Handle(line);
+    });
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    ASSERT_EQ(logAtEnds.size(), 3u);
+    EXPECT_EQ(logAtEnds.back(), 0u);
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9}, site.PerPage()));
+}
+
+TEST_F(GatherRunTest, WorkersHeldAtTheirGatesLeaveTheLogEmptyForTheClose) {
+    site.SetDelayMs(30);
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 3; }));
+    // What a pause does before it closes the database.
+    const auto& workers = harness.Task(id).Workers();
+    for (const auto& [workerId, worker] : workers) {
+        worker->Gate().Hold();
+    }
+    ASSERT_TRUE(harness.WaitFor([&] {
+        return std::all_of(workers.begin(), workers.end(),
+                           [](const auto& item) { return item.second->Gate().Quiet(); });
+    }));
+    EXPECT_EQ(LogBytes(app, id), 0u);
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(app.AppPath(), id), info.RecordCount.load());
+
+    for (const auto& [workerId, worker] : workers) {
+        worker->Gate().Release();
+    }
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(info.Status, TaskStatus::Finished);
     EXPECT_EQ(StoredTitles(id),
