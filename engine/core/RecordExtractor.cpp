@@ -27,7 +27,9 @@ void CleanValue(RlTNode& rule, std::string_view found, std::string_view url) {
     }
     StripTagsIn(value, rule.dHtml, rule.kHtml);
     ApplyReplacementsIn(value, rule.repText);
-    value.insert(0, rule.bExt);
+    if (!rule.bExt.empty()) {
+        value.insert(0, rule.bExt);
+    }
     value.append(rule.eExt);
 }
 
@@ -39,7 +41,8 @@ int ExtractRecord(ExtractContext& context, std::string_view url, std::string_vie
     int end = 0;
     bool first = true;
     int pos = start;
-    for (int i = 0; i < rules.Count(); ++i) {
+    const int count = rules.Count();
+    for (int i = 0; i < count; ++i) {
         RlTNode& rule = rules.Rule(i).Node();
         if (rule.fid != parent) {
             continue;

@@ -6,6 +6,10 @@
 #include "TextSearch.h"
 #include "TextSplit.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvik {
 
 namespace {
@@ -101,6 +105,9 @@ void RemoveMarkedTags(std::string& text) {
 // Whether the delete list starts with an entry that names no tag (an empty list, "<>", "|…"):
 // its plain mark then takes every "<" that starts a character, and nothing after it finds a "<".
 bool DeletesEveryTag(std::string_view dHtml) {
+    if (dHtml.empty()) {
+        return true; // as rules usually have it
+    }
     const DeleteEntry first = ReadDeleteEntry(dHtml.substr(0, dHtml.find(ListSeparator)));
     return first.name.empty() && !first.withContent;
 }
@@ -169,6 +176,37 @@ void DeleteEveryTagWithoutMarks(std::string& text) {
     text.resize(kept + source.size() - read);
 }
 
+// Which of the bytes that every step starts at, "<" and the "@" of a mark, a value holds: both
+// looked for in one pass, sixteen bytes at a time.
+struct StepBytes {
+    bool lessThan = false;
+    bool at = false;
+};
+
+StepBytes FindStepBytes(std::string_view text) {
+    StepBytes found;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t Lanes = 16;
+    const __m128i lessThan = _mm_set1_epi8('<');
+    const __m128i at = _mm_set1_epi8('@');
+    __m128i anyLessThan = _mm_setzero_si128();
+    __m128i anyAt = _mm_setzero_si128();
+    for (; i + Lanes <= text.size(); i += Lanes) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        anyLessThan = _mm_or_si128(anyLessThan, _mm_cmpeq_epi8(block, lessThan));
+        anyAt = _mm_or_si128(anyAt, _mm_cmpeq_epi8(block, at));
+    }
+    found.lessThan = _mm_movemask_epi8(anyLessThan) != 0;
+    found.at = _mm_movemask_epi8(anyAt) != 0;
+#endif
+    for (; i < text.size(); ++i) {
+        found.lessThan = found.lessThan || text[i] == '<';
+        found.at = found.at || text[i] == '@';
+    }
+    return found;
+}
+
 } // namespace
 
 std::string StripTags(std::string_view text, std::string_view dHtml, std::string_view kHtml) {
@@ -179,11 +217,11 @@ std::string StripTags(std::string_view text, std::string_view dHtml, std::string
 
 void StripTagsIn(std::string& text, std::string_view dHtml, std::string_view kHtml) {
     // Every step starts at a "<" or at a mark's "@": a value with neither stays as it is.
-    const bool holdsAt = text.find('@') != std::string::npos;
-    if (!holdsAt && text.find('<') == std::string::npos) {
+    const StepBytes holds = FindStepBytes(text);
+    if (!holds.at && !holds.lessThan) {
         return;
     }
-    if (!holdsAt && DeletesEveryTag(dHtml)) {
+    if (!holds.at && DeletesEveryTag(dHtml)) {
         DeleteEveryTagWithoutMarks(text);
         return;
     }
