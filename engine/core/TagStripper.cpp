@@ -185,24 +185,29 @@ struct StepBytes {
 
 StepBytes FindStepBytes(std::string_view text) {
     StepBytes found;
-    std::size_t i = 0;
 #if defined(__SSE2__)
     constexpr std::size_t Lanes = 16;
-    const __m128i lessThan = _mm_set1_epi8('<');
-    const __m128i at = _mm_set1_epi8('@');
-    __m128i anyLessThan = _mm_setzero_si128();
-    __m128i anyAt = _mm_setzero_si128();
-    for (; i + Lanes <= text.size(); i += Lanes) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        anyLessThan = _mm_or_si128(anyLessThan, _mm_cmpeq_epi8(block, lessThan));
-        anyAt = _mm_or_si128(anyAt, _mm_cmpeq_epi8(block, at));
+    if (text.size() >= Lanes) {
+        const __m128i lessThan = _mm_set1_epi8('<');
+        const __m128i at = _mm_set1_epi8('@');
+        __m128i anyLessThan = _mm_setzero_si128();
+        __m128i anyAt = _mm_setzero_si128();
+        // The last block overlaps the one before it instead of leaving a tail.
+        for (std::size_t i = 0; i < text.size(); i += Lanes) {
+            const std::size_t from = i + Lanes <= text.size() ? i : text.size() - Lanes;
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+            anyLessThan = _mm_or_si128(anyLessThan, _mm_cmpeq_epi8(block, lessThan));
+            anyAt = _mm_or_si128(anyAt, _mm_cmpeq_epi8(block, at));
+        }
+        found.lessThan = _mm_movemask_epi8(anyLessThan) != 0;
+        found.at = _mm_movemask_epi8(anyAt) != 0;
+        return found;
     }
-    found.lessThan = _mm_movemask_epi8(anyLessThan) != 0;
-    found.at = _mm_movemask_epi8(anyAt) != 0;
 #endif
-    for (; i < text.size(); ++i) {
-        found.lessThan = found.lessThan || text[i] == '<';
-        found.at = found.at || text[i] == '@';
+    for (const char c : text) {
+        found.lessThan |= c == '<';
+        found.at |= c == '@';
     }
     return found;
 }
