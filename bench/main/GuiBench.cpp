@@ -1,6 +1,8 @@
 // Measures gathering under the window against tarvik-cli on the same task and loopback site
 // (records per second, as a ratio), and how late the window thread answers while it gathers:
-// a probe every 20 ms clicks the task list and repaints it, and its lateness is recorded.
+// a probe every 20 ms clicks the task list and repaints it, and its lateness is recorded with
+// the phase of the run and the window thread's own processor time since the probe before, which
+// tells a window that was busy from one that the machine did not run.
 //   tarvik_gui_bench PATH/TO/tarvik-cli
 #include "GuiInstallation.h"
 #include "LoopbackSite.h"
@@ -18,7 +20,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -27,10 +32,68 @@ constexpr int Pages = 250;
 constexpr int ProbeMs = 20;
 constexpr int WaitMs = 600000;
 
+constexpr qint64 WantedLatenessMs = 100;
+constexpr double WantedRatio = 0.7;
+
 int AddLoopbackTask(tarvik::GuiInstallation& installation, const tarvik::LoopbackSite& site) {
     const int task = installation.AddTask("bench", 0, site.Url(), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     return task;
+}
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// One probe: when it ran, how late, the records the row showed, the window's processor time.
+struct Probe {
+    qint64 atMs = 0;
+    qint64 lateMs = 0;
+    int records = 0;
+    double cpuMs = 0;
+};
+
+enum Phase { Seeding, Gathering, Ending, PhaseCount };
+constexpr std::array<const char*, PhaseCount> PhaseNames = {
+    "seeding (no record yet)", "gathering", "ending (last record stored to the task's stop)"};
+
+Phase PhaseOf(const Probe& probe, int finalRecords) {
+    if (probe.records == 0) {
+        return Seeding;
+    }
+    return probe.records < finalRecords ? Gathering : Ending;
+}
+
+// The worst probe of each phase and of the whole run.
+void ReportLateness(const std::vector<Probe>& probes, int finalRecords, double seconds) {
+    std::array<const Probe*, PhaseCount> worst{};
+    const Probe* overall = nullptr;
+    for (const Probe& probe : probes) {
+        const Phase phase = PhaseOf(probe, finalRecords);
+        if (worst[phase] == nullptr || probe.lateMs > worst[phase]->lateMs) {
+            worst[phase] = &probe;
+        }
+        if (overall == nullptr || probe.lateMs > overall->lateMs) {
+            overall = &probe;
+        }
+    }
+    if (overall == nullptr) {
+        return;
+    }
+    for (int phase = 0; phase < PhaseCount; ++phase) {
+        if (worst[phase] != nullptr) {
+            std::printf("  worst in %s: %lld ms at %.2f s (window busy %.1f ms of it)\n",
+                        PhaseNames[phase], static_cast<long long>(worst[phase]->lateMs),
+                        worst[phase]->atMs / 1000.0, worst[phase]->cpuMs);
+        }
+    }
+    std::printf("worst lateness of a click and repaint: %lld ms at %.2f s of %.2f s, in %s "
+                "(wanted <= %lld)\n",
+                static_cast<long long>(overall->lateMs), overall->atMs / 1000.0, seconds,
+                PhaseNames[PhaseOf(*overall, finalRecords)],
+                static_cast<long long>(WantedLatenessMs));
 }
 
 } // namespace
@@ -63,8 +126,8 @@ int main(int argc, char** argv) {
 
     QElapsedTimer probeClock;
     qint64 nextDue = 0;
-    qint64 worstMs = 0;
-    qint64 worstAt = 0;
+    double lastCpuMs = ThreadCpuMs();
+    std::vector<Probe> probes;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -72,10 +135,12 @@ int main(int argc, char** argv) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
         list->viewport()->repaint();
         const qint64 now = probeClock.elapsed();
-        if (now - nextDue > worstMs) {
-            worstMs = now - nextDue;
-            worstAt = now;
-        }
+        const double cpuMs = ThreadCpuMs();
+        probes.push_back(
+            {now, std::max<qint64>(0, now - nextDue),
+             tarvik::TaskListView::SubItemText(row, tarvik::TaskListView::Records).toInt(),
+             cpuMs - lastCpuMs});
+        lastCpuMs = cpuMs;
         nextDue = now + ProbeMs;
     });
     clock.restart();
@@ -105,9 +170,11 @@ int main(int argc, char** argv) {
                 static_cast<long long>(cliRecords), cliSeconds, cliRate);
     std::printf("window:     %s, %d records in %.2f s = %.0f records/s\n",
                 finished ? "finished" : "timed out", guiRecords, guiSeconds, guiRate);
-    std::printf("ratio window/cli: %.2f (wanted >= 0.70)\n", guiRate / cliRate);
-    std::printf("worst lateness of a click and repaint: %lld ms at %.2f s (wanted <= 100)\n",
-                static_cast<long long>(worstMs), worstAt / 1000.0);
+    std::printf("ratio window/cli: %.2f (wanted >= %.2f)\n", guiRate / cliRate, WantedRatio);
+    ReportLateness(probes, guiRecords, guiSeconds);
     main->close();
-    return finished && guiRate >= 0.7 * cliRate && worstMs <= 100 ? 0 : 1;
+    const bool prompt = std::all_of(probes.begin(), probes.end(), [](const Probe& probe) {
+        return probe.lateMs <= WantedLatenessMs;
+    });
+    return finished && guiRate >= WantedRatio * cliRate && prompt ? 0 : 1;
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Responsiveness of the desktop program: a task of 3 workers gathers 10,000 records from a
+# loopback site under the main window and with tarvik-cli; prints records/s of both, the ratio
+# (wanted >= 0.70) and the worst lateness of a click and repaint (wanted <= 100 ms) with the
+# phase of the run it falls in. Builds nothing: build the targets tarvik_gui_bench and tarvik-cli
+# first. Exits non-zero when a run misses a target.
+# Usage: bench/main/bench_window.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-2}
+bench="$BUILD/bench/main/tarvik_gui_bench"
+cli="$BUILD/cli/tarvik-cli"
+for program in "$bench" "$cli"; do
+    if [[ ! -x "$program" ]]; then
+        echo "missing $program: cmake --build $BUILD --target tarvik_gui_bench tarvik-cli" >&2
+        exit 2
+    fi
+done
+
+status=0
+for run in $(seq 1 "$runs"); do
+    echo "== run $run of $runs"
+    QT_QPA_PLATFORM=offscreen "$bench" "$cli" 2>/dev/null | grep -v '^\[' || status=1
+done
+exit $status
