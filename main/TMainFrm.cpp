@@ -222,16 +222,16 @@ QAction* TMainFrm::Action(const QString& name) const {
 }
 
 void TMainFrm::CreateActions() {
-    for (const ActionSpec& spec : ActionSpecs) {
-        auto* action = new QAction(QString::fromUtf8(spec.caption), this);
-        const QString name = QLatin1String(spec.name);
+    for (const ActionSpec& entry : ActionSpecs) {
+        auto* action = new QAction(QString::fromUtf8(entry.caption), this);
+        const QString name = QLatin1String(entry.name);
         action->setObjectName(name);
-        action->setToolTip(QString::fromUtf8(spec.hint));
-        action->setStatusTip(QString::fromUtf8(spec.hint));
-        action->setShortcut(spec.shortcut);
-        action->setEnabled(spec.enabled);
-        if (spec.glyph) {
-            action->setIcon(ArtWork::ToolGlyph(*spec.glyph));
+        action->setToolTip(QString::fromUtf8(entry.hint));
+        action->setStatusTip(QString::fromUtf8(entry.hint));
+        action->setShortcut(entry.shortcut);
+        action->setEnabled(entry.enabled);
+        if (entry.glyph) {
+            action->setIcon(ArtWork::ToolGlyph(*entry.glyph));
         }
         addAction(action); // shortcuts work while the menus are closed
         m_actions.insert(name, action);
@@ -246,12 +246,12 @@ void TMainFrm::CreateMenus() {
     m_menuRow->setMovable(false);
     m_menuRow->setFloatable(false);
     m_menuRow->toggleViewAction()->setEnabled(false);
-    for (const MenuSpec& spec : MenuSpecs) {
-        auto* menu = new QMenu(QString::fromUtf8(spec.caption), this);
-        menu->setObjectName(QLatin1String(spec.name));
-        FillMenu(menu, spec.items, m_actions, this);
+    for (const MenuSpec& entry : MenuSpecs) {
+        auto* menu = new QMenu(QString::fromUtf8(entry.caption), this);
+        menu->setObjectName(QLatin1String(entry.name));
+        FillMenu(menu, entry.items, m_actions, this);
         auto* button = new QToolButton(m_menuRow);
-        button->setObjectName(QStringLiteral("Btn_") + QLatin1String(spec.name));
+        button->setObjectName(QStringLiteral("Btn_") + QLatin1String(entry.name));
         button->setText(menu->title());
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
