@@ -123,9 +123,9 @@ TEST_F(CliTest, RunsATaskThenListsAndExportsIt) {
 }
 
 TEST_F(CliTest, ExportQuotesFieldsAsRfc4180) {
-    TaskSpec spec = TestApp::ListTask(site.Base(), "0", "0");
-    spec.url = site.Base() + "/quote.htm";
-    const std::string id = app.AddTask(spec);
+    TaskSpec taskDef = TestApp::ListTask(site.Base(), "0", "0");
+    taskDef.url = site.Base() + "/quote.htm";
+    const std::string id = app.AddTask(taskDef);
     ASSERT_EQ(Cli({"run", id}).exitCode, 0);
     const std::string csv = Cli({"export", id}).out;
     EXPECT_NE(csv.find(",\"say \"\"hi\"\", ok\","), std::string::npos) << csv;
@@ -133,12 +133,12 @@ TEST_F(CliTest, ExportQuotesFieldsAsRfc4180) {
 }
 
 TEST_F(CliTest, TryCutsRecordsFromAFetchedPageOrAFile) {
-    TaskSpec spec;
-    spec.url = site.Base() + "/full.htm";
-    spec.full = true;
+    TaskSpec taskDef;
+    taskDef.url = site.Base() + "/full.htm";
+    taskDef.full = true;
     // The page rule gets no key; its empty link fetches the page's own address again.
-    spec.rules = {{"名", 0, "<b>", "</b>"}, {"链", 1, "</b>", "<i>"}, {"值", 0, "<i>", "</i>"}};
-    const std::string id = app.AddTask(spec);
+    taskDef.rules = {{"名", 0, "<b>", "</b>"}, {"链", 1, "</b>", "<i>"}, {"值", 0, "<i>", "</i>"}};
+    const std::string id = app.AddTask(taskDef);
     const CliResult fetched = Cli({"try", id, site.Base() + "/full.htm"});
     EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
     EXPECT_EQ(fetched.out, "{\"名1\":\"A\",\"值2\":\"x\"}\n{\"名1\":\"C\",\"值2\":\"z\"}\n");

@@ -100,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeModeTest,
                                            RangeCase{"9", "10", {9, 10}}));
 
 TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
-    TaskSpec spec = TestApp::ListTask(site.Base(), "[url]", "[/url]");
-    spec.url = site.Base() + "/links/index.htm";
-    const std::string id = app.AddTask(spec);
+    TaskSpec taskDef = TestApp::ListTask(site.Base(), "[url]", "[/url]");
+    taskDef.url = site.Base() + "/links/index.htm";
+    const std::string id = app.AddTask(taskDef);
     TeamHarness harness(app);
     harness.Add(id);
     harness.team.Start(id);
@@ -115,12 +115,12 @@ TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
 }
 
 TEST_F(GatherRunTest, PageRuleFetchesDetailPagesForItsChildRules) {
-    TaskSpec spec = TestApp::ListTask(site.Base(), "1", "2");
-    spec.rules = {{"标题", 0, "<b>", "</b>"},
-                  {"链接", 1, "<a href=\"", "\""},
-                  {"详情", 0, "<h1>", "</h1>", 2},
-                  {"正文", 0, "<p>", "</p>", 2}};
-    const std::string id = app.AddTask(spec);
+    TaskSpec taskDef = TestApp::ListTask(site.Base(), "1", "2");
+    taskDef.rules = {{"标题", 0, "<b>", "</b>"},
+                     {"链接", 1, "<a href=\"", "\""},
+                     {"详情", 0, "<h1>", "</h1>", 2},
+                     {"正文", 0, "<p>", "</p>", 2}};
+    const std::string id = app.AddTask(taskDef);
     TeamHarness harness(app);
     harness.Add(id);
     harness.team.Start(id);
@@ -135,10 +135,10 @@ TEST_F(GatherRunTest, PageRuleFetchesDetailPagesForItsChildRules) {
 }
 
 TEST_F(GatherRunTest, Utf8TaskStoresTheTextsConverted) {
-    TaskSpec spec = TestApp::ListTask(site.Base(), "1", "1");
-    spec.url = site.Base() + "/u/list_*.htm";
-    spec.charset = 1;
-    const std::string id = app.AddTask(spec);
+    TaskSpec taskDef = TestApp::ListTask(site.Base(), "1", "1");
+    taskDef.url = site.Base() + "/u/list_*.htm";
+    taskDef.charset = 1;
+    const std::string id = app.AddTask(taskDef);
     TeamHarness harness(app);
     harness.Add(id);
     harness.team.Start(id);
@@ -149,13 +149,13 @@ TEST_F(GatherRunTest, Utf8TaskStoresTheTextsConverted) {
 }
 
 TEST_F(GatherRunTest, FullOnlyKeepsIncompleteRecordsOutButCountsThem) {
-    TaskSpec spec;
-    spec.url = site.Base() + "/full.htm";
-    spec.start = "0";
-    spec.end = "0";
-    spec.full = true;
-    spec.rules = {{"名", 0, "<b>", "</b>"}, {"值", 0, "<i>", "</i>"}};
-    const std::string id = app.AddTask(spec);
+    TaskSpec taskDef;
+    taskDef.url = site.Base() + "/full.htm";
+    taskDef.start = "0";
+    taskDef.end = "0";
+    taskDef.full = true;
+    taskDef.rules = {{"名", 0, "<b>", "</b>"}, {"值", 0, "<i>", "</i>"}};
+    const std::string id = app.AddTask(taskDef);
     TeamHarness harness(app);
     TTaskInfo& info = harness.Add(id);
     harness.team.Start(id);

@@ -9,21 +9,21 @@
 
 namespace tarvik::test {
 
-std::string TestApp::AddTask(const TaskSpec& spec) {
+std::string TestApp::AddTask(const TaskSpec& taskDef) {
     TConn conn(AppPath());
     conn.Open();
     DbConnection& db = conn.sConn();
-    const std::int64_t id = db.Insert("tasklib", {{"name", spec.name},
+    const std::int64_t id = db.Insert("tasklib", {{"name", taskDef.name},
                                                   {"cid", 0},
                                                   {"info", "描述"},
-                                                  {"dUrl", spec.url},
-                                                  {"dUrlb", spec.start},
-                                                  {"dUrle", spec.end},
-                                                  {"charset", spec.charset},
-                                                  {"bFull", spec.full},
+                                                  {"dUrl", taskDef.url},
+                                                  {"dUrlb", taskDef.start},
+                                                  {"dUrle", taskDef.end},
+                                                  {"charset", taskDef.charset},
+                                                  {"bFull", taskDef.full},
                                                   {"fDate", "2024/1/2 3:04:05"}});
     std::vector<std::int64_t> ruleIds;
-    for (const RuleSpec& rule : spec.rules) {
+    for (const RuleSpec& rule : taskDef.rules) {
         const std::int64_t parent = rule.parent == 0 ? 0 : ruleIds.at(rule.parent - 1);
         ruleIds.push_back(db.Insert("rules", {{"tid", id},
                                               {"fid", parent},
@@ -68,12 +68,12 @@ void TestApp::WriteLimits(int maxRunTasks, int maxTaskThreads) {
 
 TaskSpec TestApp::ListTask(const std::string& base, const std::string& start,
                            const std::string& end) {
-    TaskSpec spec;
-    spec.url = base + "/list_*.htm";
-    spec.start = start;
-    spec.end = end;
-    spec.rules = {{"标题", 0, "<b>", "</b>"}};
-    return spec;
+    TaskSpec taskDef;
+    taskDef.url = base + "/list_*.htm";
+    taskDef.start = start;
+    taskDef.end = end;
+    taskDef.rules = {{"标题", 0, "<b>", "</b>"}};
+    return taskDef;
 }
 
 } // namespace tarvik::test

@@ -34,7 +34,7 @@ public:
     std::string AppPath() const { return m_installation.AppPath(); }
     const std::filesystem::path& Dir() const { return m_installation.Dir(); }
     // Adds the task and its rules; returns its id.
-    std::string AddTask(const TaskSpec& spec);
+    std::string AddTask(const TaskSpec& taskDef);
     // Rows of a statement on the task's result database, every value as text.
     std::vector<std::vector<std::string>> Rows(const std::string& taskId, const std::string& sql);
     void WriteLimits(int maxRunTasks, int maxTaskThreads);
