@@ -95,10 +95,7 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
 
     for (const std::string& id : ids) {
         if (restart) {
-            TTaskInfo& info = team.FindTask(id)->Info();
-            info.RecordCount.store(0);
-            info.Progress = "0.0";
-            info.DbState = DbStates::NotPrepared;
+            team.FindTask(id)->Info().ResetForRestart();
         }
         team.Start(id);
     }

@@ -195,9 +195,7 @@ void TMainFrm::RStartTaskExecute() {
                                 QLatin1String(ResultDatabase::NoProgress));
         m_taskLists->SetSubItem(row, TaskListView::Records, QStringLiteral("0"));
         if (TGatherTask* task = m_team->FindTask(id)) {
-            task->Info().RecordCount = 0;
-            task->Info().Progress = ResultDatabase::NoProgress;
-            task->Info().DbState = DbStates::NotPrepared;
+            task->Info().ResetForRestart();
         }
         m_team->Start(id);
     }

@@ -48,6 +48,10 @@ struct TTaskInfo {
     int Charset = 0;
     RuleList Rules;
     int DbState = DbStates::NotPrepared;
+
+    // What restarting resets before the task starts again: its counters, and its result
+    // database, which the next start makes anew.
+    void ResetForRestart();
 };
 
 } // namespace tarvik

@@ -41,13 +41,6 @@ std::vector<std::string> SiteTitles(const std::vector<int>& pages, int perPage) 
     return Sorted(titles);
 }
 
-// What restarting a task resets before it starts again: its counters and its result database.
-void PrepareRestart(TTaskInfo& info) {
-    info.RecordCount.store(0);
-    info.Progress = "0.0";
-    info.DbState = DbStates::NotPrepared;
-}
-
 class GatherRunTest : public ::testing::Test {
 protected:
     // The title of every record the task stored, sorted.
@@ -292,7 +285,7 @@ TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
     TTaskInfo& info = harness.Add(id);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    PrepareRestart(info);
+    info.ResetForRestart();
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, site.PerPage()));
@@ -308,7 +301,7 @@ TEST_F(GatherRunTest, RestartOfAPausedTaskVisitsNoPageOfTheOldRunTwice) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 2; }));
     harness.team.Pause(id);
-    PrepareRestart(info);
+    info.ResetForRestart();
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8}, site.PerPage()));

@@ -1,0 +1,12 @@
+// The run-time record of one task.
+#include "TTaskInfo.h"
+
+namespace tarvik {
+
+void TTaskInfo::ResetForRestart() {
+    RecordCount.store(0);
+    Progress = "0.0";
+    DbState = DbStates::NotPrepared;
+}
+
+} // namespace tarvik
