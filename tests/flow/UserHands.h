@@ -1,0 +1,49 @@
+// What a user's hands do in the flow: clicks on buttons, tree and list rows and menu items,
+// typing (Chinese through an input method's commit, as an IME delivers it), and answering the
+// windows that come up in their own event loops (modal dialogs, popup menus).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QAction;
+class QMenu;
+class QModelIndex;
+class QWidget;
+
+namespace tarvik {
+
+class UserHands final {
+public:
+    using Finder = std::function<QWidget*()>;
+    using Act = std::function<void(QWidget&)>;
+
+    // Clicks a button as the mouse does; a radio button or check box on its mark.
+    static void Click(QAbstractButton& button);
+    // Clicks (or double-clicks) the row of an item view, selecting it.
+    static void ClickRow(QAbstractItemView& view, const QModelIndex& index,
+                         bool doubleClick = false);
+    // Replaces the text of a line or text edit by typing.
+    static void Type(QWidget& edit, const QString& text);
+    // Clicks a menu's item.
+    static void ClickMenuItem(QMenu& menu, QAction& item);
+
+    // Once find() gives a visible window, act runs on it from the event loop that is running
+    // then; a dialog that act leaves open is closed and noted. Call before the step that opens
+    // the window. Waits at most a few seconds.
+    static void When(Finder find, Act act);
+    // The active modal dialog if it is of this class (as its meta-object names it).
+    static Finder Modal(const char* className);
+    // The open popup menu of this object name.
+    static Finder Popup(const QString& objectName);
+
+    // Whatever went wrong in a window's own event loop: a window that never came up, one left
+    // open. Taken (and cleared) by the caller after each step.
+    static QStringList TakeFaults();
+};
+
+} // namespace tarvik
