@@ -17,6 +17,7 @@
 #include "TarvikApplication.h"
 #include "TaskListView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -50,6 +51,7 @@ namespace {
 constexpr int ListPages = 3;
 constexpr int Records = ListPages * FlowSite::ItemsPerPage;
 constexpr int RunTimeoutMs = 60000;
+constexpr int FileListWaitMs = 5000;
 constexpr const char* CategoryName = "新闻";
 constexpr const char* TaskName = "本地新闻";
 constexpr const char* TaskFileName = "本地新闻.tsk";
@@ -140,21 +142,55 @@ QTreeWidgetItem* NodeNamed(const QTreeWidget& tree, const QString& caption) {
     return found.value(0);
 }
 
-// Answers the file dialog that comes up, which opens in the current folder, by typing the file's
-// name and pressing its accept button.
-void AnswerFileDialog(const QString& name, FlowShots& shots, const QString& shot) {
-    UserHands::When(UserHands::Modal("QFileDialog"), [name, &shots, shot](QWidget& dialog) {
-        if (auto* edit = Named<QLineEdit>(dialog, "fileNameEdit")) {
+// The entry of a file dialog's visible file list that shows this name, once the folder is read.
+QModelIndex FileEntry(QWidget& dialog, const QString& name, QAbstractItemView** shownIn) {
+    QModelIndex found;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            for (const char* viewName : {"treeView", "listView"}) {
+                auto* view = Named<QAbstractItemView>(dialog, viewName);
+                if (view == nullptr || !view->isVisible()) {
+                    continue;
+                }
+                const QAbstractItemModel* model = view->model();
+                for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex entry = model->index(row, 0, view->rootIndex());
+                    if (entry.data().toString() == name) {
+                        found = entry;
+                        *shownIn = view;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        },
+        FileListWaitMs);
+    return listed ? found : QModelIndex();
+}
+
+// Answers the file dialog that comes up, which opens in the current folder: a new file's name is
+// typed, an existing file is clicked in the list. Then the accept button is pressed; nameShown
+// gets the name box's text at that moment.
+void AnswerFileDialog(const QString& name, bool existing, FlowShots& shots, const QString& shot,
+                      QString* nameShown) {
+    UserHands::When(UserHands::Modal("QFileDialog"), [=, &shots](QWidget& dialog) {
+        auto* edit = Named<QLineEdit>(dialog, "fileNameEdit");
+        QAbstractItemView* view = nullptr;
+        if (const QModelIndex entry = existing ? FileEntry(dialog, name, &view) : QModelIndex();
+            entry.isValid()) {
+            UserHands::ClickRow(*view, entry);
+        } else {
             UserHands::Type(*edit, name);
         }
-        shots.Take(shot);
         // The name completer's list, opened by the typing, would take the next click.
         if (QWidget* completions = QApplication::activePopupWidget()) {
             completions->close();
         }
-        for (QAbstractButton* button : Named<QDialogButtonBox>(dialog, "buttonBox")->buttons()) {
-            if (Named<QDialogButtonBox>(dialog, "buttonBox")->buttonRole(button) ==
-                QDialogButtonBox::AcceptRole) {
+        shots.Take(shot);
+        *nameShown = edit->text();
+        auto* buttons = Named<QDialogButtonBox>(dialog, "buttonBox");
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
                 UserHands::Click(*button);
                 return;
             }
@@ -421,16 +457,22 @@ void NewUserFlowTest::SaveTaskToFile() {
     QVERIFY(!m_taskId.isEmpty());
     SelectTaskRow(m_taskId);
     const QString file = QDir(m_installation->Dir()).filePath(QString::fromUtf8(TaskFileName));
-    AnswerFileDialog(QString::fromUtf8(TaskFileName), *m_shots, QStringLiteral("save-file-dialog"));
+    QString typed;
+    AnswerFileDialog(QString::fromUtf8(TaskFileName), false, *m_shots,
+                     QStringLiteral("save-file-dialog"), &typed);
     ChooseMenuItem("MenuFile", "Save_Task", QStringLiteral("save-menu"));
+    QCOMPARE(typed, QString::fromUtf8(TaskFileName));
     QVERIFY(QFileInfo(file).isFile());
     QVERIFY(QFileInfo(file).size() > 0);
 }
 
 void NewUserFlowTest::OpenTaskFile() {
     QVERIFY(!m_taskId.isEmpty());
-    AnswerFileDialog(QString::fromUtf8(TaskFileName), *m_shots, QStringLiteral("open-file-dialog"));
+    QString picked;
+    AnswerFileDialog(QString::fromUtf8(TaskFileName), true, *m_shots,
+                     QStringLiteral("open-file-dialog"), &picked);
     ChooseMenuItem("MenuFile", "Open_Task", QStringLiteral("open-menu"));
+    QCOMPARE(picked, QString::fromUtf8(TaskFileName));
     TaskListView* list = m_installation->TaskLists();
     QTRY_COMPARE(list->RowCount(), 2);
     QStringList ids = m_installation->ListedIds();
