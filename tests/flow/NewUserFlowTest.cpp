@@ -295,10 +295,11 @@ void NewUserFlowTest::CreateCategory() {
     // A right click on "所有任务" opens the tree's menu; its "新建类别" opens the category editor.
     const QPoint at = tree->visualItemRect(all).center();
     QAction* newItem = tree->PopupMenu()->findChild<QAction*>(QStringLiteral("PM_TREE_NEW"));
-    bool typed = false;
-    UserHands::When(UserHands::Modal("tarvik::TtaskTypeFrm"), [this, &typed](QWidget& dialog) {
+    bool underRoot = false;
+    UserHands::When(UserHands::Modal("tarvik::TtaskTypeFrm"), [this, &underRoot](QWidget& dialog) {
         UserHands::Type(*Named<QLineEdit>(dialog, "typeName"), QString::fromUtf8(CategoryName));
-        typed = Named<QComboBox>(dialog, "tType")->currentText().startsWith(QStringLiteral("根类"));
+        underRoot =
+            Named<QComboBox>(dialog, "tType")->currentText().startsWith(QStringLiteral("根类"));
         m_shots->Take(QStringLiteral("category-editor"));
         UserHands::Click(*Named<QPushButton>(dialog, "okBtn"));
     });
@@ -310,7 +311,7 @@ void NewUserFlowTest::CreateCategory() {
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &rightClick);
     QTRY_VERIFY(NodeNamed(*tree, QString::fromUtf8(CategoryName)) != nullptr);
-    QVERIFY(typed);
+    QVERIFY(underRoot);
     QCOMPARE(
         QString::fromStdString(
             m_installation->Db().OpenQuery("Select name From category where fid=0")->Text("name")),
