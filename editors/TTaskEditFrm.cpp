@@ -26,6 +26,7 @@ namespace {
 
 constexpr int ClientWidth = 438;
 constexpr int ClientHeight = 520;
+constexpr int DescriptionMinHeight = 72;
 constexpr int FontPixels = 12;
 const char* const AllTasks = "所有任务";
 
@@ -139,6 +140,7 @@ QWidget* TTaskEditFrm::CreateBasicPage() {
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* form = new QFormLayout(page);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setVerticalSpacing(2); // the dialog's size is fixed: the description box takes the rest
     m_tName = AddRow<QLineEdit>(page, form, "Label2", "任务名称", "tName");
     m_tType = AddRow<QComboBox>(page, form, "Label3", "任务类别", "tType");
     m_tTypeID = new QComboBox(page);
@@ -154,9 +156,13 @@ QWidget* TTaskEditFrm::CreateBasicPage() {
     m_charSet = AddRow<QComboBox>(page, form, "Label8", "网页字符集", "CharSet");
     m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集")});
     m_tInfo = AddRow<QPlainTextEdit>(page, form, "Label7", "任务描述", "tInfo");
+    m_tInfo->setMinimumHeight(DescriptionMinHeight);
     auto* next = new QPushButton(QStringLiteral("下一步 >>"), page);
     next->setObjectName(QStringLiteral("Button1"));
-    form->addRow(QString(), next);
+    auto* nextRow = new QHBoxLayout();
+    nextRow->addStretch();
+    nextRow->addWidget(next);
+    form->addRow(nextRow);
     connect(next, &QPushButton::clicked, this, [this] { m_aTaskInfo->setCurrentIndex(1); });
     return page;
 }

@@ -1,6 +1,8 @@
 // Catches what escapes an event handler, as the system's top-level error handler does.
 #include "TarvikApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <exception>
@@ -15,6 +17,11 @@ TarvikApplication::TarvikApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName(QStringLiteral("Tarvik网搜"));
     setApplicationDisplayName(QStringLiteral("Tarvik网搜"));
     setFont(SystemFont());
+    if (m_qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&m_qtTranslator);
+    }
 }
 
 QFont TarvikApplication::SystemFont() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 namespace tarvik {
 
@@ -14,6 +15,10 @@ public:
 
     // The system's font: the Song face where present, else the CJK face of the desktop.
     static QFont SystemFont();
+
+private:
+    // Qt's own dialogs (file dialogs, message box buttons) in simplified Chinese.
+    QTranslator m_qtTranslator;
 };
 
 } // namespace tarvik

@@ -3,10 +3,12 @@
 #include "TMainFrm.h"
 #include "TarvikApplication.h"
 
+#include "CurlGlobal.h"
+
 #include <curl/curl.h>
 
 int main(int argc, char** argv) {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    tarvik::InitCurl();
     tarvik::TarvikApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     tarvik::StartUp startUp;
