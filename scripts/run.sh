@@ -6,10 +6,4 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_BUILD_TESTS=OFF -DTARVIK_BUILD_BENCH=OFF
 cmake --build build
 cmake --install build --prefix dist
-if [[ -x dist/tarvik ]]; then
-    exec dist/tarvik "$@"
-elif [[ -x dist/tarvik-cli ]]; then
-    exec dist/tarvik-cli "${@:-list}"
-else
-    echo "Built. The programs are not there yet: see README."
-fi
+exec dist/tarvik "$@"
