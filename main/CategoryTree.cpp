@@ -4,6 +4,7 @@
 
 #include "ArtWork.h"
 #include "DbConnection.h"
+#include "SelectionLook.h"
 
 #include <QAction>
 #include <QMenu>
@@ -45,12 +46,7 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                     colours.color(QPalette::Active, QPalette::Highlight));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(colours);
+    KeepSelectionVisible(*this);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("PM_Tree"));

@@ -3,6 +3,7 @@
 #include "TaskListView.h"
 
 #include "ArtWork.h"
+#include "SelectionLook.h"
 #include "TaskProgressDelegate.h"
 
 #include <QHeaderView>
@@ -60,13 +61,7 @@ TaskListView::TaskListView(QWidget* parent) : QTreeWidget(parent) {
     setAllColumnsShowFocus(true);
     setIconSize(QSize(StateIconSize, StateIconSize));
     setContextMenuPolicy(Qt::CustomContextMenu);
-    // The selection stays visible when the list loses focus.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                     colours.color(QPalette::Active, QPalette::Highlight));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.color(QPalette::Active, QPalette::HighlightedText));
-    setPalette(colours);
+    KeepSelectionVisible(*this);
     setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
                                  "border-bottom: 1px solid #d0d0d0; }"
                                  "QTreeView::item:selected { background: palette(highlight); "

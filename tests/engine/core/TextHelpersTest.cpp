@@ -1,4 +1,5 @@
 // Splitting and the character-aware replace-all that the cleaning steps use.
+#include "RandomText.h"
 #include "TextReplace.h"
 #include "TextSplit.h"
 
@@ -148,11 +149,7 @@ TEST(ReplaceAllDifferentialTest, AgreesWithTheCharacterWiseReplace) {
     const std::string alphabet = "aA<@\xB0\xA1\xC4\xE4\x81\xFE\x40";
     std::mt19937 random(4711);
     auto randomText = [&](std::size_t length) {
-        std::string text(length, ' ');
-        for (char& c : text) {
-            c = alphabet[random() % alphabet.size()];
-        }
-        return text;
+        return test::RandomText(random, alphabet, length);
     };
     for (int i = 0; i < 20000; ++i) {
         const std::string text = randomText(random() % 40);

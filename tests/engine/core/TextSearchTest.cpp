@@ -1,5 +1,6 @@
 // The marker search: its fold table, its edge cases, and the fast scan against the plain one.
 #include "TextSearch.h"
+#include "RandomText.h"
 #include "ReferenceSearch.h"
 
 #include <gtest/gtest.h>
@@ -97,11 +98,7 @@ TEST(FindTextFromDifferentialTest, RandomCasesAgreeWithTheByteWiseSearch) {
     const std::string alphabet = "aAbB<>\xE4\xC4\xFF\xDF\xD6\xD0\xA1\xA2 ";
     std::mt19937 random(20240601);
     auto randomText = [&](std::size_t length) {
-        std::string text(length, ' ');
-        for (char& c : text) {
-            c = alphabet[random() % alphabet.size()];
-        }
-        return text;
+        return test::RandomText(random, alphabet, length);
     };
     for (int i = 0; i < 20000; ++i) {
         const std::string text = randomText(random() % 200);
