@@ -153,10 +153,18 @@ void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
     for (const std::string& line : lines) {
         text << line << "\n";
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Written beside the file and renamed over it, so a failed write never loses the old one.
+    std::filesystem::path written = path;
+    written += ".new";
+    std::ofstream out(written, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
-    if (!out) {
+    std::error_code renameError;
+    if (out) {
+        std::filesystem::rename(written, path, renameError);
+    }
+    if (!out || renameError) {
+        std::filesystem::remove(written, ignored);
         throw std::runtime_error("cannot write \"" + path.string() + "\"");
     }
 }

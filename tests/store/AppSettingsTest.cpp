@@ -83,5 +83,12 @@ TEST_F(AppSettingsTest, AnUnwritableFileThrows) {
     EXPECT_THROW(m_settings.WriteOptionTexts("1", "1"), std::runtime_error);
 }
 
+TEST_F(AppSettingsTest, AFailedWriteKeepsTheOldFile) {
+    WriteIni("[Options]\nMax_Run_Tasks=4\n");
+    std::filesystem::create_directories(m_settings.IniFileName() + ".new"); // blocks the new copy
+    EXPECT_THROW(m_settings.WriteOptionTexts("1", "1"), std::runtime_error);
+    EXPECT_EQ(ReadIni(), "[Options]\nMax_Run_Tasks=4\n");
+}
+
 } // namespace
 } // namespace tarvik
