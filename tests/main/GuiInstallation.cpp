@@ -50,17 +50,7 @@ void OnNextModal(std::function<void(QWidget*)> act, int polls = 0) {
 
 } // namespace
 
-GuiInstallation::GuiInstallation(bool withMainDb) {
-    const QString data = m_dir.filePath(QStringLiteral("data"));
-    QDir().mkpath(data);
-    const QString built = QStringLiteral(TARVIK_TEST_DATA_DIR);
-    for (const char* file : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
-        if (withMainDb || QLatin1String(file) != QLatin1String("main.mdb")) {
-            Copy(built + QLatin1Char('/') + QLatin1String(file),
-                 data + QLatin1Char('/') + QLatin1String(file));
-        }
-    }
-}
+GuiInstallation::GuiInstallation(bool withMainDb) : m_install(withMainDb) {}
 
 GuiInstallation::~GuiInstallation() {
     m_startUp.reset();
@@ -126,10 +116,10 @@ void GuiInstallation::MakeResultDb(int taskId, const std::vector<std::pair<int, 
 }
 
 void GuiInstallation::CopyHelp() {
-    QDir().mkpath(m_dir.filePath(QStringLiteral("help")));
+    QDir().mkpath(Dir() + QStringLiteral("/help"));
     for (const char* page : {"index.htm", "tips.htm"}) {
         Copy(QStringLiteral(TARVIK_HELP_DIR "/") + QLatin1String(page),
-             m_dir.filePath(QStringLiteral("help/") + QLatin1String(page)));
+             Dir() + QStringLiteral("/help/") + QLatin1String(page));
     }
 }
 

@@ -2,12 +2,13 @@
 // straight into its main database, and the program started on it.
 #pragma once
 
+#include "TempInstallation.h"
+
 #include "StartUp.h"
 
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -28,8 +29,8 @@ public:
     explicit GuiInstallation(bool withMainDb = true);
     ~GuiInstallation();
 
-    QString Dir() const { return m_dir.path(); }
-    std::string AppPath() const { return m_dir.path().toStdString() + "/"; }
+    QString Dir() const { return QString::fromStdString(m_install.Dir().string()); }
+    std::string AppPath() const { return m_install.AppPath(); }
     DbConnection& Db();
 
     int AddCategory(int fid, const std::string& name);
@@ -62,7 +63,7 @@ public:
                                   bool tick = false);
 
 private:
-    QTemporaryDir m_dir;
+    test::TempInstallation m_install;
     std::unique_ptr<DbConnection> m_db;
     std::unique_ptr<StartUp> m_startUp;
 };

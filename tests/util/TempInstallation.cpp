@@ -7,10 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace tarvik::test {
 
-TempInstallation::TempInstallation() {
+TempInstallation::TempInstallation(bool withMainDb) {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary directory");
@@ -18,6 +19,9 @@ TempInstallation::TempInstallation() {
     m_dir = pattern;
     std::filesystem::create_directory(m_dir / "data");
     for (const char* name : {"main.mdb", "empty_db.mdb", "task_mb.tsk_"}) {
+        if (!withMainDb && std::string_view(name) == "main.mdb") {
+            continue;
+        }
         std::filesystem::copy_file(std::filesystem::path(TARVIK_TEST_DATA_DIR) / name,
                                    m_dir / "data" / name);
     }

@@ -12,7 +12,8 @@ namespace tarvik::test {
 
 class TempInstallation final {
 public:
-    TempInstallation();
+    // Without the main database when withMainDb is false, as after a broken installation.
+    explicit TempInstallation(bool withMainDb = true);
     ~TempInstallation();
     TempInstallation(const TempInstallation&) = delete;
     TempInstallation& operator=(const TempInstallation&) = delete;
