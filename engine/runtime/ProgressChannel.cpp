@@ -58,7 +58,15 @@ bool ProgressChannel::OnOwnerThread() const {
 }
 
 void ProgressChannel::Post(const std::string& line) {
+    std::unique_lock<std::mutex> nothingHeld;
+    Post(line, nothingHeld);
+}
+
+void ProgressChannel::Post(const std::string& line, std::unique_lock<std::mutex>& held) {
     if (OnOwnerThread()) {
+        if (held.owns_lock()) {
+            held.unlock();
+        }
         Handle(line);
         return;
     }
@@ -69,6 +77,9 @@ void ProgressChannel::Post(const std::string& line) {
         m_queue.push_back(&pending);
         wake = !m_wakePending;
         m_wakePending = true;
+    }
+    if (held.owns_lock()) {
+        held.unlock();
     }
     if (wake) {
         Wake();

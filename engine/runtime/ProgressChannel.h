@@ -31,6 +31,10 @@ public:
     // From the owning thread the line is handled at once, also inside another handling. From
     // any other thread it is queued and the call returns once the owning thread has handled it.
     void Post(const std::string& line);
+    // As Post, for a line whose figures were taken under `held`: the line is queued before
+    // `held` is released, so lines leave in the order in which their figures were taken, and
+    // the wait for its handling happens after the release.
+    void Post(const std::string& line, std::unique_lock<std::mutex>& held);
 
     bool OnOwnerThread() const;
 

@@ -132,34 +132,36 @@ void TGatherThread::VisitUrl(const std::string& url, int skip) {
             }
         }
         fields.push_back(Utf8ToGbk(NowText()));
-        const bool keep = complete || !m_task.Info.FullOnly;
-        const std::int32_t records = StoreRecord(url, keep, fields);
-        if (records >= 0) {
-            WriteLog(CodeRecordCount, {}, std::to_string(records));
-        }
+        StoreRecord(url, complete || !m_task.Info.FullOnly, fields);
         WriteLog(CodeLog, "找到记录：" + GbkToUtf8(fields.front()), {});
-        std::int32_t visited = 0;
-        std::int32_t expected = 0;
-        {
-            std::lock_guard lock(m_task.Lock);
-            visited = ++m_task.Info.VisitedTotal;
-            expected = m_task.Info.ExpectedTotal.load();
-        }
-        WriteLog(CodeProgress, {}, ProgressText(visited, expected));
+        std::unique_lock lock(m_task.Lock);
+        const std::int32_t visited = ++m_task.Info.VisitedTotal;
+        ReportFigure(CodeProgress, ProgressText(visited, m_task.Info.ExpectedTotal.load()), lock);
     }
 }
 
-std::int32_t TGatherThread::StoreRecord(const std::string& url, bool keep,
-                                        const std::vector<std::string>& fields) {
-    std::lock_guard lock(m_task.Lock);
-    DbConnection& connection = m_task.Db.Connection();
-    DbTransaction transaction(connection);
-    m_task.Db.CountVisit(url);
-    if (keep) {
-        m_task.Db.AppendRecord(fields);
+void TGatherThread::StoreRecord(const std::string& url, bool keep,
+                                const std::vector<std::string>& fields) {
+    std::unique_lock lock(m_task.Lock);
+    {
+        DbTransaction transaction(m_task.Db.Connection());
+        m_task.Db.CountVisit(url);
+        if (keep) {
+            m_task.Db.AppendRecord(fields);
+        }
+        transaction.Commit();
     }
-    transaction.Commit();
-    return keep ? ++m_task.Info.RecordCount : -1;
+    if (keep) {
+        ReportFigure(CodeRecordCount, std::to_string(++m_task.Info.RecordCount), lock);
+    }
+}
+
+void TGatherThread::ReportFigure(int code, const std::string& payload,
+                                 std::unique_lock<std::mutex>& held) {
+    if (Stopping()) {
+        return;
+    }
+    m_task.Channel.Post(ProgressLine(m_task.Info.Id, m_threadId, code, payload), held);
 }
 
 void TGatherThread::WriteLog(int code, const std::string& message, const std::string& payload) {

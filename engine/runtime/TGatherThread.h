@@ -43,10 +43,13 @@ private:
     void SettleDatabase();
     void VisitUrl(const std::string& url, int skip);
     // Counts a record found on url in `urls` and, when it is kept, stores it, in one
-    // transaction. Returns the record count after it, or -1 when nothing was stored.
-    std::int32_t StoreRecord(const std::string& url, bool keep,
-                             const std::vector<std::string>& fields);
+    // transaction, and reports the new record count.
+    void StoreRecord(const std::string& url, bool keep, const std::vector<std::string>& fields);
     void WriteLog(int code, const std::string& message, const std::string& payload);
+    // Reports a figure taken under the task's lock before releasing it, so that the owning
+    // thread sees the figures of all workers in the order they were taken and the last one
+    // it sees is the latest.
+    void ReportFigure(int code, const std::string& payload, std::unique_lock<std::mutex>& held);
     bool Stopping() const;
 
     TaskShared& m_task;

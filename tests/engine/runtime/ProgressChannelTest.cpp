@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace tarvik {
@@ -67,6 +68,40 @@ TEST_P(ChannelDeliveryTest, EveryLineHandledOnceWholeAndInOrderPerThread) {
 INSTANTIATE_TEST_SUITE_P(Posters, ChannelDeliveryTest,
                          ::testing::Values(PosterCase{1, 200}, PosterCase{3, 300},
                                            PosterCase{8, 100}));
+
+// Workers raise one shared counter under a lock and report it: the owning thread must see the
+// figures rising, or the last figure it shows is not the final one.
+TEST(ProgressChannelTest, FiguresPostedUnderTheirLockArriveInTheOrderTheyWereTaken) {
+    constexpr int Threads = 4;
+    constexpr int FiguresPerThread = 500;
+    ProgressChannel channel;
+    std::vector<int> figures;
+    channel.SetHandler([&](const std::string& line) {
+        figures.push_back(std::stoi(SplitText(line, "|")[3]));
+    });
+    std::mutex counterLock;
+    int counter = 0;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int n = 0; n < FiguresPerThread; ++n) {
+                std::unique_lock lock(counterLock);
+                channel.Post("7|" + std::to_string(t) + "|4|" + std::to_string(++counter), lock);
+                EXPECT_FALSE(lock.owns_lock());
+            }
+            ++finished;
+        });
+    }
+    channel.WaitUntil([&] { return finished.load() == Threads; });
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    ASSERT_EQ(figures.size(), static_cast<std::size_t>(Threads * FiguresPerThread));
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        ASSERT_EQ(figures[i], static_cast<int>(i) + 1);
+    }
+}
 
 TEST(ProgressChannelTest, PostOnOwnerThreadIsHandledAtOnceEvenInsideAHandling) {
     ProgressChannel channel;
