@@ -158,7 +158,9 @@ void TGatherThread::StoreRecord(const std::string& url, bool keep,
 
 void TGatherThread::ReportFigure(int code, const std::string& payload,
                                  std::unique_lock<std::mutex>& held) {
-    if (Stopping()) {
+    // Also while the task stops, which waits for these lines: only after a quit is the worker's
+    // database gone or replaced and its figures nobody's.
+    if (m_gate.QuitRequested()) {
         return;
     }
     m_task.Channel.Post(ProgressLine(m_task.Info.Id, m_threadId, code, payload), held);

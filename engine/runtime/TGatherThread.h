@@ -48,7 +48,7 @@ private:
     void WriteLog(int code, const std::string& message, const std::string& payload);
     // Reports a figure taken under the task's lock before releasing it, so that the owning
     // thread sees the figures of all workers in the order they were taken and the last one
-    // it sees is the latest.
+    // it sees is the latest, also when the task stops meanwhile.
     void ReportFigure(int code, const std::string& payload, std::unique_lock<std::mutex>& held);
     bool Stopping() const;
 

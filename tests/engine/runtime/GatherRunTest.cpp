@@ -4,9 +4,11 @@
 // missing template, and the exact task log of a first run.
 #include "LoopbackSite.h"
 #include "ResultDatabase.h"
+#include "SystemText.h"
 #include "TGatherThread.h"
 #include "TeamHarness.h"
 #include "TestApp.h"
+#include "TextSplit.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,31 @@ TEST_F(GatherRunTest, WorkersHeldAtTheirGatesLeaveTheLogEmptyForTheClose) {
     EXPECT_EQ(info.Status, TaskStatus::Finished);
     EXPECT_EQ(StoredTitles(id),
               SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
+}
+
+// Workers fall silent once a stop is under way, also those waiting for a line to be handled:
+// the figures the task shows after each stop are still those of what was stored.
+TEST_F(GatherRunTest, EachStopShowsTheFiguresOfWhatWasStored) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "60"));
+    TeamHarness harness(app, 5, 8);
+    TTaskInfo& info = harness.Add(id);
+    for (int stop = 0; stop < 5 && info.Status != TaskStatus::Finished; ++stop) {
+        const std::int32_t before = info.RecordCount.load();
+        harness.team.Start(id);
+        ASSERT_TRUE(harness.WaitFor([&] {
+            return info.RecordCount.load() > before + 8 || info.Status != TaskStatus::Running;
+        }));
+        harness.team.Stop(id);
+        const std::vector<std::string> counts = harness.LinesWithCode(5);
+        const std::vector<std::string> progress = harness.LinesWithCode(4);
+        ASSERT_FALSE(counts.empty());
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(SplitText(counts.back(), "|")[3],
+                  std::to_string(ResultDatabase::CountTaskRecords(app.AppPath(), id)));
+        EXPECT_EQ(SplitText(progress.back(), "|")[3],
+                  ProgressText(info.VisitedTotal.load(), info.ExpectedTotal.load()));
+        EXPECT_EQ(info.Progress, SplitText(progress.back(), "|")[3]);
+    }
 }
 
 TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
