@@ -1,6 +1,7 @@
 // Routing one progress line.
 #include "ProgressLineHandler.h"
 
+#include "LineCodes.h"
 #include "TTaskTeam.h"
 #include "TaskRowView.h"
 #include "TextSplit.h"
@@ -11,10 +12,6 @@ namespace tarvik {
 
 namespace {
 constexpr std::size_t LineFields = 4;
-constexpr int CodeStatus = 3;
-constexpr int CodeProgress = 4;
-constexpr int CodeRecordCount = 5;
-constexpr int CodeCreationFailed = 10;
 
 bool ParseNumber(const std::string& text, int& value) {
     const char* last = text.data() + text.size();
@@ -33,22 +30,22 @@ void ProgressLineHandler::Handle(const std::string& line) {
         const std::string& taskId = fields[0];
         const std::string& payload = fields[3];
         switch (code) {
-        case CodeStatus: {
+        case LineCode::Status: {
             int status = 0;
             ParseNumber(payload, status);
             m_view.StatusChanged(taskId, status);
             break;
         }
-        case CodeProgress:
+        case LineCode::Progress:
             if (TGatherTask* task = m_team.FindTask(taskId)) {
                 task->Info().Progress = payload;
             }
             m_view.ProgressChanged(taskId, payload);
             break;
-        case CodeRecordCount:
+        case LineCode::RecordCount:
             m_view.RecordCountChanged(taskId, payload);
             break;
-        case CodeCreationFailed:
+        case LineCode::CreationFailed:
             m_team.Stop(taskId);
             m_view.CreationFailed(taskId);
             break;

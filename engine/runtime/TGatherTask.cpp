@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "DbError.h"
+#include "LineCodes.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TInitTaskThread.h"
@@ -10,14 +11,6 @@
 #include <algorithm>
 
 namespace tarvik {
-
-namespace {
-constexpr int CodeLogRestarted = 0;
-constexpr int CodeLogAppended = 1;
-constexpr int CodeLogCompleted = 2;
-constexpr int CodeWorkerCreated = 7;
-constexpr int CodeCreationFailed = 10;
-} // namespace
 
 TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings)
     : m_settings(settings), m_shared(info, channel, settings.AppPath()) {
@@ -62,10 +55,10 @@ std::size_t TGatherTask::PageCount() {
 void TGatherTask::WriteLog(int code, const std::string& message) {
     const std::string line = ProgressLine(m_shared.Info.Id, "0", code, {});
     if (!message.empty()) {
-        if (code == CodeLogRestarted) {
+        if (code == LineCode::LogRestarted) {
             m_taskLog.Clear();
         }
-        if (code == CodeLogCompleted) {
+        if (code == LineCode::LogCompleted) {
             m_taskLog.ReplaceLastMessage(message);
         } else {
             m_taskLog.AppendNow(message);
@@ -85,13 +78,13 @@ void TGatherTask::ShowIntro() {
 void TGatherTask::Run() {
     TTaskInfo& info = m_shared.Info;
     info.StopFlag.store(false);
-    WriteLog(CodeLogRestarted, "执行任务：" + info.Name);
-    WriteLog(CodeLogAppended, "正在初始化任务 .. ");
+    WriteLog(LineCode::LogRestarted, "执行任务：" + info.Name);
+    WriteLog(LineCode::LogAppended, "正在初始化任务 .. ");
     if (info.DbState <= DbStates::Failed) {
         const int state = PrepareDatabase();
         info.DbState = state;
         if (state == DbStates::Failed) {
-            WriteLog(CodeCreationFailed, {});
+            WriteLog(LineCode::CreationFailed, {});
             return;
         }
         if (state == DbStates::Created) {
@@ -99,12 +92,12 @@ void TGatherTask::Run() {
             return;
         }
     }
-    WriteLog(CodeLogCompleted, "正在初始化任务 .. 完成！");
-    WriteLog(CodeLogAppended, "正在启动线程 ..");
+    WriteLog(LineCode::LogCompleted, "正在初始化任务 .. 完成！");
+    WriteLog(LineCode::LogAppended, "正在启动线程 ..");
     StartWorkers();
-    WriteLog(CodeLogCompleted, "正在启动线程 .. 成功！");
+    WriteLog(LineCode::LogCompleted, "正在启动线程 .. 成功！");
     m_shared.Db.Connection(); // opened here, before any worker runs
-    WriteLog(CodeLogAppended, "正在执行搜集任务 ..");
+    WriteLog(LineCode::LogAppended, "正在执行搜集任务 ..");
     for (const auto& [id, worker] : m_workers) {
         worker->Gate().Release();
     }
@@ -182,7 +175,7 @@ void TGatherTask::StartWorkers() {
         const std::string id = worker->ThreadId();
         m_workers.emplace_back(id, worker.get());
         m_threads.push_back(std::move(worker));
-        m_shared.Channel.Post(ProgressLine(m_shared.Info.Id, id, CodeWorkerCreated, {}));
+        m_shared.Channel.Post(ProgressLine(m_shared.Info.Id, id, LineCode::WorkerCreated, {}));
     }
 }
 
@@ -195,7 +188,7 @@ void TGatherTask::Pause() {
         m_seeder->Cancel();
     }
     m_shared.Info.Status = TaskStatus::Stopped;
-    WriteLog(CodeLogAppended, "暂停任务！");
+    WriteLog(LineCode::LogAppended, "暂停任务！");
     WaitUntilQuiet();
     if (m_seeder && m_seeder->Cancelled()) {
         // The page list is incomplete: the next run makes and seeds a new database. Nothing
@@ -219,10 +212,10 @@ void TGatherTask::Stop() {
     m_shared.Db.Close();
     if (info.Progress == ResultDatabase::Complete) {
         info.Status = TaskStatus::Finished;
-        WriteLog(CodeLogAppended, "任务完成！");
+        WriteLog(LineCode::LogAppended, "任务完成！");
     } else {
         info.Status = TaskStatus::Stopped;
-        WriteLog(CodeLogAppended, "任务终止！");
+        WriteLog(LineCode::LogAppended, "任务终止！");
     }
 }
 

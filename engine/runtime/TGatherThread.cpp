@@ -3,6 +3,7 @@
 
 #include "CodePage.h"
 #include "DbTransaction.h"
+#include "LineCodes.h"
 #include "PageFetcher.h"
 #include "RecordExtractor.h"
 #include "SystemText.h"
@@ -10,13 +11,6 @@
 #include <unistd.h>
 
 namespace tarvik {
-
-namespace {
-constexpr int CodeLog = 1;
-constexpr int CodeProgress = 4;
-constexpr int CodeRecordCount = 5;
-constexpr int CodeEnded = 8;
-} // namespace
 
 TGatherThread::TGatherThread(TaskShared& task, RuleList rules)
     : m_task(task), m_rules(std::move(rules)) {
@@ -51,7 +45,7 @@ void TGatherThread::ThreadMain() {
         SettleDatabase();
     }
     m_gate.MarkEnded();
-    WriteLog(CodeEnded, {}, {});
+    WriteLog(LineCode::WorkerEnded, {}, {});
     m_finished.store(true);
 }
 
@@ -72,7 +66,7 @@ void TGatherThread::SettleDatabase() {
 }
 
 void TGatherThread::Execute() {
-    WriteLog(CodeLog, "启动线程 .. 成功！", {});
+    WriteLog(LineCode::LogAppended, "启动线程 .. 成功！", {});
     for (;;) {
         if (!HoldPoint() || m_task.Info.StopFlag.load()) {
             return;
@@ -93,7 +87,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip) {
     if (Stopping()) {
         return;
     }
-    WriteLog(CodeLog, "正在访问链接：" + GbkToUtf8(url), {});
+    WriteLog(LineCode::LogAppended, "正在访问链接：" + GbkToUtf8(url), {});
     const int charset = m_task.Info.Charset;
     const std::string page = FetchPage(url, charset, false);
     bool started = false;
@@ -133,10 +127,11 @@ void TGatherThread::VisitUrl(const std::string& url, int skip) {
         }
         fields.push_back(Utf8ToGbk(NowText()));
         StoreRecord(url, complete || !m_task.Info.FullOnly, fields);
-        WriteLog(CodeLog, "找到记录：" + GbkToUtf8(fields.front()), {});
+        WriteLog(LineCode::LogAppended, "找到记录：" + GbkToUtf8(fields.front()), {});
         std::unique_lock lock(m_task.Lock);
         const std::int32_t visited = ++m_task.Info.VisitedTotal;
-        ReportFigure(CodeProgress, ProgressText(visited, m_task.Info.ExpectedTotal.load()), lock);
+        ReportFigure(LineCode::Progress, ProgressText(visited, m_task.Info.ExpectedTotal.load()),
+                     lock);
     }
 }
 
@@ -152,7 +147,7 @@ void TGatherThread::StoreRecord(const std::string& url, bool keep,
         transaction.Commit();
     }
     if (keep) {
-        ReportFigure(CodeRecordCount, std::to_string(++m_task.Info.RecordCount), lock);
+        ReportFigure(LineCode::RecordCount, std::to_string(++m_task.Info.RecordCount), lock);
     }
 }
 

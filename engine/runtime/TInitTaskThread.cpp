@@ -2,6 +2,7 @@
 #include "TInitTaskThread.h"
 
 #include "DbError.h"
+#include "LineCodes.h"
 #include "PageFetcher.h"
 #include "SystemText.h"
 #include "TextSearch.h"
@@ -12,7 +13,6 @@
 namespace tarvik {
 
 namespace {
-constexpr int CodeSeeded = 9;
 constexpr const char* SeededPayload = "Finished.";
 
 // Every "*" of pattern replaced by the decimal number.
@@ -101,7 +101,7 @@ void TInitTaskThread::Execute() {
         }
         m_doneWithTask = true;
     }
-    m_task.Channel.Post(ProgressLine(m_task.Info.Id, "0", CodeSeeded, SeededPayload));
+    m_task.Channel.Post(ProgressLine(m_task.Info.Id, "0", LineCode::Seeded, SeededPayload));
 }
 
 void TInitTaskThread::Seed() {

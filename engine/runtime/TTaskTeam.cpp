@@ -2,6 +2,7 @@
 #include "TTaskTeam.h"
 
 #include "AppSettings.h"
+#include "LineCodes.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TaskPages.h"
@@ -11,13 +12,6 @@
 namespace tarvik {
 
 namespace {
-constexpr int CodeLogRestarted = 0;
-constexpr int CodeLogAppended = 1;
-constexpr int CodeLogCompleted = 2;
-constexpr int CodeStatus = 3;
-constexpr int CodeWorkerCreated = 7;
-constexpr int CodeWorkerEnded = 8;
-constexpr int CodeSeeded = 9;
 constexpr const char* TaskPageCaption = "任务信息";
 constexpr const char* WorkerPagePrefix = "线程";
 } // namespace
@@ -66,7 +60,7 @@ std::vector<std::string> TTaskTeam::TaskIds() const {
 }
 
 void TTaskTeam::PostStatus(const std::string& id, int status) {
-    m_channel.Post(ProgressLine(id, "0", CodeStatus, std::to_string(status)));
+    m_channel.Post(ProgressLine(id, "0", LineCode::Status, std::to_string(status)));
 }
 
 bool TTaskTeam::TimerOn() const {
@@ -192,18 +186,18 @@ void TTaskTeam::Dispatch(const std::string& taskId, const std::string& workerId,
         return;
     }
     switch (code) {
-    case CodeLogRestarted:
-    case CodeLogAppended:
-    case CodeLogCompleted:
+    case LineCode::LogRestarted:
+    case LineCode::LogAppended:
+    case LineCode::LogCompleted:
         UpdatePages(taskId, workerId, code);
         break;
-    case CodeWorkerCreated:
+    case LineCode::WorkerCreated:
         AddWorkerPage(taskId, workerId);
         break;
-    case CodeWorkerEnded:
+    case LineCode::WorkerEnded:
         WorkerEnded(taskId, workerId);
         break;
-    case CodeSeeded:
+    case LineCode::Seeded:
         if (item->info->Status == TaskStatus::Running) {
             item->task->Run();
             PostStatus(taskId, TaskStatus::Running);
@@ -273,10 +267,10 @@ void TTaskTeam::UpdatePages(const std::string& taskId, const std::string& worker
     if (page < 0) {
         return;
     }
-    if (code == CodeLogRestarted) {
+    if (code == LineCode::LogRestarted) {
         m_pages->ClearRows(page);
         FillPage(page, log);
-    } else if (code == CodeLogAppended) {
+    } else if (code == LineCode::LogAppended) {
         m_pages->AddRow(page, log.Last());
     } else {
         m_pages->SetLastMessage(page, log.Last().second);

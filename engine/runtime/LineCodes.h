@@ -1,0 +1,17 @@
+// The codes of the progress lines: the third field of a line, saying what happened.
+#pragma once
+
+namespace tarvik::LineCode {
+
+constexpr int LogRestarted = 0;    // the task's log was emptied and its first entry written
+constexpr int LogAppended = 1;     // an entry was appended to the task's or a worker's log
+constexpr int LogCompleted = 2;    // the message of the task log's last entry was replaced
+constexpr int Status = 3;          // the task's run state changed; payload: the status digit
+constexpr int Progress = 4;        // payload: the task's progress text
+constexpr int RecordCount = 5;     // a record was stored; payload: the task's record count
+constexpr int WorkerCreated = 7;   // the worker of the line's worker id was created
+constexpr int WorkerEnded = 8;     // the worker of the line's worker id ended
+constexpr int Seeded = 9;          // seeding finished
+constexpr int CreationFailed = 10; // making the result database failed
+
+} // namespace tarvik::LineCode
