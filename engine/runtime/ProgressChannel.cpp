@@ -22,7 +22,7 @@ constexpr int WaitPollMs = 2;
 } // namespace
 
 struct ProgressChannel::Pending {
-    const std::string& line;
+    std::span<const std::string> lines;
     std::binary_semaphore handled{0};
 };
 
@@ -59,18 +59,20 @@ bool ProgressChannel::OnOwnerThread() const {
 
 void ProgressChannel::Post(const std::string& line) {
     std::unique_lock<std::mutex> nothingHeld;
-    Post(line, nothingHeld);
+    Post({&line, 1}, nothingHeld);
 }
 
-void ProgressChannel::Post(const std::string& line, std::unique_lock<std::mutex>& held) {
+void ProgressChannel::Post(std::span<const std::string> lines, std::unique_lock<std::mutex>& held) {
     if (OnOwnerThread()) {
         if (held.owns_lock()) {
             held.unlock();
         }
-        Handle(line);
+        for (const std::string& line : lines) {
+            Handle(line);
+        }
         return;
     }
-    Pending pending{line};
+    Pending pending{lines};
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
@@ -102,7 +104,9 @@ void ProgressChannel::Drain() {
             pending = m_queue.front();
             m_queue.pop_front();
         }
-        Handle(pending->line);
+        for (const std::string& line : pending->lines) {
+            Handle(line);
+        }
         pending->handled.release();
     }
 }

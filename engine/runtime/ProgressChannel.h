@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -31,10 +32,12 @@ public:
     // From the owning thread the line is handled at once, also inside another handling. From
     // any other thread it is queued and the call returns once the owning thread has handled it.
     void Post(const std::string& line);
-    // As Post, for a line whose figures were taken under `held`: the line is queued before
-    // `held` is released, so lines leave in the order in which their figures were taken, and
-    // the wait for its handling happens after the release.
-    void Post(const std::string& line, std::unique_lock<std::mutex>& held);
+    // Posts lines as one: they are handled one after the other with no line of another poster
+    // between them, and the call returns once the last was handled, so a poster pays one round
+    // trip for all of them. Lines whose figures were taken under `held` are queued before `held`
+    // is released, so lines leave in the order in which their figures were taken; the wait
+    // happens after the release.
+    void Post(std::span<const std::string> lines, std::unique_lock<std::mutex>& held);
 
     bool OnOwnerThread() const;
 

@@ -108,6 +108,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip) {
         if (pos == 0) {
             // A record that started but failed later still counts, as it always has.
             if (skip == 0 && started) {
+                std::lock_guard lock(m_task.Lock);
                 StoreRecord(url, false, {});
             }
             return;
@@ -126,39 +127,43 @@ void TGatherThread::VisitUrl(const std::string& url, int skip) {
             }
         }
         fields.push_back(Utf8ToGbk(NowText()));
-        StoreRecord(url, complete || !m_task.Info.FullOnly, fields);
-        WriteLog(LineCode::LogAppended, "找到记录：" + GbkToUtf8(fields.front()), {});
-        std::unique_lock lock(m_task.Lock);
-        const std::int32_t visited = ++m_task.Info.VisitedTotal;
-        ReportFigure(LineCode::Progress, ProgressText(visited, m_task.Info.ExpectedTotal.load()),
-                     lock);
+        StoreAndReport(url, complete || !m_task.Info.FullOnly, fields);
     }
 }
 
 void TGatherThread::StoreRecord(const std::string& url, bool keep,
                                 const std::vector<std::string>& fields) {
-    std::unique_lock lock(m_task.Lock);
-    {
-        DbTransaction transaction(m_task.Db.Connection());
-        m_task.Db.CountVisit(url);
-        if (keep) {
-            m_task.Db.AppendRecord(fields);
-        }
-        transaction.Commit();
-    }
+    DbTransaction transaction(m_task.Db.Connection());
+    m_task.Db.CountVisit(url);
     if (keep) {
-        ReportFigure(LineCode::RecordCount, std::to_string(++m_task.Info.RecordCount), lock);
+        m_task.Db.AppendRecord(fields);
     }
+    transaction.Commit();
 }
 
-void TGatherThread::ReportFigure(int code, const std::string& payload,
-                                 std::unique_lock<std::mutex>& held) {
-    // Also while the task stops, which waits for these lines: only after a quit is the worker's
-    // database gone or replaced and its figures nobody's.
+void TGatherThread::StoreAndReport(const std::string& url, bool keep,
+                                   const std::vector<std::string>& fields) {
+    std::unique_lock lock(m_task.Lock);
+    StoreRecord(url, keep, fields);
+    const std::int32_t records = keep ? ++m_task.Info.RecordCount : 0;
+    const std::int32_t visited = ++m_task.Info.VisitedTotal;
+    // The figures go out also while the task stops, which waits for them; only after a quit is
+    // the worker's database gone or replaced and its figures nobody's.
     if (m_gate.QuitRequested()) {
         return;
     }
-    m_task.Channel.Post(ProgressLine(m_task.Info.Id, m_threadId, code, payload), held);
+    m_report.clear();
+    if (keep) {
+        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
+                                        std::to_string(records)));
+    }
+    if (!Stopping()) {
+        m_log.AppendNow("找到记录：" + GbkToUtf8(fields.front()));
+        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended, {}));
+    }
+    m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
+                                    ProgressText(visited, m_task.Info.ExpectedTotal.load())));
+    m_task.Channel.Post(m_report, lock);
 }
 
 void TGatherThread::WriteLog(int code, const std::string& message, const std::string& payload) {

@@ -11,6 +11,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvik {
 
@@ -43,18 +44,21 @@ private:
     void SettleDatabase();
     void VisitUrl(const std::string& url, int skip);
     // Counts a record found on url in `urls` and, when it is kept, stores it, in one
-    // transaction, and reports the new record count.
+    // transaction. The caller holds the task's lock.
     void StoreRecord(const std::string& url, bool keep, const std::vector<std::string>& fields);
+    // Stores a record, raises the counters and reports it in one post: the new record count
+    // when it was kept, the "找到记录" entry and the progress. The figures are taken and queued
+    // under the task's lock, so the owning thread sees the figures of all workers in the order
+    // they were taken and the last one it sees is the latest, also when the task stops
+    // meanwhile.
+    void StoreAndReport(const std::string& url, bool keep, const std::vector<std::string>& fields);
     void WriteLog(int code, const std::string& message, const std::string& payload);
-    // Reports a figure taken under the task's lock before releasing it, so that the owning
-    // thread sees the figures of all workers in the order they were taken and the last one
-    // it sees is the latest, also when the task stops meanwhile.
-    void ReportFigure(int code, const std::string& payload, std::unique_lock<std::mutex>& held);
     bool Stopping() const;
 
     TaskShared& m_task;
     RuleList m_rules;
     LogBook m_log;
+    std::vector<std::string> m_report; // the lines of one record's post, room kept
     HoldGate m_gate;
     std::string m_threadId;
     std::binary_semaphore m_idKnown{0};

@@ -69,25 +69,27 @@ INSTANTIATE_TEST_SUITE_P(Posters, ChannelDeliveryTest,
                          ::testing::Values(PosterCase{1, 200}, PosterCase{3, 300},
                                            PosterCase{8, 100}));
 
-// Workers raise one shared counter under a lock and report it: the owning thread must see the
-// figures rising, or the last figure it shows is not the final one.
-TEST(ProgressChannelTest, FiguresPostedUnderTheirLockArriveInTheOrderTheyWereTaken) {
+// Workers raise one shared counter under a lock and report it with a second line in one post:
+// the owning thread must see the figures rising, or the last figure it shows is not the final
+// one, and each post's lines together.
+TEST(ProgressChannelTest, LinesPostedUnderTheirLockArriveTogetherInTheOrderTheyWereTaken) {
     constexpr int Threads = 4;
     constexpr int FiguresPerThread = 500;
     ProgressChannel channel;
-    std::vector<int> figures;
-    channel.SetHandler([&](const std::string& line) {
-        figures.push_back(std::stoi(SplitText(line, "|")[3]));
-    });
+    std::vector<std::string> handled;
+    channel.SetHandler([&](const std::string& line) { handled.push_back(line); });
     std::mutex counterLock;
     int counter = 0;
     std::atomic<int> finished{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < Threads; ++t) {
         workers.emplace_back([&, t] {
+            std::vector<std::string> lines(2);
             for (int n = 0; n < FiguresPerThread; ++n) {
                 std::unique_lock lock(counterLock);
-                channel.Post("7|" + std::to_string(t) + "|4|" + std::to_string(++counter), lock);
+                lines[0] = "7|" + std::to_string(t) + "|4|" + std::to_string(++counter);
+                lines[1] = "7|" + std::to_string(t) + "|1|";
+                channel.Post(lines, lock);
                 EXPECT_FALSE(lock.owns_lock());
             }
             ++finished;
@@ -97,9 +99,11 @@ TEST(ProgressChannelTest, FiguresPostedUnderTheirLockArriveInTheOrderTheyWereTak
     for (auto& worker : workers) {
         worker.join();
     }
-    ASSERT_EQ(figures.size(), static_cast<std::size_t>(Threads * FiguresPerThread));
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        ASSERT_EQ(figures[i], static_cast<int>(i) + 1);
+    ASSERT_EQ(handled.size(), static_cast<std::size_t>(2 * Threads * FiguresPerThread));
+    for (std::size_t i = 0; i < handled.size(); i += 2) {
+        const std::vector<std::string> figure = SplitText(handled[i], "|");
+        ASSERT_EQ(figure[3], std::to_string(i / 2 + 1));
+        ASSERT_EQ(handled[i + 1], "7|" + figure[1] + "|1|");
     }
 }
 
