@@ -6,15 +6,27 @@
 #include <QDateTime>
 #include <QString>
 
+#include <ctime>
 #include <mutex>
 
 namespace tarvik {
 
 std::string NowText() {
-    // The C library's time zone state is shared by every thread; one at a time reads it.
+    // Local time is read through the C library's time zone state, which every thread shares
+    // and which looks the zone file up again on each reading; every record wants the time
+    // twice, so the text is made once a second and handed out until the second changes.
     static std::mutex clockMutex;
+    static std::time_t madeFor = -1;
+    static std::string made;
+    const std::time_t now = std::time(nullptr);
     std::lock_guard lock(clockMutex);
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/M/d H:mm:ss")).toStdString();
+    if (now != madeFor) {
+        made = QDateTime::fromSecsSinceEpoch(now)
+                   .toString(QStringLiteral("yyyy/M/d H:mm:ss"))
+                   .toStdString();
+        madeFor = now;
+    }
+    return made;
 }
 
 std::string ProgressText(std::int64_t found, std::int64_t expected) {
