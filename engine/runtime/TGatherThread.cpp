@@ -143,6 +143,8 @@ void TGatherThread::StoreRecord(const std::string& url, bool keep,
 
 void TGatherThread::StoreAndReport(const std::string& url, bool keep,
                                    const std::vector<std::string>& fields) {
+    // Made before the lock is taken: the other workers wait for it.
+    const std::string found = "找到记录：" + GbkToUtf8(fields.front());
     std::unique_lock lock(m_task.Lock);
     StoreRecord(url, keep, fields);
     const std::int32_t records = keep ? ++m_task.Info.RecordCount : 0;
@@ -158,7 +160,7 @@ void TGatherThread::StoreAndReport(const std::string& url, bool keep,
                                         std::to_string(records)));
     }
     if (!Stopping()) {
-        m_log.AppendNow("找到记录：" + GbkToUtf8(fields.front()));
+        m_log.AppendNow(found);
         m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended, {}));
     }
     m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
