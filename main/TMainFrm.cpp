@@ -499,8 +499,8 @@ void TMainFrm::changeEvent(QEvent* event) {
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
     m_tray->hide();
-    // Every running or waiting task is paused, so the next start resumes where it stopped, and
-    // the workers are ended so that no thread outlives the window.
+    // Every running or waiting task is paused, so the next start resumes where it stopped; the
+    // held workers end with the window.
     PauseEveryTask();
     m_timer->stop();
     event->accept();

@@ -132,7 +132,7 @@ void TMainFrm::AddTaskRow(const std::string& id, DbConnection& connection, const
     const TTaskInfo& info = task->Info();
     m_taskLists->AddRow(TaskRow{Utf8(info.Id), Utf8(info.Name), info.Status,
                                 info.RecordCount.load(), Utf8(info.Progress), Utf8(info.Elapsed),
-                                Utf8(info.Description), Utf8(info.LastRun)});
+                                Utf8(info.Description)});
 }
 
 void TMainFrm::UpdateTaskActions() {

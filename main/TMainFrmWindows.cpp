@@ -5,6 +5,7 @@
 #include "CategoryTree.h"
 #include "CompactDatabase.h"
 #include "Expdb.h"
+#include "ResultDatabase.h"
 #include "TMainFrm.h"
 #include "TOptionFrm.h"
 #include "TRuleEditFrm.h"
@@ -133,9 +134,8 @@ void TMainFrm::viewReportExecute() {
     if (!Action(QStringLiteral("viewReport"))->isEnabled() || row == nullptr) {
         return;
     }
-    const QString path = QString::fromStdString(m_settings.AppPath()) +
-                         QStringLiteral("data/Task_") + TaskListView::TaskId(row) +
-                         QStringLiteral(".mdb");
+    const QString path = QString::fromStdString(
+        ResultDatabase::FilePath(m_settings.AppPath(), TaskListView::TaskId(row).toStdString()));
     if (!QFile::exists(path)) {
         QMessageBox box(QMessageBox::NoIcon, windowTitle(),
                         QStringLiteral("任务未执行或数据库文件被删除！"), QMessageBox::Ok, this);

@@ -16,7 +16,6 @@ namespace tarvik {
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
-constexpr int LastRunRole = Qt::UserRole + 1;
 constexpr int StatusRole = Qt::UserRole + 2;
 constexpr int StateCount = 4;
 constexpr int StateIconSize = 18;
@@ -98,7 +97,6 @@ void TaskListView::Clear() {
 void TaskListView::AddRow(const TaskRow& row) {
     auto* item = new QTreeWidgetItem;
     item->setData(0, IdRole, row.id);
-    item->setData(0, LastRunRole, row.lastRun);
     item->setText(ColumnOf(Name), row.name);
     item->setText(ColumnOf(Records), QString::number(row.recordCount));
     item->setText(ColumnOf(Progress), row.progress);
@@ -114,10 +112,6 @@ void TaskListView::AddRow(const TaskRow& row) {
 
 QString TaskListView::TaskId(const QTreeWidgetItem* row) {
     return row->data(0, IdRole).toString();
-}
-
-QString TaskListView::LastRun(const QTreeWidgetItem* row) {
-    return row->data(0, LastRunRole).toString();
 }
 
 int TaskListView::Status(const QTreeWidgetItem* row) {

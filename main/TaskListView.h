@@ -19,7 +19,6 @@ struct TaskRow {
     QString progress;
     QString elapsed;
     QString description;
-    QString lastRun;
 };
 
 class TaskListView final : public QTreeWidget {
@@ -35,7 +34,6 @@ public:
     void AddRow(const TaskRow& row);
 
     static QString TaskId(const QTreeWidgetItem* row);
-    static QString LastRun(const QTreeWidgetItem* row);
     static int Status(const QTreeWidgetItem* row);
     static QString SubItemText(const QTreeWidgetItem* row, SubItem subItem);
 

@@ -9,15 +9,18 @@
 
 int main(int argc, char** argv) {
     tarvik::InitCurl();
-    tarvik::TarvikApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    tarvik::StartUp startUp;
-    if (!startUp.Run(tarvik::StartUp::AppDirFrom(QCoreApplication::arguments()))) {
-        curl_global_cleanup();
-        return 1;
+    int result = 1;
+    {
+        // The window and its workers, with their transfer handles, end before libcurl does.
+        tarvik::TarvikApplication app(argc, argv);
+        app.setQuitOnLastWindowClosed(false);
+        tarvik::StartUp startUp;
+        if (startUp.Run(tarvik::StartUp::AppDirFrom(QCoreApplication::arguments()))) {
+            QObject::connect(startUp.MainFrm(), &tarvik::TMainFrm::Closed, &app,
+                             &QCoreApplication::quit);
+            result = app.exec();
+        }
     }
-    QObject::connect(startUp.MainFrm(), &tarvik::TMainFrm::Closed, &app, &QCoreApplication::quit);
-    const int result = app.exec();
     curl_global_cleanup();
     return result;
 }
