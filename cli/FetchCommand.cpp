@@ -38,7 +38,7 @@ int FetchCommand::Execute(const std::vector<std::string>& args, const std::strin
     if (url.empty()) {
         return UsageError("fetch needs a URL");
     }
-    const std::string text = FetchPage(Utf8ToGbk(url), utf8 ? 1 : 0, headers);
+    const std::string text = FetchPage(Utf8ToGbk(url), utf8 ? Utf8Charset : 0, headers);
     std::cout << (raw ? text : GbkToUtf8(text));
     return ExitCode::Ok;
 }

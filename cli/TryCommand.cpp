@@ -15,24 +15,6 @@
 
 namespace tarvik {
 
-namespace {
-// A page read from a file, converted as a fetched body is: UTF-8 to GBK for a UTF-8 task,
-// then every CR LF pair removed.
-std::string PageFromFile(const std::string& bytes, int charset) {
-    const std::string text = charset == 1 ? Utf8ToGbkStrict(bytes) : bytes;
-    std::string page;
-    page.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        page += text[i];
-    }
-    return page;
-}
-} // namespace
-
 std::string TryCommand::Help() const {
     return "Usage: tarvik-cli try ID URL [--page FILE]\n"
            "Prints the records the task's rules cut from the page at URL, one JSON object per\n"
@@ -80,7 +62,7 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
         }
         std::ostringstream bytes;
         bytes << file.rdbuf();
-        page = PageFromFile(bytes.str(), info->Charset);
+        page = PageText(bytes.str(), info->Charset);
     }
 
     RuleList& rules = info->Rules;

@@ -8,6 +8,9 @@
 #include "ResponseBuffer.h"
 #include "TextSearch.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tarvik {
 namespace {
 
@@ -15,7 +18,6 @@ constexpr char kUserAgent[] = "Internet Explorer 6.0";
 // Schemes allowed for the address and for every redirect: a link cut from a page must never
 // reach a local file or another protocol.
 constexpr char kWebSchemes[] = "http,https";
-constexpr int kUtf8Charset = 1;
 // Below one byte per second counts as receiving nothing.
 constexpr long kStallBytesPerSecond = 1;
 
@@ -38,19 +40,25 @@ std::string EscapeBlanks(std::string_view url) {
     return out;
 }
 
-// Removes every CR LF pair in one left-to-right pass; a lone CR or LF stays, and a pair that
-// the removal brings together ("\r\r\n\n") is not looked at again.
-std::string RemoveCrLfPairs(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out += text[i];
+// Removes every CR LF pair in one left-to-right pass, in place; a lone CR or LF stays, and a
+// pair that the removal brings together ("\r\r\n\n") is not looked at again.
+void RemoveCrLfPairsIn(std::string& text) {
+    char* const data = text.data();
+    const std::size_t size = text.size();
+    std::size_t kept = 0;
+    std::size_t read = 0;
+    while (read < size) {
+        const void* cr = std::memchr(data + read, '\r', size - read);
+        const std::size_t at =
+            cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : size;
+        const bool pair = at + 1 < size && data[at + 1] == '\n';
+        // Everything before a pair, or up to and with a lone CR, stays.
+        const std::size_t end = pair ? at : std::min(at + 1, size);
+        std::memmove(data + kept, data + read, end - read);
+        kept += end - read;
+        read = pair ? at + 2 : end;
     }
-    return out;
+    text.resize(kept);
 }
 
 PageFetcher& ThreadFetcher() {
@@ -103,11 +111,7 @@ std::string PageFetcher::Fetch(std::string_view url, int charset, bool withHeade
     if (result == CURLE_TOO_MANY_REDIRECTS || response.CompletedBlocks() != redirects + 1) {
         return {};
     }
-    std::string text = response.TakeText(withHeaders);
-    if (charset == kUtf8Charset) {
-        text = Utf8ToGbkStrict(text);
-    }
-    return RemoveCrLfPairs(text);
+    return PageText(response.TakeText(withHeaders), charset);
 }
 
 int PageFetcher::CountMarkedBlocks(std::string_view url, std::string_view begin,
@@ -133,6 +137,14 @@ long PageFetcher::LastNewConnections() const {
     long connections = 0;
     curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &connections);
     return connections;
+}
+
+std::string PageText(std::string received, int charset) {
+    if (charset == Utf8Charset) {
+        received = Utf8ToGbkStrict(received);
+    }
+    RemoveCrLfPairsIn(received);
+    return received;
 }
 
 std::string FetchPage(std::string_view url, int charset, bool withHeaders) {

@@ -16,6 +16,9 @@ namespace tarvik {
 // It sits under example.com, which stays reserved and never names a real site.
 inline constexpr std::string_view MakerDomain = "tarvik.example.com";
 
+// The charset flag of a task whose pages are UTF-8.
+inline constexpr int Utf8Charset = 1;
+
 // One HTTP handle, reused from call to call so that keep-alive connections are reused. A
 // fetcher belongs to one thread at a time; cookies and the DNS cache are shared by all.
 class PageFetcher final {
@@ -41,6 +44,10 @@ private:
     CURL* m_handle;
     std::size_t m_maxBodyBytes;
 };
+
+// Received bytes as the engine reads a page: under charset 1 UTF-8 turned into GBK (empty when
+// malformed), then every CR LF pair removed.
+std::string PageText(std::string received, int charset);
 
 // The same through a fetcher of the calling thread's own.
 std::string FetchPage(std::string_view url, int charset, bool withHeaders);

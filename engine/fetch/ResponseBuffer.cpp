@@ -76,8 +76,7 @@ std::size_t ResponseBuffer::AddBody(const char* data, std::size_t size) {
 }
 
 std::string ResponseBuffer::TakeText(bool withHeaders) {
-    std::string text = withHeaders ? std::move(m_headers) : std::string();
-    text += m_body;
+    std::string text = withHeaders ? std::move(m_headers) + m_body : std::move(m_body);
     m_headers.clear();
     m_body.clear();
     return text;

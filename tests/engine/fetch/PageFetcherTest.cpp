@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -339,6 +341,25 @@ const CountCase kCountCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pages, CountTest, testing::ValuesIn(kCountCases),
                          [](const auto& info) { return info.param.name; });
+
+// The conversion every fetched page and every page read by `try` goes through, byte runs that
+// the in-place removal moves around included.
+TEST(PageTextTest, RemovesCrLfPairsOnceAndKeepsLoneBreaks) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"a\r\nb", "ab"},
+        {"\r\n\r\n", ""},
+        {"\r\r\n\n", "\r\n"},
+        {"a\rb\nc\r", "a\rb\nc\r"},
+        {"\n\r", "\n\r"},
+        {"xy\r\r\r\nz\r\n", "xy\r\rz"},
+    };
+    for (const auto& [received, page] : cases) {
+        EXPECT_EQ(PageText(received, 0), page) << received;
+    }
+    EXPECT_EQ(PageText("\xE4\xB8\xAD\r\n", Utf8Charset), "\xD6\xD0");
+    EXPECT_EQ(PageText("\xE4\xB8\r\n", Utf8Charset), "");
+}
 
 } // namespace
 } // namespace tarvik
