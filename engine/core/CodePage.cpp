@@ -113,36 +113,34 @@ std::optional<char32_t> DecodeUtf8At(std::string_view s, size_t& i) {
     return cp;
 }
 
-} // namespace
-
-std::string Utf8ToGbkStrict(std::string_view utf8) {
+// UTF-8 to GBK. A malformed sequence empties the result when strict; otherwise its first byte
+// becomes "?" and the conversion goes on after it.
+std::string ConvertUtf8(std::string_view utf8, bool strict) {
     const GbkTables& tables = Tables();
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const std::optional<char32_t> cp = DecodeUtf8At(utf8, i);
-        if (!cp) {
+        if (cp) {
+            AppendGbk(out, *cp, tables);
+        } else if (strict) {
             return {};
+        } else {
+            out.push_back('?');
+            ++i;
         }
-        AppendGbk(out, *cp, tables);
     }
     return out;
 }
 
+} // namespace
+
+std::string Utf8ToGbkStrict(std::string_view utf8) {
+    return ConvertUtf8(utf8, true);
+}
+
 std::string Utf8ToGbk(std::string_view utf8) {
-    const GbkTables& tables = Tables();
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const std::optional<char32_t> cp = DecodeUtf8At(utf8, i);
-        if (!cp) {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        AppendGbk(out, *cp, tables);
-    }
-    return out;
+    return ConvertUtf8(utf8, false);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
