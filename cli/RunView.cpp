@@ -1,10 +1,13 @@
 // Log lines and the live status line of a run.
 #include "RunView.h"
 
+#include "LineCodes.h"
+#include "SystemText.h"
 #include "TGatherThread.h"
 #include "TTaskTeam.h"
 #include "TextSplit.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace tarvik {
@@ -12,23 +15,14 @@ namespace tarvik {
 namespace {
 constexpr const char* CreationFailedMessage = "创建数据库文件失败，请联系软件开发商！";
 constexpr const char* ClearLine = "\r\033[K";
-constexpr int SecondsPerMinute = 60;
-constexpr int MinutesPerHour = 60;
 
-// "h:m:s" one second later, carried as the task list's timer does.
-std::string NextElapsed(const std::string& elapsed) {
-    const std::vector<std::string> parts = SplitText(elapsed, ":");
-    int h = parts.size() > 0 ? std::atoi(parts[0].c_str()) : 0;
-    int m = parts.size() > 1 ? std::atoi(parts[1].c_str()) : 0;
-    int s = (parts.size() > 2 ? std::atoi(parts[2].c_str()) : 0) + 1;
-    if (s == SecondsPerMinute) {
-        s = 0;
-        if (++m == MinutesPerHour) {
-            m = 0;
-            ++h;
-        }
-    }
-    return std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s);
+// Whether a line's code says that a task's or a worker's log changed.
+bool IsLogCode(std::string_view text) {
+    int code = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
+    return error == std::errc() && end == text.data() + text.size() &&
+           (code == LineCode::LogRestarted || code == LineCode::LogAppended ||
+            code == LineCode::LogCompleted);
 }
 } // namespace
 
@@ -73,7 +67,7 @@ void RunView::Finish() {
 
 void RunView::PrintLogEntry(const std::string& line) {
     const std::vector<std::string> fields = SplitText(line, "|");
-    if (fields.size() < 3 || (fields[2] != "0" && fields[2] != "1" && fields[2] != "2")) {
+    if (fields.size() < 3 || !IsLogCode(fields[2])) {
         return;
     }
     TGatherTask* task = m_team.FindTask(fields[0]);

@@ -4,6 +4,7 @@
 
 #include "ArtWork.h"
 #include "SelectionLook.h"
+#include "SystemText.h"
 #include "TaskProgressDelegate.h"
 
 #include <QHeaderView>
@@ -155,21 +156,7 @@ QTreeWidgetItem* TaskListView::FirstSelected() const {
 }
 
 QString TaskListView::NextElapsed(const QString& elapsed) {
-    constexpr int Sixty = 60;
-    const QStringList parts = elapsed.split(QLatin1Char(':'));
-    const auto part = [&parts](int i) { return i < parts.size() ? parts[i].toLongLong() : 0; };
-    qlonglong h = part(0);
-    qlonglong m = part(1);
-    qlonglong s = part(2) + 1;
-    if (s == Sixty) {
-        s = 0;
-        ++m;
-        if (m == Sixty) {
-            m = 0;
-            ++h;
-        }
-    }
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m).arg(s);
+    return QString::fromStdString(tarvik::NextElapsed(elapsed.toStdString()));
 }
 
 void TaskListView::keyReleaseEvent(QKeyEvent* event) {

@@ -2,11 +2,14 @@
 #include "SystemText.h"
 
 #include "ResultDatabase.h"
+#include "TextSplit.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <charconv>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 
 namespace tarvik {
@@ -35,6 +38,26 @@ std::string ProgressText(std::int64_t found, std::int64_t expected) {
     }
     return ResultDatabase::FormatPercent(static_cast<double>(found) * 100.0 /
                                          static_cast<double>(expected));
+}
+
+std::string NextElapsed(std::string_view elapsed) {
+    constexpr long long Sixty = 60;
+    long long parts[3] = {0, 0, 0};
+    std::size_t index = 0;
+    ForEachSplitItem(elapsed, ":", [&](std::string_view part) {
+        if (index < std::size(parts)) {
+            std::from_chars(part.data(), part.data() + part.size(), parts[index++]);
+        }
+    });
+    auto& [h, m, s] = parts;
+    if (++s == Sixty) {
+        s = 0;
+        if (++m == Sixty) {
+            m = 0;
+            ++h;
+        }
+    }
+    return std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s);
 }
 
 std::string ProgressLine(std::string_view taskId, std::string_view workerId, int code,

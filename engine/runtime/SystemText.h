@@ -15,6 +15,9 @@ std::string NowText();
 // gives "0.0", the text the task list derives from such a result database.
 std::string ProgressText(std::int64_t found, std::int64_t expected);
 
+// A task's running time "h:m:s" one second later; the hours have no bound.
+std::string NextElapsed(std::string_view elapsed);
+
 // task id | worker id | code | payload
 std::string ProgressLine(std::string_view taskId, std::string_view workerId, int code,
                          std::string_view payload);
