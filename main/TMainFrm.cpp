@@ -283,16 +283,15 @@ void TMainFrm::CreateToolBars() {
             m_toolBar->addSeparator();
             continue;
         }
-        // The button shows the short caption; menus keep the action's own caption.
+        // The button shows the short caption, its action's icon text; menus keep the action's
+        // own caption.
+        m_actions.value(name)->setIconText(ToolCaptions[i]);
         auto* button = new QToolButton(m_toolBar);
         button->setObjectName(QStringLiteral("Btn_") + name);
         button->setDefaultAction(m_actions.value(name));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setFixedHeight(ToolButtonHeight);
-        button->setText(ToolCaptions[i]);
-        connect(m_actions.value(name), &QAction::changed, button,
-                [button, caption = ToolCaptions[i]] { button->setText(caption); });
         m_toolBar->addWidget(button);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
