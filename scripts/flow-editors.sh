@@ -9,4 +9,4 @@ build=${2:-build-editors}
 cmake --build "$build" --target tarvik_editors_shots tarvik_data -j2
 mkdir -p "$out"
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
-    "$build/tests/editors/tarvik_editors_shots" "$out"
+    "$build/demo/tarvik_editors_shots" "$out"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-/tmp/tarvik-flow}
 build=${2:-build-flow}
-program="$build/tests/flow/tarvik_new_user_flow"
+program="$build/tests/gui/flow/tarvik_new_user_flow"
 if [[ ! -x "$program" ]]; then
     echo "missing $program: cmake --build $build --target tarvik_new_user_flow" >&2
     exit 1

@@ -6,10 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot-main.png}
 build=${2:-build-gui}
-if [[ ! -x "$build/tests/main/tarvik_demo_shot" ]]; then
+if [[ ! -x "$build/demo/tarvik_demo_shot" ]]; then
     cmake --build "$build" --target tarvik_demo_shot tarvik_data -j2
 fi
 mkdir -p "$(dirname "$out")"
 xvfb-run --auto-servernum --server-args="-screen 0 1024x700x24" \
-    "$build/tests/main/tarvik_demo_shot" "$out"
+    "$build/demo/tarvik_demo_shot" "$out"
 echo "saved $out"

@@ -21,9 +21,7 @@ CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-san --output-on-failure -j "$jobs"
 
-if [[ -d tests/engine/runtime ]]; then
-    CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DTARVIK_WITH_WINDOWS=OFF -DTARVIK_BUILD_BENCH=OFF -DTARVIK_SANITIZE=thread
-    cmake --build build-tsan -j "$jobs"
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L runtime
-fi
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DTARVIK_WITH_WINDOWS=OFF -DTARVIK_BUILD_BENCH=OFF -DTARVIK_SANITIZE=thread
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L runtime

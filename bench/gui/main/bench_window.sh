@@ -4,12 +4,12 @@
 # (wanted >= 0.70) and the worst lateness of a click and repaint (wanted <= 100 ms) with the
 # phase of the run it falls in. Builds nothing: build the targets tarvik_gui_bench and tarvik-cli
 # first. Exits non-zero when a run misses a target.
-# Usage: bench/main/bench_window.sh [BUILD_DIR] [RUNS]
+# Usage: bench/gui/main/bench_window.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-2}
-bench="$BUILD/bench/main/tarvik_gui_bench"
+bench="$BUILD/bench/gui/main/tarvik_gui_bench"
 cli="$BUILD/cli/tarvik-cli"
 for program in "$bench" "$cli"; do
     if [[ ! -x "$program" ]]; then
