@@ -96,7 +96,6 @@ void TGatherTask::Run() {
     WriteLog(LineCode::LogAppended, "正在启动线程 ..");
     StartWorkers();
     WriteLog(LineCode::LogCompleted, "正在启动线程 .. 成功！");
-    m_shared.Db.Connection(); // opened here, before any worker runs
     WriteLog(LineCode::LogAppended, "正在执行搜集任务 ..");
     for (const auto& [id, worker] : m_workers) {
         worker->Gate().Release();

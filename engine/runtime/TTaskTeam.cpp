@@ -180,7 +180,7 @@ void TTaskTeam::WorkerEnded(const std::string& taskId, const std::string& worker
 
 void TTaskTeam::Dispatch(const std::string& taskId, const std::string& workerId,
                          const std::string& payload, int code) {
-    (void)payload; // no code read here carries one
+    (void)payload; // the codes handled here act on the code alone
     Item* item = FindItem(taskId);
     if (!item || m_closing) {
         return;

@@ -17,7 +17,9 @@ struct TaskShared {
 
     TTaskInfo& Info;
     ProgressChannel& Channel;
-    // Held only to take a page, to store and count a record, or to raise the counters.
+    // Held while the result database, the page list or the counters are touched (taking a page,
+    // storing and counting a record, seeding a page, the checkpoint); never while fetching,
+    // extracting or waiting for a posted line.
     std::mutex Lock;
     UrlList Urls;
     ResultDatabase Db;

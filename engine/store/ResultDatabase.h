@@ -67,7 +67,8 @@ public:
     // Seeding: one row of `urls` with vCount 0, committed at once.
     void AppendUrl(const std::string& urlGbk, std::int64_t aCount);
     // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
-    // the time text), converted to UTF-8; committed at once.
+    // the time text), converted to UTF-8; committed by the caller's transaction together with
+    // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
     // "Update urls set vCount = vCount + 1 where url = …" for exactly that url's rows.
     void CountVisit(const std::string& urlGbk);

@@ -1,6 +1,6 @@
 // The task list TaskLists: one row per listed task, with the row layout the commands and the
 // progress lines rely on (status picture, name, records, progress, elapsed time, description, and
-// the hidden task id and last-run date).
+// the hidden task id).
 #pragma once
 
 #include <QHash>
