@@ -1,10 +1,8 @@
 // Compaction on SQLite: the file is locked exclusively (which fails while any other connection,
 // of this process or another, has it open in WAL mode or is writing it), copied compacted with
 // VACUUM INTO, and the copy renamed over the original while the lock is still held.
-#include "CompactDatabase.h"
+#include "DbCompaction.h"
 
-#include "DbConnection.h"
-#include "Prompts.h"
 #include "SqlDialect.h"
 
 #include <sqlite3.h>
@@ -44,8 +42,7 @@ SqliteHandle LockExclusively(const std::string& path) {
 
 } // namespace
 
-CompactDatabase::Result CompactDatabase::Compact(const std::string& path,
-                                                 const InUsePredicate& inUse) {
+DbCompaction::Result DbCompaction::Compact(const std::string& path, const InUsePredicate& inUse) {
     const std::string temp = path + TempSuffix;
     std::error_code error;
     if (std::filesystem::exists(temp, error) || !std::filesystem::is_regular_file(path, error) ||
@@ -70,40 +67,7 @@ CompactDatabase::Result CompactDatabase::Compact(const std::string& path,
     return Result::Compacted;
 }
 
-CompactDatabase::Result CompactDatabase::CompactAndReport(QWidget* parent,
-                                                          DbConnection& mainConnection,
-                                                          const std::string& path,
-                                                          const InUsePredicate& inUse) {
-    mainConnection.Close();
-    const Result result = Compact(path, inUse);
-    switch (result) {
-    case Result::Compacted:
-        Prompts::Message(parent, QMessageBox::Information, QString::fromUtf8(SucceededMessage));
-        break;
-    case Result::InUse:
-        Prompts::Message(parent, QMessageBox::Critical, QString::fromUtf8(InUseMessage));
-        break;
-    case Result::ReplaceFailed:
-        Prompts::Message(parent, QMessageBox::Critical, QString::fromUtf8(ReplaceFailedMessage));
-        break;
-    }
-    return result;
-}
-
-void CompactDatabase::S3Click(QWidget* parent, DbConnection& mainConnection,
-                              const std::string& appPath, const InUsePredicate& inUse) {
-    Prompts::FileChoice choice;
-    choice.caption = QStringLiteral("压缩修复数据库");
-    choice.filter = QString::fromUtf8(FileFilter);
-    choice.defaultSuffix = QString::fromUtf8(DefaultExtension);
-    choice.directory = QString::fromStdString(appPath + "data/");
-    const QString file = Prompts::ChooseFile(parent, choice);
-    if (!file.isEmpty()) {
-        CompactAndReport(parent, mainConnection, file.toStdString(), inUse);
-    }
-}
-
-bool CompactDatabase::SameFile(const std::string& a, const std::string& b) {
+bool DbCompaction::SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }

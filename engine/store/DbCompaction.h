@@ -5,20 +5,10 @@
 #include <functional>
 #include <string>
 
-class QWidget;
-
 namespace tarvik {
 
-class DbConnection;
-
-class CompactDatabase final {
+class DbCompaction {
 public:
-    static constexpr const char* SucceededMessage = "压缩修复数据库成功！";
-    static constexpr const char* InUseMessage = "数据库正在被其他应用程序打开，请稍后再试！";
-    static constexpr const char* ReplaceFailedMessage =
-        "压缩修复数据库失败：无法用压缩后的副本替换原文件，原文件未改变。";
-    static constexpr const char* FileFilter = "Access数据库（*.MDB，*.ASP）|*.mdb;*.asp";
-    static constexpr const char* DefaultExtension = "mdb";
     static constexpr const char* TempSuffix = ".bak";
 
     enum class Result {
@@ -33,16 +23,6 @@ public:
 
     // Compacts path in place. The file is unchanged unless the result is Compacted.
     static Result Compact(const std::string& path, const InUsePredicate& inUse = {});
-
-    // Closes the main connection (the next query opens it again), compacts and says how it
-    // went in a message box.
-    static Result CompactAndReport(QWidget* parent, DbConnection& mainConnection,
-                                   const std::string& path, const InUsePredicate& inUse = {});
-
-    // The main window's S3Click: asks for the file (starting in AppPath + "data/"), then
-    // CompactAndReport. Cancelling changes nothing and leaves the connection open.
-    static void S3Click(QWidget* parent, DbConnection& mainConnection, const std::string& appPath,
-                        const InUsePredicate& inUse = {});
 
     // Whether two paths name the same existing file.
     static bool SameFile(const std::string& a, const std::string& b);
