@@ -49,7 +49,7 @@ std::string TaskInfoLoader::Progress(const std::string& appPath, const std::stri
 std::unique_ptr<TTaskInfo> TaskInfoLoader::Load(DbConnection& mainDb, const std::string& taskId,
                                                 const std::string& appPath) {
     try {
-        SqlDialect::IdText(taskId);
+        SqlDialect::IdText(taskId); // an id that is no number names no task
     } catch (const DbError&) {
         return nullptr;
     }
