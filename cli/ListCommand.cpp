@@ -5,6 +5,7 @@
 #include "ResultDatabase.h"
 #include "TTaskInfo.h"
 #include "TaskInfoLoader.h"
+#include "TaskLib.h"
 
 #include <iostream>
 
@@ -21,7 +22,7 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
         return UsageError("list takes no arguments");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
-        auto query = mainDb.OpenQuery("Select * From tasklib where not bDeleted");
+        auto query = TaskLib::OpenNotDeleted(mainDb);
         for (; !query->Eof(); query->Next()) {
             const std::string id = query->Text("id");
             const std::string progress = TaskInfoLoader::Progress(appPath, id);

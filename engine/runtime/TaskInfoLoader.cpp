@@ -6,6 +6,7 @@
 #include "ResultDatabase.h"
 #include "RuleLoader.h"
 #include "SqlDialect.h"
+#include "TaskLib.h"
 
 namespace tarvik {
 
@@ -47,13 +48,12 @@ std::string TaskInfoLoader::Progress(const std::string& appPath, const std::stri
 
 std::unique_ptr<TTaskInfo> TaskInfoLoader::Load(DbConnection& mainDb, const std::string& taskId,
                                                 const std::string& appPath) {
-    std::string id;
     try {
-        id = SqlDialect::IdText(taskId);
+        SqlDialect::IdText(taskId); // an id that is no number names no task
     } catch (const DbError&) {
         return nullptr;
     }
-    auto query = mainDb.OpenQuery("Select * From tasklib where id = " + id);
+    auto query = TaskLib::OpenTask(mainDb, taskId);
     if (query->Eof()) {
         return nullptr;
     }

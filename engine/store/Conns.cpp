@@ -5,15 +5,14 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "RuleRows.h"
 #include "SqlDialect.h"
 
 namespace tarvik {
 namespace {
 
-// The columns that travel with a task and with a rule, besides ids and parent links.
+// The columns that travel with a task besides its id and name; a rule's are RuleRows' own.
 constexpr const char* TaskColumns[] = {"info", "dUrl", "dUrlb", "dUrle", "bFull", "charset", "cid"};
-constexpr const char* RuleColumns[] = {"rName", "rType", "rlBegin", "rlEnd",   "bExt", "eExt",
-                                       "dHtml", "kHtml", "repChar", "repText", "bUrl", "bThunder"};
 
 DbValue IdValue(const std::string& id) {
     return DbValue(static_cast<std::int64_t>(std::stoll(SqlDialect::IdText(id))));
@@ -46,18 +45,12 @@ std::string Conns::CopyTask(DbConnection& source, DbConnection& destination, boo
 void Conns::CopyRuleTree(DbConnection& source, DbConnection& destination,
                          const std::string& newParent, const std::string& oldParent,
                          const std::string& newTaskId, const std::string& oldTaskId) {
-    const std::string parent = SqlDialect::IdText(oldParent);
-    const auto rules = source.OpenQuery(
-        (oldTaskId.empty() ? "Select * From rules where fid=" + parent
-                           : "Select * From rules where tid=" + SqlDialect::IdText(oldTaskId) +
-                                 " and fID =" + parent) +
-        " order by id");
+    const auto rules = oldTaskId.empty() ? RuleRows::OpenLevelOfAnyTask(source, oldParent)
+                                         : RuleRows::OpenLevel(source, oldTaskId, oldParent);
     DbTransaction transaction(destination);
     for (; !rules->Eof(); rules->Next()) {
         DbConnection::ColumnValues values;
-        for (const char* column : RuleColumns) {
-            values.emplace_back(column, rules->Field(column));
-        }
+        RuleRows::AppendColumns(*rules, values);
         values.emplace_back("fid", IdValue(newParent));
         if (!newTaskId.empty()) {
             values.emplace_back("tid", IdValue(newTaskId));

@@ -1,33 +1,23 @@
 // Category choices read level by level from the category table.
 #include "CategoryChoices.h"
 
-#include "DbConnection.h"
-#include "SqlDialect.h"
+#include "Categories.h"
 
 #include <QComboBox>
-
-#include <utility>
-#include <vector>
 
 namespace tarvik {
 
 void CategoryChoices::Load(DbConnection& connection, QComboBox& names, QComboBox& ids,
                            const QString& prefix, const std::string& parentId,
                            const std::string& excludedId) {
-    // The rows are read before descending, so that no query stays open across the recursion.
-    std::vector<std::pair<std::string, QString>> rows;
-    {
-        const auto query = connection.OpenQuery("Select * From category where fid = " +
-                                                SqlDialect::IdText(parentId));
-        for (; !query->Eof(); query->Next()) {
-            rows.emplace_back(query->Text("id"), QString::fromStdString(query->Text("name")));
-        }
-    }
-    for (const auto& [id, name] : rows) {
+    // The level is read whole before descending, so that no query stays open across the
+    // recursion.
+    for (const Category& category : Categories::Children(connection, parentId)) {
+        const std::string id = std::to_string(category.id);
         if (id == excludedId) {
             continue;
         }
-        const QString text = prefix + name;
+        const QString text = prefix + QString::fromStdString(category.name);
         names.addItem(text);
         ids.addItem(QString::fromStdString(id));
         Load(connection, names, ids, text + QStringLiteral(" -> "), id, excludedId);

@@ -8,7 +8,9 @@
 #include "EditorLook.h"
 #include "Prompts.h"
 #include "RuleNodeImages.h"
+#include "RuleRows.h"
 #include "TRuleEditFrm.h"
+#include "TaskLib.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -234,8 +236,7 @@ void TTaskEditFrm::FormActivate() {
 }
 
 void TTaskEditFrm::LoadTaskFields() {
-    const auto task =
-        m_connection->OpenQuery("Select * From tasklib where id=" + std::to_string(m_editedTaskId));
+    const auto task = TaskLib::OpenTask(*m_connection, std::to_string(m_editedTaskId));
     if (task->Eof()) {
         return;
     }
@@ -265,30 +266,8 @@ void TTaskEditFrm::ClearRuleTree() {
 void TTaskEditFrm::LoadRuleNodes(QTreeWidgetItem* node, const std::string& taskId,
                                  const std::string& parentId) {
     // The level is read first, so that no query stays open while the subtrees load.
-    std::vector<std::pair<std::string, RlTNode>> rows;
-    {
-        const auto rules = m_connection->OpenQuery("Select * From Rules where tid = " + taskId +
-                                                   " and fid =" + parentId + " order by id");
-        for (; !rules->Eof(); rules->Next()) {
-            RlTNode record;
-            record.rType = static_cast<std::int32_t>(rules->Int("rType"));
-            for (auto [column, field] : {std::pair{"rName", &record.rName},
-                                         {"rlBegin", &record.rlBegin},
-                                         {"rlEnd", &record.rlEnd},
-                                         {"bExt", &record.bExt},
-                                         {"eExt", &record.eExt},
-                                         {"dHtml", &record.dHtml},
-                                         {"kHtml", &record.kHtml},
-                                         {"repChar", &record.repChar},
-                                         {"repText", &record.repText}}) {
-                *field = rules->Text(column);
-            }
-            record.bUrl = rules->Bool("bUrl");
-            record.bThunder = rules->Bool("bThunder");
-            rows.emplace_back(rules->Text("id"), std::move(record));
-        }
-    }
-    for (auto& [id, record] : rows) {
+    for (const auto& [id, record] :
+         RuleRows::Level(*m_connection, taskId, parentId, RuleRows::Texts::Utf8)) {
         LoadRuleNodes(AddRuleNode(node, record), taskId, id);
     }
 }
@@ -443,20 +422,11 @@ void TTaskEditFrm::SaveTask() {
     const DbConnection::ColumnValues values = WriteTaskFields();
     std::int64_t taskId = m_editedTaskId;
     if (m_isNewTask) {
-        taskId = connection.Insert("tasklib", values);
+        taskId = TaskLib::Insert(connection, values);
     } else {
-        const auto task =
-            connection.OpenQuery("Select * From tasklib where id=" + std::to_string(taskId));
-        if (task->Eof()) {
-            throw DbError("任务[" + std::to_string(taskId) + "]已不存在");
-        }
-        task->Edit();
-        for (const auto& [column, value] : values) {
-            task->SetField(column, value);
-        }
-        task->Post();
+        TaskLib::Update(connection, std::to_string(taskId), values);
     }
-    connection.Execute("Delete * From rules where tid = " + std::to_string(taskId));
+    RuleRows::DeleteTaskRules(connection, std::to_string(taskId));
     const int savedId = m_editedTaskId;
     m_editedTaskId = static_cast<int>(taskId);
     try {
@@ -487,21 +457,7 @@ DbConnection::ColumnValues TTaskEditFrm::WriteTaskFields() const {
 void TTaskEditFrm::SaveRuleNodes(QTreeWidgetItem* node, std::int64_t parentId) {
     std::int64_t id = 0;
     if (node != m_ruleRootNode) {
-        const RlTNode& record = NodeRecord(*node);
-        id = m_connection->Insert("rules", {{"rType", record.rType},
-                                            {"rName", record.rName},
-                                            {"rlBegin", record.rlBegin},
-                                            {"rlEnd", record.rlEnd},
-                                            {"bExt", record.bExt},
-                                            {"eExt", record.eExt},
-                                            {"dHtml", record.dHtml},
-                                            {"kHtml", record.kHtml},
-                                            {"repChar", record.repChar},
-                                            {"bUrl", record.bUrl},
-                                            {"bThunder", record.bThunder},
-                                            {"repText", record.repText},
-                                            {"fid", parentId},
-                                            {"tid", m_editedTaskId}});
+        id = RuleRows::Insert(*m_connection, NodeRecord(*node), parentId, m_editedTaskId);
     }
     for (int i = 0; i < node->childCount(); ++i) {
         SaveRuleNodes(node->child(i), id);

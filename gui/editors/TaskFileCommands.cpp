@@ -1,13 +1,12 @@
 // Task file commands over the store's task files, with the system's messages.
 #include "TaskFileCommands.h"
 
-#include "DbConnection.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "DbTransaction.h"
 #include "Prompts.h"
-#include "SqlDialect.h"
 #include "TaskFiles.h"
+#include "TaskLib.h"
 
 namespace tarvik {
 namespace {
@@ -23,19 +22,6 @@ Prompts::FileChoice TaskFileChoice(const char* caption, bool saving) {
 
 void ShowError(QWidget* parent, const QString& text) {
     Prompts::Message(parent, QMessageBox::Critical, text);
-}
-
-// An opened task keeps the category of the installation it was saved from; one that does not
-// exist here would hide the task, so it goes under the root.
-void MapMissingCategory(DbConnection& mainDb, const std::string& taskId) {
-    const auto task = mainDb.OpenQuery("Select cid From tasklib where id=" + taskId);
-    if (task->Eof()) {
-        return;
-    }
-    const std::string cid = SqlDialect::IdText(task->Text("cid"));
-    if (cid != "0" && mainDb.OpenQuery("Select id From category where id=" + cid)->Eof()) {
-        mainDb.Execute("Update tasklib set cid =0 where id=" + taskId);
-    }
 }
 
 } // namespace
@@ -82,7 +68,7 @@ std::string TaskFileCommands::OpenFile(QWidget* parent, DbConnection& mainDb,
     try {
         DbTransaction transaction(mainDb);
         const std::string id = TaskFiles::OpenTask(mainDb, fileName);
-        MapMissingCategory(mainDb, id);
+        TaskLib::MapMissingCategory(mainDb, id);
         transaction.Commit();
         return id;
     } catch (const DbError& error) {

@@ -2,8 +2,8 @@
 // one row of the category table it writes.
 #include "TtaskTypeFrm.h"
 
+#include "Categories.h"
 #include "CategoryChoices.h"
-#include "DbConnection.h"
 #include "DbError.h"
 #include "EditorLook.h"
 #include "Prompts.h"
@@ -162,19 +162,8 @@ void TtaskTypeFrm::okBtnClick() {
 void TtaskTypeFrm::StoreCategory() {
     const std::string parent =
         m_tTypeID->currentIndex() >= 0 ? IdOf(m_tTypeID->currentText()) : std::string("0");
-    const std::string name = m_typeName->text().toStdString();
-    const auto row =
-        m_connection->OpenQuery("Select * From category where id=" + IdOf(m_thisID->text()));
-    if (row->Eof()) {
-        m_connection->Insert(
-            "category",
-            {{"name", name}, {"fid", DbValue(static_cast<std::int64_t>(std::stoll(parent)))}});
-        return;
-    }
-    row->Edit();
-    row->SetField("name", name);
-    row->SetField("fid", DbValue(static_cast<std::int64_t>(std::stoll(parent))));
-    row->Post();
+    Categories::Store(*m_connection, IdOf(m_thisID->text()), m_typeName->text().toStdString(),
+                      std::stoll(parent));
 }
 
 } // namespace tarvik

@@ -3,7 +3,7 @@
 #include "CategoryTree.h"
 
 #include "ArtWork.h"
-#include "DbConnection.h"
+#include "Categories.h"
 #include "SelectionLook.h"
 
 #include <QAction>
@@ -91,21 +91,9 @@ QTreeWidgetItem* CategoryTree::AddTreeNode(QTreeWidgetItem* parent, const NavTNo
 }
 
 void CategoryTree::LoadCategories(QTreeWidgetItem* parent, int parentId) {
-    struct Category {
-        int id;
-        QString name;
-    };
-    std::vector<Category> children;
-    {
-        const auto query = m_connection->OpenQuery("Select * From category where fid = " +
-                                                   std::to_string(parentId));
-        for (; !query->Eof(); query->Next()) {
-            children.push_back(
-                {int(query->Int("id")), QString::fromStdString(query->Text("name"))});
-        }
-    }
-    for (const Category& category : children) {
-        LoadCategories(AddTreeNode(parent, {category.id, category.name}), category.id);
+    for (const Category& category : Categories::Children(*m_connection, std::to_string(parentId))) {
+        const int id = int(category.id);
+        LoadCategories(AddTreeNode(parent, {id, QString::fromStdString(category.name)}), id);
     }
 }
 

@@ -2,8 +2,8 @@
 // the task and recycle-bin commands, the category deletion, the one-second tick and the handling
 // of every progress line.
 #include "AppSettings.h"
+#include "Categories.h"
 #include "CategoryTree.h"
-#include "Conns.h"
 #include "DbConnection.h"
 #include "ProgressLineHandler.h"
 #include "ResultDatabase.h"
@@ -12,6 +12,7 @@
 #include "TMainFrm.h"
 #include "TTaskTeam.h"
 #include "TaskInfoLoader.h"
+#include "TaskLib.h"
 #include "TaskListView.h"
 
 #include <QAction>
@@ -107,12 +108,9 @@ void TMainFrm::LoadTaskList(int nodeId, bool force) {
         return;
     }
     m_taskLists->Clear();
-    const std::string sql = nodeId == CategoryTree::RecycleBinId
-                                ? std::string("Select * From tasklib where bDeleted")
-                                : "Select * From tasklib where cid in (" +
-                                      Conns::CategoryIdList(*m_connection, std::string(), nodeId) +
-                                      ") and not bDeleted";
-    const auto query = m_connection->OpenQuery(sql);
+    const auto query = nodeId == CategoryTree::RecycleBinId
+                           ? TaskLib::OpenDeleted(*m_connection)
+                           : TaskLib::OpenCategory(*m_connection, nodeId);
     for (; !query->Eof(); query->Next()) {
         AddTaskRow(query->Text("id"), *m_connection, *query);
     }
@@ -158,8 +156,7 @@ void TMainFrm::UpdateTaskActions() {
 }
 
 void TMainFrm::SetTaskRunDate(const QString& taskId) {
-    m_connection->Execute("Update tasklib set fDate = '" + NowText() +
-                          "' where id=" + taskId.toStdString());
+    TaskLib::SetRunDate(*m_connection, taskId.toStdString(), NowText());
 }
 
 QStringList TMainFrm::SelectedTaskIds() const {
@@ -210,7 +207,7 @@ void TMainFrm::DeleteTaskExecute() {
     }
     for (const QString& id : ids) {
         m_team->Remove(id.toStdString());
-        m_connection->Execute("Update tasklib set bDeleted=True where id=" + id.toStdString());
+        TaskLib::MoveToRecycleBin(*m_connection, id.toStdString());
     }
     LoadTaskList(m_currentCategoryId, true);
 }
@@ -240,17 +237,14 @@ void TMainFrm::PopupMenu2Popup(const QPoint& position) {
 }
 
 void TMainFrm::DustBinRestoreExecute() {
-    m_connection->Execute("Update tasklib set bDeleted = False");
+    TaskLib::RestoreAll(*m_connection);
     LoadTaskList(m_currentCategoryId, true);
 }
 
 void TMainFrm::DustBinEmptyExecute() {
     QStringList ids;
-    {
-        const auto query = m_connection->OpenQuery("Select id from tasklib where bDeleted");
-        for (; !query->Eof(); query->Next()) {
-            ids << Utf8(query->Text("id"));
-        }
+    for (const std::string& id : TaskLib::DeletedIds(*m_connection)) {
+        ids << Utf8(id);
     }
     if (!ids.isEmpty()) {
         ShowDeleteWindow(ids);
@@ -259,7 +253,7 @@ void TMainFrm::DustBinEmptyExecute() {
 
 void TMainFrm::MI_RESTOREClick() {
     for (const QString& id : SelectedTaskIds()) {
-        m_connection->Execute("Update tasklib Set bDeleted=False where id=" + id.toStdString());
+        TaskLib::Restore(*m_connection, id.toStdString());
     }
     LoadTaskList(m_currentCategoryId, true);
 }
@@ -278,9 +272,7 @@ void TMainFrm::PM_TREE_DELClick() {
     if (answer != QMessageBox::Yes) {
         return;
     }
-    const std::string ids = Conns::CategoryIdList(*m_connection, std::string(), category.id);
-    m_connection->Execute("Update tasklib set cid =0 where cid in (" + ids + ")");
-    m_connection->Execute("Delete * From category where id in (" + ids + ")");
+    Categories::DeleteSubtree(*m_connection, category.id);
     m_tree->BuildTree();
 }
 
