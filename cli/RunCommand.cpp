@@ -19,6 +19,8 @@ namespace tarvik {
 
 namespace {
 constexpr int TimerPeriodMs = 1000;
+// The progress lines are drawn at most four times a second, however fast records come.
+constexpr int RedrawPeriodMs = 250;
 
 bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
     for (const std::string& id : ids) {
@@ -32,19 +34,26 @@ bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
 } // namespace
 
 std::string RunCommand::Help() const {
-    return "Usage: tarvik-cli run ID... [--restart]\n"
+    return "Usage: tarvik-cli run ID... [--restart] [--verbose]\n"
            "Runs the tasks as \"全部开始(&A)\" would, under Max_Run_Tasks and Max_Task_Threads of\n"
            "data/option.ini, until none of them runs or waits. --restart first discards what\n"
            "they gathered. Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
+           "On a terminal every running task has one progress line on stderr, redrawn at most\n"
+           "four times a second: records, pages taken/total, records per second, running time\n"
+           "and time left. The task and worker log lines (\"找到记录：…\") go to stderr with\n"
+           "--verbose, and always when stderr is not a terminal.\n"
            "Exit status: 0 all ended, 3 a result database could not be made, 130 interrupted.\n";
 }
 
 int RunCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     std::vector<std::string> ids;
     bool restart = false;
+    bool verbose = false;
     for (const std::string& arg : args) {
         if (arg == "--restart") {
             restart = true;
+        } else if (arg == "--verbose") {
+            verbose = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("unknown option " + arg);
         } else {
@@ -76,7 +85,8 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     ids = team.TaskIds();
 
-    RunView view(team, ids, ::isatty(STDERR_FILENO) == 1);
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    RunView view(team, ids, terminal, verbose || !terminal);
     ProgressLineHandler handler(team, view);
     channel.SetHandler([&](const std::string& line) {
         handler.Handle(line);
@@ -91,6 +101,12 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     timer.setInterval(TimerPeriodMs);
     QObject::connect(&timer, &QTimer::timeout, [&] { view.Tick(); });
     team.SetTimer(&timer);
+    QTimer redraw;
+    redraw.setInterval(RedrawPeriodMs);
+    QObject::connect(&redraw, &QTimer::timeout, [&] { view.Redraw(); });
+    if (terminal) {
+        redraw.start();
+    }
     SignalWatcher interrupts;
 
     for (const std::string& id : ids) {

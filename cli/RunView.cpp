@@ -1,4 +1,4 @@
-// Log lines and the live status line of a run.
+// Log lines and the live progress lines of a run.
 #include "RunView.h"
 
 #include "LineCodes.h"
@@ -14,7 +14,10 @@ namespace tarvik {
 
 namespace {
 constexpr const char* CreationFailedMessage = "创建数据库文件失败，请联系软件开发商！";
-constexpr const char* ClearLine = "\r\033[K";
+// Lines wider than the terminal are cut by it instead of wrapping, so that the cursor
+// movements of the next redraw still find the first progress line.
+constexpr const char* WrapOff = "\033[?7l";
+constexpr const char* WrapOn = "\033[?7h";
 
 // Whether a line's code says that a task's or a worker's log changed.
 bool IsLogCode(std::string_view text) {
@@ -24,48 +27,120 @@ bool IsLogCode(std::string_view text) {
            (code == LineCode::LogRestarted || code == LineCode::LogAppended ||
             code == LineCode::LogCompleted);
 }
-} // namespace
 
-RunView::RunView(TTaskTeam& team, std::vector<std::string> taskIds, bool live)
-    : m_team(team), m_taskIds(std::move(taskIds)), m_live(live) {}
-
-void RunView::PrintLine(const std::string& text) {
-    if (m_liveShown) {
-        std::fputs(ClearLine, stderr);
-        m_liveShown = false;
+const char* StatusWord(int status) {
+    switch (status) {
+    case TaskStatus::Running:
+        return "运行";
+    case TaskStatus::Waiting:
+        return "等待";
+    case TaskStatus::Finished:
+        return "完成";
+    default:
+        return "停止";
     }
-    std::fprintf(stderr, "%s\n", text.c_str());
-    Redraw();
 }
 
-void RunView::Redraw() {
+// "h:m:s" as the running time is written, the hours without bound.
+std::string Duration(std::int64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%lld:%lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+} // namespace
+
+RunView::RunView(TTaskTeam& team, std::vector<std::string> taskIds, bool live, bool logLines)
+    : m_team(team), m_taskIds(std::move(taskIds)), m_live(live), m_logLines(logLines) {}
+
+void RunView::Erase() {
+    if (m_shownLines == 0) {
+        return;
+    }
+    std::fputs("\r", stderr);
+    if (m_shownLines > 1) {
+        std::fprintf(stderr, "\033[%dA", m_shownLines - 1);
+    }
+    std::fputs("\033[J", stderr);
+    m_shownLines = 0;
+}
+
+void RunView::PrintLine(const std::string& text) {
+    Erase();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+std::string RunView::ProgressLineOf(const std::string& taskId) {
+    TGatherTask* task = m_team.FindTask(taskId);
+    const TTaskInfo& info = task->Info();
+    const std::int32_t records = info.RecordCount.load();
+    const std::size_t pages = task->PagesTaken();
+    const std::size_t total = task->PageCount();
+    std::string line = "[" + taskId + "] " + StatusWord(info.Status) + " 记录 " +
+                       std::to_string(records) + " 条 | 页 " + std::to_string(pages) + "/" +
+                       std::to_string(total) + " | ";
+    const auto start = m_starts.find(taskId);
+    const double seconds =
+        start == m_starts.end()
+            ? 0.0
+            : std::chrono::duration<double>(std::chrono::steady_clock::now() - start->second.at)
+                  .count();
+    char rate[32] = "-";
+    if (seconds >= 1.0) {
+        std::snprintf(rate, sizeof rate, "%.1f", (records - start->second.records) / seconds);
+    }
+    line += std::string(rate) + " 条/秒 | 用时 " + info.Elapsed + " | 剩余 ";
+    const std::size_t pagesThisRun =
+        start == m_starts.end() || pages < start->second.pages ? 0 : pages - start->second.pages;
+    if (info.Status == TaskStatus::Finished || (total > 0 && pages == total)) {
+        line += Duration(0);
+    } else if (pagesThisRun > 0 && info.Status == TaskStatus::Running) {
+        line += Duration(static_cast<std::int64_t>(seconds * (total - pages) / pagesThisRun));
+    } else {
+        line += "-";
+    }
+    return line;
+}
+
+void RunView::Draw(bool allTasks) {
     if (!m_live) {
         return;
     }
-    std::string status;
+    std::vector<std::string> lines;
     for (const std::string& id : m_taskIds) {
-        if (TGatherTask* task = m_team.FindTask(id)) {
-            const TTaskInfo& info = task->Info();
-            if (!status.empty()) {
-                status += " | ";
-            }
-            status += "[" + id + "] " + std::to_string(info.RecordCount.load()) + "条 " +
-                      info.Progress + "% " + info.Elapsed;
+        TGatherTask* task = m_team.FindTask(id);
+        if (task && (allTasks || task->Info().Status == TaskStatus::Running ||
+                     task->Info().Status == TaskStatus::Waiting)) {
+            lines.push_back(ProgressLineOf(id));
         }
     }
-    std::fprintf(stderr, "%s%s", ClearLine, status.c_str());
+    Erase();
+    std::fputs(WrapOff, stderr);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::fprintf(stderr, i == 0 ? "%s" : "\n%s", lines[i].c_str());
+    }
+    std::fputs(WrapOn, stderr);
     std::fflush(stderr);
-    m_liveShown = true;
+    m_shownLines = static_cast<int>(lines.size());
+}
+
+void RunView::Redraw() {
+    Draw(false);
 }
 
 void RunView::Finish() {
-    if (m_liveShown) {
+    Draw(true);
+    if (m_shownLines > 0) {
         std::fputs("\n", stderr);
-        m_liveShown = false;
+        m_shownLines = 0;
     }
 }
 
 void RunView::PrintLogEntry(const std::string& line) {
+    if (!m_logLines) {
+        return;
+    }
     const std::vector<std::string> fields = SplitText(line, "|");
     if (fields.size() < 3 || !IsLogCode(fields[2])) {
         return;
@@ -96,11 +171,14 @@ void RunView::Tick() {
             m_team.SetElapsed(id, NextElapsed(task->Info().Elapsed));
         }
     }
-    Redraw();
 }
 
-void RunView::StatusChanged(const std::string&, int) {
-    Redraw();
+void RunView::StatusChanged(const std::string& taskId, int status) {
+    TGatherTask* task = m_team.FindTask(taskId);
+    if (status == TaskStatus::Running && task && !m_starts.contains(taskId)) {
+        m_starts[taskId] = {std::chrono::steady_clock::now(), task->Info().RecordCount.load(),
+                            task->PagesTaken()};
+    }
 }
 
 void RunView::ProgressChanged(const std::string&, const std::string&) {}

@@ -1,9 +1,14 @@
-// What `tarvik-cli run` shows instead of the task list: task and worker log lines on stderr
-// and, on a terminal, one live status line with every task's records, progress and time.
+// What `tarvik-cli run` shows instead of the task list: on a terminal one progress line per
+// running task, redrawn by a timer; task and worker log lines on stderr when asked for with
+// --verbose, and always when stderr is not a terminal.
 #pragma once
 
 #include "TaskRowView.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,13 +18,16 @@ class TTaskTeam;
 
 class RunView final : public TaskRowView {
 public:
-    RunView(TTaskTeam& team, std::vector<std::string> taskIds, bool live);
+    // live: the progress lines are drawn (stderr is a terminal); logLines: log entries are printed.
+    RunView(TTaskTeam& team, std::vector<std::string> taskIds, bool live, bool logLines);
 
     // Prints the log entry a code 0, 1 or 2 line announces.
     void PrintLogEntry(const std::string& line);
     // The timer tick: one second more for every running task.
     void Tick();
-    // The live line goes; what follows starts on a clean line.
+    // Draws the progress lines anew; the caller's timer sets how often.
+    void Redraw();
+    // The last progress lines of every task stay; what follows starts on a clean line.
     void Finish();
 
     bool CreationFailedSeen() const { return m_creationFailed; }
@@ -31,14 +39,25 @@ public:
     void LineHandled() override {}
 
 private:
+    // Where a task stood when this run started it, for its rates.
+    struct RunStart {
+        std::chrono::steady_clock::time_point at;
+        std::int32_t records = 0;
+        std::size_t pages = 0;
+    };
+
     void PrintLine(const std::string& text);
-    void Redraw();
+    void Erase();
+    void Draw(bool allTasks);
+    std::string ProgressLineOf(const std::string& taskId);
 
     TTaskTeam& m_team;
     std::vector<std::string> m_taskIds;
     bool m_live;
-    bool m_liveShown = false;
+    bool m_logLines;
+    int m_shownLines = 0;
     bool m_creationFailed = false;
+    std::map<std::string, RunStart> m_starts;
 };
 
 } // namespace tarvik

@@ -1,4 +1,5 @@
 // tarvik-cli: the headless runner over the same engine and store as the desktop program.
+#include "AppLocation.h"
 #include "AppSettings.h"
 #include "CopyTaskCommand.h"
 #include "CurlGlobal.h"
@@ -14,6 +15,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace tarvik;
@@ -34,7 +36,9 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
 
 void PrintUsage(std::ostream& out, const std::vector<std::unique_ptr<CliCommand>>& commands) {
     out << "Usage: tarvik-cli [--app-dir DIR] COMMAND [ARGS...]\n"
-           "DIR holds data/main.mdb; by default the directory of tarvik-cli.\n"
+           "DIR holds data/main.mdb. By default it is the directory of tarvik-cli when that holds\n"
+           "a writable data/, else ~/.local/share/tarvik ($XDG_DATA_HOME/tarvik), whose data/ is\n"
+           "made from the installed package's /usr/share/tarvik/data on first use.\n"
            "Commands:";
     for (const auto& command : commands) {
         out << " " << command->Name();
@@ -50,7 +54,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const auto commands = MakeCommands();
 
-    std::string appDir = QCoreApplication::applicationDirPath().toStdString();
+    std::optional<std::string> appDir;
     std::vector<std::string> args(argv + 1, argv + argc);
     std::size_t index = 0;
     while (index < args.size() && args[index].starts_with("--")) {
@@ -82,7 +86,10 @@ int main(int argc, char* argv[]) {
             return ExitCode::Ok;
         }
         AppSettings& settings = AppSettings::Global();
-        settings.SetAppPath(appDir);
+        settings.SetAppPath(
+            AppLocation::Resolve(QCoreApplication::applicationDirPath().toStdString(), appDir,
+                                 AppLocation::ProcessEnvironment())
+                .string());
         settings.LoadLimits();
         return command->Execute(rest, settings.AppPath());
     }

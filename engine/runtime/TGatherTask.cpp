@@ -52,6 +52,11 @@ std::size_t TGatherTask::PageCount() {
     return m_shared.Urls.Count();
 }
 
+std::size_t TGatherTask::PagesTaken() {
+    std::lock_guard lock(m_shared.Lock);
+    return m_shared.Urls.TakenCount();
+}
+
 void TGatherTask::WriteLog(int code, const std::string& message) {
     const std::string line = ProgressLine(m_shared.Info.Id, "0", code, {});
     if (!message.empty()) {

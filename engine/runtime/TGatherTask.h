@@ -37,6 +37,8 @@ public:
     bool Pausing() const { return m_pausing; }
     // Pages of the task in the current page list.
     std::size_t PageCount();
+    // Pages of the current page list taken by a worker, in this run or an earlier one.
+    std::size_t PagesTaken();
 
     void Run();
     void Pause();

@@ -5,11 +5,13 @@ namespace tarvik {
 
 void UrlList::Append(bool taken, std::int32_t found, std::string url) {
     m_entries.push_back({taken, found, std::move(url)});
+    m_takenCount += taken ? 1 : 0;
 }
 
 void UrlList::Clear() {
     m_entries.clear();
     m_firstOpen = 0;
+    m_takenCount = 0;
 }
 
 std::optional<TakenPage> UrlList::TakeNext() {
@@ -21,6 +23,7 @@ std::optional<TakenPage> UrlList::TakeNext() {
     }
     UrlEntry& entry = m_entries[m_firstOpen++];
     entry.taken = true;
+    ++m_takenCount;
     return TakenPage{entry.found, entry.url};
 }
 

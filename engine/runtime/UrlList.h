@@ -27,6 +27,8 @@ public:
     void Append(bool taken, std::int32_t found, std::string url);
     void Clear();
     std::size_t Count() const { return m_entries.size(); }
+    // Pages in state "V": appended so or taken since.
+    std::size_t TakenCount() const { return m_takenCount; }
     const UrlEntry& At(std::size_t index) const { return m_entries[index]; }
 
     // Marks the first page not yet taken as taken and returns its count and address. Pages
@@ -37,6 +39,7 @@ public:
 private:
     std::vector<UrlEntry> m_entries;
     std::size_t m_firstOpen = 0;
+    std::size_t m_takenCount = 0;
 };
 
 } // namespace tarvik

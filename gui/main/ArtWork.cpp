@@ -204,16 +204,20 @@ void PaintGlyph(QPainter& p, ArtWork::Glyph glyph, const QRectF& r) {
 
 } // namespace
 
+QPixmap ArtWork::AppIconPixmap(int size) {
+    QPixmap pixmap = BlankPixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintGlobe(p, QRectF(1, 1, size * 0.8, size * 0.8));
+    PaintMagnifier(p, QRectF(size * 0.45, size * 0.45, size * 0.53, size * 0.53));
+    p.end();
+    return pixmap;
+}
+
 QIcon ArtWork::AppIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 64}) {
-        QPixmap pixmap = BlankPixmap(size);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        PaintGlobe(p, QRectF(1, 1, size * 0.8, size * 0.8));
-        PaintMagnifier(p, QRectF(size * 0.45, size * 0.45, size * 0.53, size * 0.53));
-        p.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(AppIconPixmap(size));
     }
     return icon;
 }

@@ -24,6 +24,8 @@ public:
     };
 
     static QIcon AppIcon();
+    // The application icon drawn at size x size, also exported for the desktop's icon theme.
+    static QPixmap AppIconPixmap(int size);
     // 32x32 glyph for the large tool bar and the menus.
     static QIcon ToolGlyph(Glyph glyph);
     // 20x20: 0 the root, 1 "所有任务" and every category, 2 the recycle bin.

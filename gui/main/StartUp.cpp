@@ -2,6 +2,7 @@
 // the holder of the main connection, and only then is data/main.mdb opened.
 #include "StartUp.h"
 
+#include "AppLocation.h"
 #include "AppSettings.h"
 #include "DbError.h"
 #include "TConn.h"
@@ -20,10 +21,13 @@ StartUp::~StartUp() = default;
 
 QString StartUp::AppDirFrom(const QStringList& arguments) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--app-dir"));
+    std::optional<std::string> explicitDir;
     if (at >= 0 && at + 1 < arguments.size()) {
-        return QDir(arguments[at + 1]).absolutePath();
+        explicitDir = QDir(arguments[at + 1]).absolutePath().toStdString();
     }
-    return QCoreApplication::applicationDirPath();
+    const auto dir = AppLocation::Resolve(QCoreApplication::applicationDirPath().toStdString(),
+                                          explicitDir, AppLocation::ProcessEnvironment());
+    return QString::fromStdString(dir.string());
 }
 
 bool StartUp::Run(const QString& appDir) {

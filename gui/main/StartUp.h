@@ -19,7 +19,8 @@ public:
     StartUp(const StartUp&) = delete;
     StartUp& operator=(const StartUp&) = delete;
 
-    // The directory of the executable, or the value of "--app-dir DIR".
+    // The value of "--app-dir DIR", else the directory of the executable when it holds a
+    // writable data/, else the user's folder (see AppLocation).
     static QString AppDirFrom(const QStringList& arguments);
 
     // Shows the splash, makes the windows, opens data/main.mdb and shows the main window. When

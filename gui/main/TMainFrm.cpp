@@ -2,6 +2,7 @@
 // help and the maker's pages. The task list, tree and progress handling live in TMainFrmTasks.cpp.
 #include "TMainFrm.h"
 
+#include "AppLocation.h"
 #include "AppSettings.h"
 #include "ArtWork.h"
 #include "CategoryTree.h"
@@ -17,8 +18,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -397,8 +398,7 @@ void TMainFrm::CreateCentre() {
     m_mainSplit->setSizes({NavPanWidth, WindowWidth - NavPanWidth - AdPanWidth, AdPanWidth});
     setCentralWidget(m_mainSplit);
 
-    const QString advert = QDir(QString::fromStdString(m_settings.AppPath()))
-                               .filePath(QLatin1String(MakerLinks::AdvertPage));
+    const QString advert = InstalledPage(MakerLinks::AdvertPage);
     if (QFile::exists(advert)) {
         m_adBrowser->setSource(QUrl::fromLocalFile(advert));
     }
@@ -452,9 +452,14 @@ void TMainFrm::ShowToolBar(bool visible) {
     ShowPanel(m_toolBar, nullptr, QStringLiteral("Menu_ShowToolBar"), visible);
 }
 
+QString TMainFrm::InstalledPage(const char* relativePath) const {
+    const auto page = AppLocation::InstalledFile(
+        m_settings.AppPath(), QCoreApplication::applicationDirPath().toStdString(), relativePath);
+    return QString::fromStdString(page.string());
+}
+
 void TMainFrm::OpenInstalledPage(const char* relativePath) {
-    const QDir appDir(QString::fromStdString(m_settings.AppPath()));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(appDir.filePath(QLatin1String(relativePath))));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(InstalledPage(relativePath)));
 }
 
 void TMainFrm::SetSplash(TSplashFrm* splash) {

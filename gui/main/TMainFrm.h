@@ -105,6 +105,8 @@ private:
     QWidget* CreateContentPan();
     QWidget* CreateAdPan();
     void ShowPanel(QWidget* panel, QSplitterHandle* handle, const QString& menuItem, bool visible);
+    // A page of the installation (help, tips): the program directory's, else the package's.
+    QString InstalledPage(const char* relativePath) const;
     void OpenInstalledPage(const char* relativePath);
     // Closing: running and waiting tasks are paused, so the next start resumes them.
     void PauseEveryTask();

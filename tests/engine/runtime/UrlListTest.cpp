@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarvik {
 namespace {
 
@@ -20,12 +22,15 @@ TEST_P(UrlListTakeTest, TakesPagesNotTakenInListOrder) {
     for (std::size_t i = 0; i < param.taken.size(); ++i) {
         list.Append(param.taken[i], static_cast<std::int32_t>(i), "u" + std::to_string(i));
     }
+    EXPECT_EQ(list.TakenCount(),
+              static_cast<std::size_t>(std::count(param.taken.begin(), param.taken.end(), true)));
     std::vector<int> order;
     while (auto page = list.TakeNext()) {
         EXPECT_EQ(page->url, "u" + std::to_string(page->found));
         order.push_back(page->found);
     }
     EXPECT_EQ(order, param.expected);
+    EXPECT_EQ(list.TakenCount(), list.Count());
     for (std::size_t i = 0; i < list.Count(); ++i) {
         EXPECT_TRUE(list.At(i).taken);
     }
@@ -49,7 +54,9 @@ TEST(UrlListTest, PagesAppendedLaterAreTakenAfterTheEarlierOnes) {
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->url, "c");
     EXPECT_EQ(page->found, 3);
+    EXPECT_EQ(list.TakenCount(), 3u);
     list.Clear();
+    EXPECT_EQ(list.TakenCount(), 0u);
     list.Append(false, 0, "d");
     EXPECT_EQ(list.TakeNext()->url, "d");
 }
