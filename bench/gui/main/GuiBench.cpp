@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     std::vector<Probe> probes;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
         const QPoint centre = list->visualItemRect(row).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
         list->viewport()->repaint();
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     // A plain event loop, as the program runs one: QTest's waiting sleeps between its rounds.
     QEventLoop loop;
     QTimer done;
-    QObject::connect(&done, &QTimer::timeout, [&] {
+    QObject::connect(&done, &QTimer::timeout, &done, [&] {
         if (tarvik::TaskListView::Status(row) != 0 || clock.elapsed() > WaitMs) {
             loop.quit();
         }
