@@ -24,4 +24,4 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-san --output-on-failure -j "$
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DTARVIK_WITH_WINDOWS=OFF -DTARVIK_BUILD_BENCH=OFF -DTARVIK_SANITIZE=thread
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L runtime
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(runtime|cli)$'

@@ -1,66 +1,46 @@
-// Pages of the loopback site.
+// The loopback site: one handler takes every request, counts it and hands it to the first page
+// whose pattern matches its path.
 #include "LoopbackSite.h"
 
 #include <httplib.h>
 
 #include <chrono>
+#include <regex>
 
 namespace tarvik::test {
 
-namespace {
-// "/x/list_12.htm" -> 12, or -1.
-int PageNumber(const std::string& path, const std::string& prefix) {
-    if (!path.starts_with(prefix) || !path.ends_with(".htm")) {
-        return -1;
+struct LoopbackSite::Route {
+    std::regex path;
+    LoopbackPage page;
+};
+
+LoopbackSite::LoopbackSite(std::vector<LoopbackPage> pages, int delayMs)
+    : m_server(std::make_unique<httplib::Server>()), m_delayMs(delayMs) {
+    for (LoopbackPage& page : pages) {
+        m_routes.push_back({std::regex(page.path), std::move(page)});
     }
-    const std::string digits = path.substr(prefix.size(), path.size() - prefix.size() - 4);
-    return digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos
-               ? -1
-               : std::stoi(digits);
-}
-} // namespace
-
-std::string LoopbackSite::Title(int page, int record) {
-    return "T" + std::to_string(page) + "-" + std::to_string(record);
-}
-
-LoopbackSite::LoopbackSite(int perPage)
-    : m_server(std::make_unique<httplib::Server>()), m_perPage(perPage) {
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string& path = request.path;
         int delay = 0;
         {
             std::lock_guard lock(m_mutex);
-            ++m_hits[path];
+            ++m_hits[request.path];
             delay = m_delayMs;
         }
-        std::string body = "<html><body>\r\n";
-        if (const int page = PageNumber(path, "/list_"); page >= 0) {
-            if (delay > 0) {
+        for (const Route& route : m_routes) {
+            std::smatch match;
+            if (!std::regex_match(request.path, match, route.path)) {
+                continue;
+            }
+            if (route.page.slow && delay > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             }
-            for (int j = 1; j <= m_perPage; ++j) {
-                body += "<li><b>" + Title(page, j) + "</b><a href=\"d/" + std::to_string(page) +
-                        "_" + std::to_string(j) + ".htm\">more</a></li>\r\n";
-            }
-        } else if (path.starts_with("/d/")) {
-            const std::string key = path.substr(3, path.size() - 7);
-            body += "<h1>Detail " + key + "</h1><p>Body of " + key + "</p>";
-        } else if (const int page = PageNumber(path, "/u/list_"); page >= 0) {
-            for (int j = 1; j <= m_perPage; ++j) {
-                body += "<li><b>标题" + Title(page, j) + "</b></li>\r\n";
-            }
-        } else if (path == "/full.htm") {
-            body += "<li><b>A</b><i>x</i></li><li><b>B</b><i></i></li><li><b>C</b><i>z</i></li>";
-        } else if (path == "/quote.htm") {
-            body += "<li><b>say \"hi\", ok</b></li><li><b>line\nbreak</b></li>";
-        } else if (path == "/links/index.htm") {
-            body += "[url]../list_2.htm[/url] and [url]/list_1.htm[/url][url]sub/list_3.htm[/url]";
-        } else {
-            response.status = 404;
+            const LoopbackReply reply =
+                route.page.reply(std::vector<std::string>(match.begin(), match.end()));
+            response.status = reply.status;
+            response.set_content(reply.body, reply.contentType);
+            return;
         }
-        body += "</body></html>\r\n";
-        response.set_content(body, "text/html");
+        response.status = 404;
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });

@@ -1,33 +1,24 @@
-// A small news site on 127.0.0.1 for the new user's flow: numbered list pages whose items link
-// to detail pages, all in UTF-8 with Chinese text, as a real site would serve them.
+// A small news site for the new user's flow: numbered list pages whose items link to detail
+// pages, all in UTF-8 with Chinese text, as a real site would serve them.
 #pragma once
 
-#include <httplib.h>
+#include "LoopbackSite.h"
 
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace tarvik {
 
-class FlowSite final {
+class FlowPages final {
 public:
     static constexpr int ItemsPerPage = 4;
-
-    FlowSite();
-    ~FlowSite();
-    FlowSite(const FlowSite&) = delete;
-    FlowSite& operator=(const FlowSite&) = delete;
-
-    // The wildcard address of the list pages ("list_*.htm").
-    std::string ListUrl() const;
+    // The list pages (/list_<n>.htm) and their items' detail pages.
+    static std::vector<test::LoopbackPage> Pages();
+    // The wildcard address of the list pages of a site that serves them.
+    static std::string ListUrl(const test::LoopbackSite& site);
     // The texts the pages carry for item `item` of list page `page`.
     static std::string Title(int page, int item);
     static std::string Body(int page, int item);
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 } // namespace tarvik

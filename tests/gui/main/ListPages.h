@@ -1,28 +1,16 @@
-// A small web site on 127.0.0.1 for the window tests and the demo: /list_<n>.htm pages, each
-// with a fixed number of <li> items, served after a delay.
+// The pages the window tests, the demo and the window benchmark gather from: /list_<n>.htm, each
+// with a fixed number of <li> items, all slow pages.
 #pragma once
 
-#include <httplib.h>
+#include "LoopbackSite.h"
 
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace tarvik {
 
-class LoopbackSite final {
-public:
-    LoopbackSite(int recordsPerPage, int delayMs);
-    ~LoopbackSite();
-    LoopbackSite(const LoopbackSite&) = delete;
-    LoopbackSite& operator=(const LoopbackSite&) = delete;
-
-    // The wildcard address of the list pages.
-    std::string Url() const;
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-};
+std::vector<test::LoopbackPage> ListPages(int recordsPerPage);
+// The wildcard address of the list pages of a site that serves them.
+std::string ListPagesUrl(const test::LoopbackSite& site);
 
 } // namespace tarvik
