@@ -3,7 +3,7 @@
 #   1. the whole program with g++;
 #   2. everything below the windows with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      with the windows switched off (a widgets include below them fails here) and a short fuzz run;
-#   3. the gathering runtime's tests under ThreadSanitizer.
+#   3. the gathering runtime's tests and tarvik-cli's under ThreadSanitizer.
 # --quick runs the first stage only.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,15 +4,15 @@
 #                   [TIMEOUT <seconds>] [ENVIRONMENT <var=value>...] [ARGS <argument>...])
 #
 # builds the executable <target> from SOURCES, linked with LIBS and tarvik_options, and registers
-# it under its folder, the last part of the source folder that calls this ("runtime",
-# "data_tools"); the folder is also the test's only label, so `ctest -L <folder>` runs a folder.
-#   GTEST    a GoogleTest program (LIBS bring its main): every case is a test of its own,
-#            "<folder>_<Suite>.<Case>"; ENVIRONMENT takes one variable here.
-#   QT       a Qt Test program, moc'd and run on the offscreen platform: one test,
-#            "<folder>_<target>".
-#   neither  any other program: one test, "<folder>_<target>", or just "<target>" when the
-#            target's name already starts with "<folder>_".
-# ARGS follow the program on its command line (one-test programs only).
+# it with CTest under its folder, the last part of the source folder that calls this ("runtime",
+# "data_tools"). The folder prefixes the test's name and is its one label, so
+# `ctest -L '^<folder>$'` runs one folder.
+#   GTEST  a GoogleTest program (LIBS bring its main): every case is a test of its own,
+#          "<folder>_<Suite>.<Case>"; ENVIRONMENT takes one variable here.
+#   QT     a Qt Test program, moc'd and run on the offscreen platform.
+# Any other program, a Qt Test one included, is one test, "<folder>_<target>" (or "<target>" when
+# that already starts with "<folder>_", as the fuzz targets' names do); ARGS follow it on its
+# command line.
 function(tarvik_add_test target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "GTEST;QT" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;ARGS")
     cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME folder)

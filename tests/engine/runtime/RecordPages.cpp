@@ -7,6 +7,17 @@ namespace {
 LoopbackReply Html(const std::string& content, int status = 200) {
     return {"<html><body>\r\n" + content + "</body></html>\r\n", "text/html", status};
 }
+
+// The list page of this number, its records each written by item(page, record).
+template <typename Item> LoopbackReply ListPage(const std::string& number, Item item) {
+    const int page = std::stoi(number);
+    std::string body;
+    for (int j = 1; j <= RecordsPerPage; ++j) {
+        body += item(page, j);
+    }
+    return Html(body);
+}
+
 } // namespace
 
 std::string RecordTitle(int page, int record) {
@@ -17,14 +28,10 @@ std::vector<LoopbackPage> RecordPages() {
     return {
         {R"(/list_(\d+)\.htm)",
          [](const std::vector<std::string>& match) {
-             const int page = std::stoi(match[1]);
-             std::string body;
-             for (int j = 1; j <= RecordsPerPage; ++j) {
-                 body += "<li><b>" + RecordTitle(page, j) + "</b><a href=\"d/" +
-                         std::to_string(page) + "_" + std::to_string(j) +
-                         ".htm\">more</a></li>\r\n";
-             }
-             return Html(body);
+             return ListPage(match[1], [](int page, int j) {
+                 return "<li><b>" + RecordTitle(page, j) + "</b><a href=\"d/" +
+                        std::to_string(page) + "_" + std::to_string(j) + ".htm\">more</a></li>\r\n";
+             });
          },
          true},
         {R"(/d/(.*)\.htm)",
@@ -33,12 +40,9 @@ std::vector<LoopbackPage> RecordPages() {
          }},
         {R"(/u/list_(\d+)\.htm)",
          [](const std::vector<std::string>& match) {
-             const int page = std::stoi(match[1]);
-             std::string body;
-             for (int j = 1; j <= RecordsPerPage; ++j) {
-                 body += "<li><b>标题" + RecordTitle(page, j) + "</b></li>\r\n";
-             }
-             return Html(body);
+             return ListPage(match[1], [](int page, int j) {
+                 return "<li><b>标题" + RecordTitle(page, j) + "</b></li>\r\n";
+             });
          }},
         {R"(/full\.htm)",
          [](const std::vector<std::string>&) {
