@@ -99,7 +99,7 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     } handlerReset{channel};
     QTimer timer;
     timer.setInterval(TimerPeriodMs);
-    QObject::connect(&timer, &QTimer::timeout, [&] { view.Tick(); });
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] { view.Tick(); });
     team.SetTimer(&timer);
     QTimer redraw;
     redraw.setInterval(RedrawPeriodMs);

@@ -1,7 +1,7 @@
 // Starts the program on a demo installation (categories, tasks, one already gathered) against a
 // loopback site, starts a task and saves a picture of the screen while it runs.
 #include "GuiInstallation.h"
-#include "LoopbackSite.h"
+#include "ListPages.h"
 
 #include "CategoryTree.h"
 #include "TMainFrm.h"
@@ -42,17 +42,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tarvik_demo_shot OUTPUT.png\n");
         return 2;
     }
-    tarvik::LoopbackSite site(RecordsPerPage, PageDelayMs);
+    tarvik::test::LoopbackSite site(tarvik::ListPages(RecordsPerPage), PageDelayMs);
     tarvik::GuiInstallation demo;
     demo.CopyHelp();
     const int news = demo.AddCategory(0, "新闻");
     demo.AddCategory(news, "国内");
     const int forum = demo.AddCategory(0, "论坛");
-    const int gathered =
-        demo.AddTask("学校新闻", news, site.Url(), "1", std::to_string(GatheredPages));
-    const int running =
-        demo.AddTask("论坛帖子", forum, site.Url(), "1", std::to_string(RunningPages));
-    demo.AddTask("产品价格", 0, site.Url(), "1", "50");
+    const int gathered = demo.AddTask("学校新闻", news, tarvik::ListPagesUrl(site), "1",
+                                      std::to_string(GatheredPages));
+    const int running = demo.AddTask("论坛帖子", forum, tarvik::ListPagesUrl(site), "1",
+                                     std::to_string(RunningPages));
+    demo.AddTask("产品价格", 0, tarvik::ListPagesUrl(site), "1", "50");
     for (int task : {gathered, running}) {
         demo.AddRule(task, 0, 0, "标题", "<li>", "</li>");
     }

@@ -4,7 +4,7 @@
 #   2. the Debian package made from that build (tests/packaging/check_deb.sh);
 #   3. everything below the windows with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
 #      with the windows switched off (a widgets include below them fails here) and a short fuzz run;
-#   4. the gathering runtime's tests under ThreadSanitizer.
+#   4. the gathering runtime's tests and tarvik-cli's under ThreadSanitizer.
 # --quick runs the first stage only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,4 +27,4 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-san --output-on-failure -j "$
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DTARVIK_WITH_WINDOWS=OFF -DTARVIK_BUILD_BENCH=OFF -DTARVIK_SANITIZE=thread
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L runtime
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L '^(runtime|cli)$'

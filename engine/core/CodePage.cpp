@@ -12,7 +12,7 @@
 namespace tarvik {
 namespace {
 
-constexpr char32_t kReplacementChar = 0xFFFD;
+constexpr char32_t ReplacementChar = 0xFFFD;
 
 struct GbkTables {
     // GBK double-byte code (lead << 8 | trail) -> code point; 0 where unmapped.
@@ -175,7 +175,7 @@ std::string GbkToUtf8(std::string_view gbk) {
                 continue;
             }
         }
-        appendUtf8(kReplacementChar);
+        appendUtf8(ReplacementChar);
         ++i;
     }
     return out;

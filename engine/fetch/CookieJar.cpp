@@ -6,7 +6,7 @@
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
+constexpr std::string_view HttpOnlyPrefix = "#HttpOnly_";
 
 // Field n (0-based) of a tab-separated cookie line, or an empty view.
 std::string_view Field(std::string_view line, int n) {
@@ -24,8 +24,8 @@ std::string_view Field(std::string_view line, int n) {
 // domain, subdomains flag, path, secure flag, expiry, name, value).
 std::string CookieKey(std::string_view line) {
     std::string_view domain = Field(line, 0);
-    if (domain.starts_with(kHttpOnlyPrefix)) {
-        domain.remove_prefix(kHttpOnlyPrefix.size());
+    if (domain.starts_with(HttpOnlyPrefix)) {
+        domain.remove_prefix(HttpOnlyPrefix.size());
     }
     std::string key(domain);
     key += '\t';

@@ -14,12 +14,12 @@
 namespace tarvik {
 namespace {
 
-constexpr char kUserAgent[] = "Internet Explorer 6.0";
+constexpr char UserAgent[] = "Internet Explorer 6.0";
 // Schemes allowed for the address and for every redirect: a link cut from a page must never
 // reach a local file or another protocol.
-constexpr char kWebSchemes[] = "http,https";
+constexpr char WebSchemes[] = "http,https";
 // Below one byte per second counts as receiving nothing.
-constexpr long kStallBytesPerSecond = 1;
+constexpr long StallBytesPerSecond = 1;
 
 bool HasWebScheme(std::string_view url) {
     return FindTextFrom("http://", url, 1) == 1 || FindTextFrom("https://", url, 1) == 1;
@@ -72,16 +72,16 @@ PageFetcher::PageFetcher(const FetchCaps& caps)
     : m_handle((InitCurl(), curl_easy_init())), m_maxBodyBytes(caps.maxBodyBytes) {
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(m_handle, CURLOPT_SHARE, SharedDns());
-    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, kWebSchemes);
-    curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebSchemes);
+    curl_easy_setopt(m_handle, CURLOPT_USERAGENT, UserAgent);
+    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, WebSchemes);
+    curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, WebSchemes);
     curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(m_handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, caps.connectTimeoutSeconds);
-    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+    curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, StallBytesPerSecond);
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, caps.stallSeconds);
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &ResponseBuffer::OnHeader);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &ResponseBuffer::OnBody);

@@ -10,7 +10,7 @@
 namespace tarvik {
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view CrLf = "\r\n";
 
 // "HTTP/1.1 100 Continue", "HTTP/2 103": the status code's first digit is 1.
 bool IsInformational(std::string_view statusLine) {
@@ -58,14 +58,14 @@ void ResponseBuffer::AddHeaderLine(std::string line) {
     if (m_headersTooLong) {
         return;
     }
-    if (m_headers.size() + line.size() + kCrLf.size() > kMaxHeaderBytes) {
+    if (m_headers.size() + line.size() + CrLf.size() > MaxHeaderBytes) {
         m_headersTooLong = true;
         m_headers.clear();
         m_headers.shrink_to_fit();
         return;
     }
     m_headers += line;
-    m_headers += kCrLf;
+    m_headers += CrLf;
 }
 
 std::size_t ResponseBuffer::AddBody(const char* data, std::size_t size) {

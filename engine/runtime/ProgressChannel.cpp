@@ -32,7 +32,7 @@ ProgressChannel::ProgressChannel()
         throw std::runtime_error("no eventfd for the progress channel");
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
         std::uint64_t count = 0;
         [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
         Drain();

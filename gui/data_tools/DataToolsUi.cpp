@@ -1,19 +1,10 @@
-// Fonts, file dialogs and the error box of the data windows.
+// File dialogs and the error box of the data windows.
 #include "DataToolsUi.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QStringList>
 
 namespace tarvik {
-
-QFont DataToolsUi::SongFont(int pixelSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QFileDialog* DataToolsUi::MakeFileDialog(QWidget* parent, const QString& objectName,
                                          QFileDialog::AcceptMode mode, const QString& suffix,

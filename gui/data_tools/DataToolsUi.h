@@ -1,9 +1,7 @@
-// Small pieces the data windows share: the system's font, their file dialogs and the report of a
-// failed command.
+// Small pieces the data windows share: their file dialogs and the report of a failed command.
 #pragma once
 
 #include <QFileDialog>
-#include <QFont>
 #include <QString>
 
 #include <exception>
@@ -14,8 +12,6 @@ namespace tarvik {
 
 class DataToolsUi final {
 public:
-    // "宋体" at the given pixel size, through the family list that finds the Song-style CJK face.
-    static QFont SongFont(int pixelSize);
     // A file dialog kept by its window (so that it remembers its folder), with the system's
     // filter text "描述|*.a;*.b".
     static QFileDialog* MakeFileDialog(QWidget* parent, const QString& objectName,

@@ -10,6 +10,7 @@
 #include "Expdb.h"
 #include "RecordCsvWriter.h"
 #include "Viewer.h"
+#include "WindowLook.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -75,7 +76,7 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
 
     m_rList = new QTableWidget(this);
     m_rList->setObjectName(QStringLiteral("rList"));
-    m_rList->setFont(DataToolsUi::SongFont(ListFontPixels));
+    m_rList->setFont(WindowLook::SongFont(ListFontPixels));
     m_rList->setShowGrid(true);
     m_rList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_rList->setSelectionMode(QAbstractItemView::ExtendedSelection);

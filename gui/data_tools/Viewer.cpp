@@ -7,6 +7,7 @@
 #include "DataToolsUi.h"
 #include "DbConnection.h"
 #include "PageBrowser.h"
+#include "WindowLook.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ const char* const PageStyle =
 TViewerFrm::TViewerFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TViewerFrm"));
     setWindowTitle(QStringLiteral("查看记录"));
-    setFont(DataToolsUi::SongFont(ListFontPixels));
+    setFont(WindowLook::SongFont(ListFontPixels));
     resize(640, 480);
 
     auto* panel2 = new QWidget(this);

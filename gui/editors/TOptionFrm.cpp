@@ -2,8 +2,8 @@
 #include "TOptionFrm.h"
 
 #include "AppSettings.h"
-#include "EditorLook.h"
 #include "Prompts.h"
+#include "WindowLook.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -39,13 +39,13 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     : QDialog(parent), m_settings(settings) {
     setObjectName(QStringLiteral("TOptionFrm"));
     setWindowTitle(QStringLiteral("选项设置"));
-    EditorLook::SetSystemFont(*this, FontPixels);
-    EditorLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
+    WindowLook::SetSystemFont(*this, FontPixels);
+    WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
     m_maxTasks = AddRow(this, form, "最大运行任务数", "maxTasks");
     m_maxThreads = AddRow(this, form, "每任务最大线程数", "maxThreads");
-    m_okBtn = EditorLook::LayOutFormWithButtons(*this, form);
+    m_okBtn = WindowLook::LayOutFormWithButtons(*this, form);
 
     for (QLineEdit* edit : {m_maxTasks, m_maxThreads}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { maxTasksChange(); });

@@ -3,8 +3,8 @@
 #include "TRuleEditFrm.h"
 
 #include "CodePage.h"
-#include "EditorLook.h"
 #include "ReplacementList.h"
+#include "WindowLook.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -89,7 +89,7 @@ QGroupBox* AddGroup(QWidget* parent, QVBoxLayout* layout, const char* name, cons
 
 TRuleEditFrm::TRuleEditFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TRuleEditFrm"));
-    EditorLook::SetSystemFont(*this, FontPixels);
+    WindowLook::SetSystemFont(*this, FontPixels);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
@@ -279,16 +279,16 @@ void TRuleEditFrm::FormActivate() {
 void TRuleEditFrm::G2Click() {
     const int type = TypeIndex();
     const bool data = type == RuleType::Data;
-    EditorLook::SetFieldEnabled(*m_rName, type != RuleType::Page);
-    EditorLook::SetFieldEnabled(*m_rlBegin, true);
+    WindowLook::SetFieldEnabled(*m_rName, type != RuleType::Page);
+    WindowLook::SetFieldEnabled(*m_rlBegin, true);
     for (QWidget* field : {static_cast<QWidget*>(m_rlEnd), static_cast<QWidget*>(m_bExt),
                            static_cast<QWidget*>(m_eExt)}) {
-        EditorLook::SetFieldEnabled(*field, type != RuleType::Fixed);
+        WindowLook::SetFieldEnabled(*field, type != RuleType::Fixed);
     }
     for (QWidget* field : {static_cast<QWidget*>(m_dHtml), static_cast<QWidget*>(m_kHtml),
                            static_cast<QWidget*>(m_repChar), static_cast<QWidget*>(m_repList),
                            static_cast<QWidget*>(m_bText), static_cast<QWidget*>(m_eText)}) {
-        EditorLook::SetFieldEnabled(*field, data);
+        WindowLook::SetFieldEnabled(*field, data);
     }
     for (QWidget* control : {static_cast<QWidget*>(m_addBtn), static_cast<QWidget*>(m_bUrl),
                              static_cast<QWidget*>(m_bThunder), static_cast<QWidget*>(m_bKey)}) {

@@ -5,12 +5,12 @@
 #include "CategoryChoices.h"
 #include "DbError.h"
 #include "DbTransaction.h"
-#include "EditorLook.h"
 #include "Prompts.h"
 #include "RuleNodeImages.h"
 #include "RuleRows.h"
 #include "TRuleEditFrm.h"
 #include "TaskLib.h"
+#include "WindowLook.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -101,8 +101,8 @@ void ForEachNode(QTreeWidgetItem& node, const std::function<void(QTreeWidgetItem
 TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
     : QDialog(parent), m_ruleEditor(ruleEditor) {
     setObjectName(QStringLiteral("TTaskEditFrm"));
-    EditorLook::SetSystemFont(*this, FontPixels);
-    EditorLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
+    WindowLook::SetSystemFont(*this, FontPixels);
+    WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
     setWindowTitle(QStringLiteral("任务编辑器 - 新建任务"));
 
     m_aTaskInfo = new QTabWidget(this);

@@ -5,8 +5,8 @@
 #include "Categories.h"
 #include "CategoryChoices.h"
 #include "DbError.h"
-#include "EditorLook.h"
 #include "Prompts.h"
+#include "WindowLook.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -40,8 +40,8 @@ std::string IdOf(const QString& text) {
 
 TtaskTypeFrm::TtaskTypeFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TtaskTypeFrm"));
-    EditorLook::SetSystemFont(*this, FontPixels);
-    EditorLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
+    WindowLook::SetSystemFont(*this, FontPixels);
+    WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
@@ -62,7 +62,7 @@ TtaskTypeFrm::TtaskTypeFrm(QWidget* parent) : QDialog(parent) {
     m_thisFID = HiddenField(this, "ThisFID");
     m_thisFName = HiddenField(this, "ThisFName");
 
-    m_okBtn = EditorLook::LayOutFormWithButtons(*this, form);
+    m_okBtn = WindowLook::LayOutFormWithButtons(*this, form);
     m_okBtn->setEnabled(false);
 
     connect(m_typeName, &QLineEdit::textChanged, this, [this] { typeNameChange(); });
@@ -126,17 +126,17 @@ void TtaskTypeFrm::FormActivate() {
         setWindowTitle(QStringLiteral("新建任务类别"));
         m_okBtn->setText(QStringLiteral("新建"));
         m_typeName->clear();
-        EditorLook::SetFieldReadOnly(*m_typeName, false);
+        WindowLook::SetFieldReadOnly(*m_typeName, false);
     } else if (!m_thisFName->text().isEmpty()) {
         setWindowTitle(QStringLiteral("编辑任务类别 - ") + m_thisFName->text());
         m_okBtn->setText(QStringLiteral("保存"));
         m_typeName->setText(m_thisFName->text());
-        EditorLook::SetFieldReadOnly(*m_typeName, false);
+        WindowLook::SetFieldReadOnly(*m_typeName, false);
     } else {
         setWindowTitle(QStringLiteral("将类别 [") + m_typeName->text() +
                        QStringLiteral("] 移动到..."));
         m_okBtn->setText(QStringLiteral("移动"));
-        EditorLook::SetFieldReadOnly(*m_typeName, true);
+        WindowLook::SetFieldReadOnly(*m_typeName, true);
     }
     typeNameChange();
 }

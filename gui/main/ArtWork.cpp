@@ -1,6 +1,8 @@
 // Pictures drawn with QPainter, so that no picture of the program comes from elsewhere.
 #include "ArtWork.h"
 
+#include "WindowLook.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -283,10 +285,7 @@ QImage ArtWork::SplashPicture() {
     }
     PaintGlobe(p, QRectF(40, 70, 170, 170));
     PaintMagnifier(p, QRectF(150, 170, 100, 100));
-    QFont title(QStringLiteral("Noto Sans CJK SC"));
-    title.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    title.setPixelSize(44);
+    QFont title = WindowLook::SongFont(44);
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(255, 255, 255));

@@ -13,9 +13,6 @@ public:
     TarvikApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The system's font: the Song face where present, else the CJK face of the desktop.
-    static QFont SystemFont();
-
 private:
     // Qt's own dialogs (file dialogs, message box buttons) in simplified Chinese.
     QTranslator m_qtTranslator;

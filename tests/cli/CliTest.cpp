@@ -3,7 +3,7 @@
 // still ends with every record of the site stored exactly once.
 #include "CliProcess.h"
 #include "DbError.h"
-#include "LoopbackSite.h"
+#include "RecordPages.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +54,14 @@ protected:
     std::map<std::string, int> SiteTitles(int pages) {
         std::map<std::string, int> titles;
         for (int page = 1; page <= pages; ++page) {
-            for (int j = 1; j <= site.PerPage(); ++j) {
-                titles[LoopbackSite::Title(page, j)] = 1;
+            for (int j = 1; j <= RecordsPerPage; ++j) {
+                titles[RecordTitle(page, j)] = 1;
             }
         }
         return titles;
     }
 
-    LoopbackSite site;
+    LoopbackSite site{RecordPages()};
     TestApp app;
 };
 

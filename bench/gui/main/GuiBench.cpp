@@ -5,7 +5,7 @@
 // tells a window that was busy from one that the machine did not run.
 //   tarvik_gui_bench PATH/TO/tarvik-cli
 #include "GuiInstallation.h"
-#include "LoopbackSite.h"
+#include "ListPages.h"
 
 #include "ResultDatabase.h"
 #include "TMainFrm.h"
@@ -35,8 +35,9 @@ constexpr int WaitMs = 600000;
 constexpr qint64 WantedLatenessMs = 100;
 constexpr double WantedRatio = 0.7;
 
-int AddLoopbackTask(tarvik::GuiInstallation& installation, const tarvik::LoopbackSite& site) {
-    const int task = installation.AddTask("bench", 0, site.Url(), "1", std::to_string(Pages));
+int AddLoopbackTask(tarvik::GuiInstallation& installation, const tarvik::test::LoopbackSite& site) {
+    const int task =
+        installation.AddTask("bench", 0, tarvik::ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     return task;
 }
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tarvik_gui_bench PATH/TO/tarvik-cli\n");
         return 2;
     }
-    tarvik::LoopbackSite site(RecordsPerPage, 0);
+    tarvik::test::LoopbackSite site(tarvik::ListPages(RecordsPerPage));
 
     tarvik::GuiInstallation cliInstallation;
     const int cliTask = AddLoopbackTask(cliInstallation, site);
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     std::vector<Probe> probes;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
         const QPoint centre = list->visualItemRect(row).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
         list->viewport()->repaint();
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     // A plain event loop, as the program runs one: QTest's waiting sleeps between its rounds.
     QEventLoop loop;
     QTimer done;
-    QObject::connect(&done, &QTimer::timeout, [&] {
+    QObject::connect(&done, &QTimer::timeout, &done, [&] {
         if (tarvik::TaskListView::Status(row) != 0 || clock.elapsed() > WaitMs) {
             loop.quit();
         }

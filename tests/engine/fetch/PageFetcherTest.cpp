@@ -27,14 +27,14 @@ class DirectLoopback : public testing::Environment {
 public:
     void SetUp() override { setenv("no_proxy", "127.0.0.1", 1); }
 };
-const testing::Environment* const kDirectLoopback =
+const testing::Environment* const DirectLoopbackInstalled =
     testing::AddGlobalTestEnvironment(new DirectLoopback);
 
-const std::string kClose = "Connection: close\r\n";
+const std::string ConnectionClose = "Connection: close\r\n";
 
 Reply Page(const std::string& body, const std::string& extraHeaders = {},
            const std::string& status = "200 OK") {
-    return {Response(status, body, extraHeaders + kClose)};
+    return {Response(status, body, extraHeaders + ConnectionClose)};
 }
 
 // A reply that announces more body than it sends, then ends as told.
@@ -51,10 +51,10 @@ std::string Target(const ScriptedServer& server, std::string target) {
     return target;
 }
 
-const std::string kUtf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
-const std::string kGbkChinese = "\xD6\xD0\xCE\xC4";          // 中文
-const std::string kEmoji = "\xF0\x9F\x98\x80";
-const std::string kGzipPage =
+const std::string Utf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87"; // 中文
+const std::string GbkChinese = "\xD6\xD0\xCE\xC4";          // 中文
+const std::string Emoji = "\xF0\x9F\x98\x80";
+const std::string GzipPage =
     std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xb3\x29\xb0"
                 "\x2b\x48\x4c\xce\x4e\x4d\x51\x28\x48\x4c\x4f\xb5\xd1"
                 "\x2f\xb0\xe3\xe5\x02\x00\xc0\xa8\x99\x77\x14\x00\x00\x00",
@@ -88,7 +88,7 @@ TEST_P(FetchTest, ReturnsTheExpectedText) {
     }
 }
 
-const FetchCase kFetchCases[] = {
+const FetchCase FetchCases[] = {
     {"LinesJoined",
      {{"/p", Page("one\r\ntwo\r\nthree\r\n")}},
      "http://{server}/p",
@@ -108,14 +108,14 @@ const FetchCase kFetchCases[] = {
      true,
      "HTTP/1.1 200 OKContent-Length: 3Connection: closeabc"},
     {"InformationalResponseReplaced",
-     {{"/p", {"HTTP/1.1 100 Continue\r\n\r\n" + Response("200 OK", "ok", kClose)}}},
+     {{"/p", {"HTTP/1.1 100 Continue\r\n\r\n" + Response("200 OK", "ok", ConnectionClose)}}},
      "http://{server}/p",
      0,
      true,
      "HTTP/1.1 200 OKContent-Length: 2Connection: closeok"},
     {"TrailersLeftOut",
      {{"/p",
-       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + kClose +
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n" + ConnectionClose +
         "\r\n2\r\nok\r\n0\r\nX-Trailer: t\r\n\r\n"}}},
      "http://{server}/p",
      0,
@@ -127,25 +127,25 @@ const FetchCase kFetchCases[] = {
      0,
      false,
      "a\rb\nc\r\nd"},
-    {"GbkPageAsReceived", {{"/p", Page(kGbkChinese)}}, "http://{server}/p", 0, false, kGbkChinese},
+    {"GbkPageAsReceived", {{"/p", Page(GbkChinese)}}, "http://{server}/p", 0, false, GbkChinese},
     {"Utf8PageRawUnderFlag0",
-     {{"/p", Page(kUtf8Chinese)}},
+     {{"/p", Page(Utf8Chinese)}},
      "http://{server}/p",
      0,
      false,
-     kUtf8Chinese},
+     Utf8Chinese},
     {"Utf8PageToGbkUnderFlag1",
-     {{"/p", Page(kUtf8Chinese)}},
+     {{"/p", Page(Utf8Chinese)}},
      "http://{server}/p",
      1,
      false,
-     kGbkChinese},
+     GbkChinese},
     {"Utf8HeadersConvertedToo",
-     {{"/p", Page(kUtf8Chinese)}},
+     {{"/p", Page(Utf8Chinese)}},
      "http://{server}/p",
      1,
      true,
-     "HTTP/1.1 200 OKContent-Length: 6Connection: close" + kGbkChinese},
+     "HTTP/1.1 200 OKContent-Length: 6Connection: close" + GbkChinese},
     {"BrokenUtf8Empties", {{"/p", Page("ok \xE4\xB8 x")}}, "http://{server}/p", 1, false, ""},
     {"BrokenUtf8EmptiesHeadersToo",
      {{"/p", Page("ok \xE4\xB8 x")}},
@@ -154,7 +154,7 @@ const FetchCase kFetchCases[] = {
      true,
      ""},
     {"EmojiBecomesQuestionMark",
-     {{"/p", Page("a" + kEmoji + "b")}},
+     {{"/p", Page("a" + Emoji + "b")}},
      "http://{server}/p",
      1,
      false,
@@ -187,7 +187,7 @@ const FetchCase kFetchCases[] = {
      "",
      11},
     {"GzipDecoded",
-     {{"/p", Page(kGzipPage, "Content-Encoding: gzip\r\n")}},
+     {{"/p", Page(GzipPage, "Content-Encoding: gzip\r\n")}},
      "http://{server}/p",
      0,
      false,
@@ -200,7 +200,7 @@ const FetchCase kFetchCases[] = {
      false,
      ""},
     {"OverlongHeaderBlockLeftOut",
-     {{"/p", Page("body", "X-Big: " + std::string(kMaxHeaderBytes, 'x') + "\r\n")}},
+     {{"/p", Page("body", "X-Big: " + std::string(MaxHeaderBytes, 'x') + "\r\n")}},
      "http://{server}/p",
      0,
      true,
@@ -232,7 +232,7 @@ const FetchCase kFetchCases[] = {
     {"ConnectionRefused", {}, "http://127.0.0.1:1/", 0, false, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replies, FetchTest, testing::ValuesIn(kFetchCases),
+INSTANTIATE_TEST_SUITE_P(Replies, FetchTest, testing::ValuesIn(FetchCases),
                          [](const auto& info) { return info.param.name; });
 
 // Addresses that are never requested: the maker's own domain anywhere, in any letter case, and
@@ -269,10 +269,10 @@ TEST(CookieTest, SetByOneThreadSentByAnotherUntilDropped) {
 }
 
 TEST(CookieTest, ConcurrentFetchesAllReachTheJar) {
-    constexpr int kThreads = 3;
-    constexpr int kFetchesPerThread = 20;
+    constexpr int Threads = 3;
+    constexpr int FetchesPerThread = 20;
     std::map<std::string, Reply> replies{{"/j/see", Page("seen")}};
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < Threads; ++t) {
         const std::string cookie = "t" + std::to_string(t) + "=" + std::to_string(t);
         replies["/j/" + std::to_string(t)] = {
             Response("200 OK", "set", "Set-Cookie: " + cookie + "; Path=/j\r\n"),
@@ -280,9 +280,9 @@ TEST(CookieTest, ConcurrentFetchesAllReachTheJar) {
     }
     ScriptedServer server(replies);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&server, t] {
-            for (int i = 0; i < kFetchesPerThread; ++i) {
+            for (int i = 0; i < FetchesPerThread; ++i) {
                 EXPECT_EQ(FetchPage(server.Url("/j/" + std::to_string(t)), 0, false), "set");
             }
         });
@@ -328,18 +328,18 @@ TEST_P(CountTest, CountsBlocks) {
     EXPECT_EQ(CountMarkedBlocks(server.Url("/p"), c.begin, c.end), c.expected);
 }
 
-const CountCase kCountCases[] = {
+const CountCase CountCases[] = {
     {"ThreeBlocks", "<b>1</b> <b>2</b> <b>3</b>", "<b>", "</b>", 3},
     {"LastBeginWithoutEnd", "<b>1</b> <b>2</b> <b>3", "<b>", "</b>", 2},
     {"MarkersFoldCase", "<B>1</B> <b>2</b>", "<b>", "</b>", 2},
     {"EndMarkerStartsNextBlock", "|a|b|", "|", "|", 2},
     {"EmptyBegin", "<b>1</b>", "", "</b>", 0},
     {"EmptyEnd", "<b>1</b>", "<b>", "", 0},
-    {"GbkMarkerNotInUtf8Page", "<i>" + kUtf8Chinese + "</i>", kGbkChinese, "</i>", 0},
+    {"GbkMarkerNotInUtf8Page", "<i>" + Utf8Chinese + "</i>", GbkChinese, "</i>", 0},
     {"EmptyPage", "", "<b>", "</b>", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pages, CountTest, testing::ValuesIn(kCountCases),
+INSTANTIATE_TEST_SUITE_P(Pages, CountTest, testing::ValuesIn(CountCases),
                          [](const auto& info) { return info.param.name; });
 
 // The conversion every fetched page and every page read by `try` goes through, byte runs that

@@ -12,19 +12,19 @@
 namespace tarvik::test {
 namespace {
 
-constexpr int kPollMilliseconds = 50;
+constexpr int PollMilliseconds = 50;
 // A stalled reply waits at most this long for the client to give up.
-constexpr auto kMaxStall = std::chrono::seconds(30);
+constexpr auto MaxStall = std::chrono::seconds(30);
 // Lets the client read what was written before the reset arrives.
-constexpr auto kBeforeReset = std::chrono::milliseconds(200);
+constexpr auto BeforeReset = std::chrono::milliseconds(200);
 
-const std::string kNotFound =
+const std::string NotFound =
     "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // Waits until the socket is readable or closed; false on timeout.
 bool Readable(int socket) {
     pollfd fd{socket, POLLIN, 0};
-    return poll(&fd, 1, kPollMilliseconds) > 0;
+    return poll(&fd, 1, PollMilliseconds) > 0;
 }
 
 void WriteAll(int socket, const std::string& bytes) {
@@ -111,13 +111,13 @@ void ScriptedServer::Serve(int socket) {
             m_requests.push_back(request);
         }
         const auto reply = m_replies.find(PathOf(request));
-        WriteAll(socket, reply == m_replies.end() ? kNotFound : reply->second.bytes);
+        WriteAll(socket, reply == m_replies.end() ? NotFound : reply->second.bytes);
         ending = reply == m_replies.end() ? Ending::Close : reply->second.ending;
     }
     if (ending == Ending::Stall) {
         WaitForClose(socket);
     } else if (ending == Ending::Reset) {
-        std::this_thread::sleep_for(kBeforeReset);
+        std::this_thread::sleep_for(BeforeReset);
         const linger abort{1, 0};
         setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
@@ -149,7 +149,7 @@ bool ScriptedServer::ReadRequest(int socket, std::string& pending, std::string& 
 }
 
 void ScriptedServer::WaitForClose(int socket) const {
-    const auto deadline = std::chrono::steady_clock::now() + kMaxStall;
+    const auto deadline = std::chrono::steady_clock::now() + MaxStall;
     char buffer[256];
     while (!m_stopping && std::chrono::steady_clock::now() < deadline) {
         if (Readable(socket) && recv(socket, buffer, sizeof buffer, 0) <= 0) {

@@ -2,7 +2,7 @@
 // directions and from a list page, page rules with child rules, UTF-8 pages, the completeness
 // option, the running limit, pause and resume, restart, resumption of a reused database, a
 // missing template, and the exact task log of a first run.
-#include "LoopbackSite.h"
+#include "RecordPages.h"
 #include "ResultDatabase.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
@@ -37,7 +37,7 @@ std::vector<std::string> SiteTitles(const std::vector<int>& pages, int perPage) 
     std::vector<std::string> titles;
     for (int page : pages) {
         for (int j = 1; j <= perPage; ++j) {
-            titles.push_back(LoopbackSite::Title(page, j));
+            titles.push_back(RecordTitle(page, j));
         }
     }
     return Sorted(titles);
@@ -50,7 +50,7 @@ protected:
         return Sorted(Column(app.Rows(id, "select * from data"), 1));
     }
 
-    LoopbackSite site;
+    LoopbackSite site{RecordPages()};
     TestApp app;
 };
 
@@ -77,13 +77,13 @@ TEST_P(RangeModeTest, SeedsPagesInOrderAndGathersEveryRecordOnce) {
     const auto rows = app.Rows(id, "select url, aCount, vCount from urls order by rowid");
     EXPECT_EQ(Column(rows, 0), urls);
     for (const auto& row : rows) {
-        EXPECT_EQ(row[1], std::to_string(site.PerPage()));
-        EXPECT_EQ(row[2], std::to_string(site.PerPage()));
+        EXPECT_EQ(row[1], std::to_string(RecordsPerPage));
+        EXPECT_EQ(row[2], std::to_string(RecordsPerPage));
     }
-    EXPECT_EQ(StoredTitles(id), SiteTitles(param.pages, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles(param.pages, RecordsPerPage));
     EXPECT_EQ(info.Status, TaskStatus::Finished);
     EXPECT_EQ(info.Progress, "100.00");
-    EXPECT_EQ(info.RecordCount.load(), static_cast<int>(param.pages.size()) * site.PerPage());
+    EXPECT_EQ(info.RecordCount.load(), static_cast<int>(param.pages.size()) * RecordsPerPage);
     EXPECT_EQ(harness.LogMessages(id).back(), "任务完成！");
     EXPECT_EQ(harness.team.RunningCount(), 0);
     EXPECT_FALSE(harness.team.TimerOn());
@@ -106,7 +106,7 @@ TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
                                                site.Base() + "/list_1.htm",
                                                site.Base() + "/links/sub/list_3.htm"};
     EXPECT_EQ(Column(app.Rows(id, "select url from urls order by rowid"), 0), expected);
-    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2}, RecordsPerPage));
 }
 
 TEST_F(GatherRunTest, PageRuleFetchesDetailPagesForItsChildRules) {
@@ -121,7 +121,7 @@ TEST_F(GatherRunTest, PageRuleFetchesDetailPagesForItsChildRules) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     const auto rows = app.Rows(id, "select * from data order by 2");
-    ASSERT_EQ(rows.size(), 2u * site.PerPage());
+    ASSERT_EQ(rows.size(), 2u * RecordsPerPage);
     EXPECT_EQ(rows[0][1], "T1-1");
     EXPECT_EQ(rows[0][2], "Detail 1_1");
     EXPECT_EQ(rows[0][3], "Body of 1_1");
@@ -139,7 +139,7 @@ TEST_F(GatherRunTest, Utf8TaskStoresTheTextsConverted) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     const auto titles = StoredTitles(id);
-    ASSERT_EQ(titles.size(), static_cast<std::size_t>(site.PerPage()));
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(RecordsPerPage));
     EXPECT_EQ(titles.front(), "标题T1-1");
 }
 
@@ -187,7 +187,7 @@ TEST_F(GatherRunTest, ThirdTaskWaitsUnderALimitOfTwoAndStartsWhenAPlaceFrees) {
     ASSERT_TRUE(harness.WaitSettled(ids));
     for (const auto& id : ids) {
         EXPECT_EQ(harness.Task(id).Info().Status, TaskStatus::Finished) << id;
-        EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4}, site.PerPage()));
+        EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4}, RecordsPerPage));
     }
     EXPECT_EQ(harness.team.RunningCount(), 0);
 }
@@ -221,7 +221,7 @@ TEST_F(GatherRunTest, PauseHoldsTheWorkersAndResumeRunsThemWithThreeNewOnes) {
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(info.Status, TaskStatus::Finished);
     EXPECT_EQ(StoredTitles(id),
-              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
+              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, RecordsPerPage));
 }
 
 // Bytes in the write-ahead log of the task's result database; 0 when there is none. An empty
@@ -250,7 +250,7 @@ TEST_F(GatherRunTest, TheLastWorkerToEndLeavesTheLogEmptyForTheClose) {
     ASSERT_EQ(logAtEnds.size(), 3u);
     EXPECT_EQ(logAtEnds.back(), 0u);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
-    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9}, RecordsPerPage));
 }
 
 TEST_F(GatherRunTest, WorkersHeldAtTheirGatesLeaveTheLogEmptyForTheClose) {
@@ -278,7 +278,7 @@ TEST_F(GatherRunTest, WorkersHeldAtTheirGatesLeaveTheLogEmptyForTheClose) {
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(info.Status, TaskStatus::Finished);
     EXPECT_EQ(StoredTitles(id),
-              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, site.PerPage()));
+              SiteTitles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, RecordsPerPage));
 }
 
 // Workers fall silent once a stop is under way, also those waiting for a line to be handled:
@@ -315,7 +315,7 @@ TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
     info.ResetForRestart();
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, RecordsPerPage));
     EXPECT_EQ(app.Rows(id, "select url from urls order by rowid").size(), 3u);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
@@ -331,8 +331,8 @@ TEST_F(GatherRunTest, RestartOfAPausedTaskVisitsNoPageOfTheOldRunTwice) {
     info.ResetForRestart();
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
-    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8}, site.PerPage()));
-    EXPECT_EQ(info.RecordCount.load(), 8 * site.PerPage());
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3, 4, 5, 6, 7, 8}, RecordsPerPage));
+    EXPECT_EQ(info.RecordCount.load(), 8 * RecordsPerPage);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
 
@@ -361,7 +361,7 @@ TEST_F(GatherRunTest, ReusedDatabaseSkipsFinishedPagesAndRecordsAlreadyFound) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     EXPECT_EQ(site.Hits("/list_1.htm"), page1Hits);
-    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, site.PerPage()));
+    EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, RecordsPerPage));
     EXPECT_EQ(info.RecordCount.load(), 15);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }
@@ -413,8 +413,8 @@ TEST_F(GatherRunTest, FirstRunWritesTheTaskLogInItsExactOrder) {
     for (int page = 1; page <= 2; ++page) {
         expected.push_back("正在访问链接：" + site.Base() + "/list_" + std::to_string(page) +
                            ".htm");
-        for (int j = 1; j <= site.PerPage(); ++j) {
-            expected.push_back("找到记录：" + LoopbackSite::Title(page, j));
+        for (int j = 1; j <= RecordsPerPage; ++j) {
+            expected.push_back("找到记录：" + RecordTitle(page, j));
         }
     }
     EXPECT_EQ(workerLogs[0], expected);

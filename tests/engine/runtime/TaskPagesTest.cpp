@@ -1,7 +1,7 @@
 // The information pages the task team keeps through the TaskPages seam: the task's page with
 // its log, one page per worker added on code 7 and removed on code 8, rows kept current.
 #include "TaskPages.h"
-#include "LoopbackSite.h"
+#include "RecordPages.h"
 #include "TGatherThread.h"
 #include "TeamHarness.h"
 #include "TextSplit.h"
@@ -48,7 +48,7 @@ public:
 };
 
 TEST(TaskPagesTest, ShownTaskKeepsItsLogPageAndOnePagePerLiveWorker) {
-    LoopbackSite site;
+    LoopbackSite site{RecordPages()};
     TestApp app;
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "4"));
     TeamHarness harness(app, 5, 2);

@@ -1,19 +1,15 @@
-// Databases through the store's own layer, and a timer that waits for a modal window to open.
+// Databases through the store's own layer, and answers to the file dialog and message box.
 #include "DataToolsFixture.h"
 
 #include "TaskFiles.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 
 namespace tarvik::test {
 namespace {
-constexpr int ModalPollMs = 10;
-
 std::unique_ptr<DbConnection> Open(const QString& path) {
     auto connection = DbConnection::Create(TaskFiles::FileConnectionText(path.toStdString()));
     connection->Open();
@@ -62,48 +58,29 @@ void MakeResultDatabase(const QString& path,
     }
 }
 
-void OnNextModal(std::function<void(QWidget*)> action, QWidget* except) {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(ModalPollMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action), except] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == except) {
+void ChooseFileInNextDialog(const QString& path, QWidget* except) {
+    WhenShown(ModalWindow("QWidget", except), [path](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        if (dialog == nullptr) {
+            modal.close();
             return;
         }
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
+        // A focused file name box would keep its old text: the dialog is used again.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->clearFocus();
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the path
     });
-    timer->start();
-}
-
-void ChooseFileInNextDialog(const QString& path, QWidget* except) {
-    OnNextModal(
-        [path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (dialog == nullptr) {
-                modal->close();
-                return;
-            }
-            // A focused file name box would keep its old text: the dialog is used again.
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                name->clearFocus();
-            }
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the path
-        },
-        except);
 }
 
 void CloseNextMessageBox(QString* text, QWidget* except) {
-    OnNextModal(
-        [text](QWidget* modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && text != nullptr) {
-                *text = box->text();
-            }
-            modal->close();
-        },
-        except);
+    WhenShown(ModalWindow("QWidget", except), [text](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal); box != nullptr && text != nullptr) {
+            *text = box->text();
+        }
+        modal.close();
+    });
 }
 
 } // namespace tarvik::test

@@ -2,11 +2,12 @@
 // the handling of the modal windows that a command opens.
 #pragma once
 
+#include "Child.h"
 #include "DbConnection.h"
+#include "ModalWindows.h"
 
 #include <QString>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,6 @@ std::vector<std::vector<std::string>> ReadRows(const QString& path, const std::s
 void MakeResultDatabase(const QString& path,
                         const std::vector<std::pair<std::string, std::string>>& titleAndContent);
 
-// Runs action, from the event loop, on the next modal window that is not `except`.
-void OnNextModal(std::function<void(QWidget*)> action, QWidget* except = nullptr);
 // The next modal window is a file dialog: choose path in it.
 void ChooseFileInNextDialog(const QString& path, QWidget* except = nullptr);
 // The next modal window is a message box: remember its text and close it.

@@ -1,17 +1,7 @@
 // The editor tests' temporary installation and prompt hooks.
 #include "EditorFixture.h"
 
-#include <QApplication>
-#include <QTest>
-#include <QTimer>
-
 namespace tarvik::test {
-namespace {
-
-constexpr int ModalPollMs = 10;
-constexpr int ModalWaitPolls = 500;
-
-} // namespace
 
 EditorFixture::EditorFixture() {
     m_main = m_installation.ConnectMain();
@@ -61,32 +51,6 @@ std::int64_t EditorFixture::AddTask(const std::string& name, std::int64_t cid) {
                                       {"info", "line one\nline two"},
                                       {"charset", 1},
                                       {"bFull", false}});
-}
-
-void WhileModal(const char* className, const std::function<void(QWidget&)>& handle,
-                const std::function<void()>& action) {
-    bool handled = false;
-    int polls = 0;
-    auto* timer = new QTimer;
-    timer->setInterval(ModalPollMs);
-    QObject::connect(timer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->inherits(className) && !handled) {
-            handled = true;
-            timer->stop();
-            handle(*modal);
-        } else if (++polls > ModalWaitPolls) {
-            timer->stop();
-            if (modal != nullptr) {
-                modal->close();
-            }
-        }
-    });
-    timer->start();
-    action();
-    timer->stop();
-    delete timer;
-    QVERIFY2(handled, className);
 }
 
 } // namespace tarvik::test

@@ -1,18 +1,18 @@
 // A temporary installation for the editor tests: fresh copies of the built databases, the main
-// connection, and hooks that answer message boxes, the input box and file dialogs.
+// connection, and hooks that answer message boxes, the input box and file dialogs; with the
+// kit's Child and WhileModal, which the editor tests use throughout.
 #pragma once
 
+#include "Child.h"
 #include "DbConnection.h"
+#include "ModalWindows.h"
 #include "Prompts.h"
 #include "TempInstallation.h"
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
-#include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace tarvik::test {
@@ -50,20 +50,5 @@ private:
     TempInstallation m_installation;
     std::unique_ptr<DbConnection> m_main;
 };
-
-// Runs action (which opens a modal dialog) and, once that dialog is up, calls
-// handle with it (className as the meta-object names it); fails the test when no such dialog
-// appeared.
-void WhileModal(const char* className, const std::function<void(QWidget&)>& handle,
-                const std::function<void()>& action);
-
-// The child of a window by object name; throws when there is none, which fails the test.
-template <typename T> T& Child(QWidget& window, const char* name) {
-    T* child = window.findChild<T*>(QString::fromUtf8(name));
-    if (child == nullptr) {
-        throw std::runtime_error(std::string("no control named ") + name);
-    }
-    return *child;
-}
 
 } // namespace tarvik::test

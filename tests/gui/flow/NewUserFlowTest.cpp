@@ -3,10 +3,12 @@
 // with a child rule for the detail pages, a title, a fixed value), a run against a loopback news
 // site, the gathered records in the data browser and one in the viewer, the task saved to a task
 // file and opened again as a second task with the same rule tree.
-//   tarvik_new_user_flow [SHOT_FOLDER] [Qt Test options]
+//   NewUserFlowTest [SHOT_FOLDER] [Qt Test options]
+#include "Child.h"
+#include "FlowPages.h"
 #include "FlowShots.h"
-#include "FlowSite.h"
 #include "GuiInstallation.h"
+#include "ModalWindows.h"
 #include "UserHands.h"
 
 #include "CategoryTree.h"
@@ -46,10 +48,14 @@
 
 namespace tarvik {
 
+using test::Child;
+using test::ModalWindow;
+using test::PopupWindow;
+
 namespace {
 
 constexpr int ListPages = 3;
-constexpr int Records = ListPages * FlowSite::ItemsPerPage;
+constexpr int Records = ListPages * FlowPages::ItemsPerPage;
 constexpr int RunTimeoutMs = 60000;
 constexpr int FileListWaitMs = 5000;
 constexpr const char* CategoryName = "新闻";
@@ -57,10 +63,6 @@ constexpr const char* TaskName = "本地新闻";
 constexpr const char* TaskFileName = "本地新闻.tsk";
 
 QString g_shotFolder;
-
-template <typename T> T* Named(const QObject& parent, const char* name) {
-    return parent.findChild<T*>(QString::fromUtf8(name));
-}
 
 // The rule a user enters in the rule editor: its type button and its texts.
 struct RuleInput {
@@ -95,7 +97,7 @@ void EditorTreeLines(const QTreeWidgetItem& node, int depth, QStringList& lines)
 // The task editor's rule tree below its root.
 QStringList EditorTreeLines(const QWidget& editor) {
     QStringList lines;
-    EditorTreeLines(*Named<QTreeWidget>(editor, "V1")->topLevelItem(0), 0, lines);
+    EditorTreeLines(*Child<QTreeWidget>(editor, "V1").topLevelItem(0), 0, lines);
     return lines;
 }
 
@@ -148,7 +150,7 @@ QModelIndex FileEntry(QWidget& dialog, const QString& name, QAbstractItemView** 
     const bool listed = QTest::qWaitFor(
         [&] {
             for (const char* viewName : {"treeView", "listView"}) {
-                auto* view = Named<QAbstractItemView>(dialog, viewName);
+                auto* view = dialog.findChild<QAbstractItemView*>(QString::fromUtf8(viewName));
                 if (view == nullptr || !view->isVisible()) {
                     continue;
                 }
@@ -173,8 +175,8 @@ QModelIndex FileEntry(QWidget& dialog, const QString& name, QAbstractItemView** 
 // gets the name box's text at that moment.
 void AnswerFileDialog(const QString& name, bool existing, FlowShots& shots, const QString& shot,
                       QString* nameShown) {
-    UserHands::When(UserHands::Modal("QFileDialog"), [=, &shots](QWidget& dialog) {
-        auto* edit = Named<QLineEdit>(dialog, "fileNameEdit");
+    UserHands::When(ModalWindow("QFileDialog"), [=, &shots](QWidget& dialog) {
+        auto* edit = &Child<QLineEdit>(dialog, "fileNameEdit");
         QAbstractItemView* view = nullptr;
         if (const QModelIndex entry = existing ? FileEntry(dialog, name, &view) : QModelIndex();
             entry.isValid()) {
@@ -188,7 +190,7 @@ void AnswerFileDialog(const QString& name, bool existing, FlowShots& shots, cons
         }
         shots.Take(shot);
         *nameShown = edit->text();
-        auto* buttons = Named<QDialogButtonBox>(dialog, "buttonBox");
+        auto* buttons = &Child<QDialogButtonBox>(dialog, "buttonBox");
         for (QAbstractButton* button : buttons->buttons()) {
             if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
                 UserHands::Click(*button);
@@ -223,7 +225,7 @@ private:
     void SelectTaskRow(const QString& id);
     void AddRule(QWidget& editor, const RuleInput& rule);
 
-    std::unique_ptr<FlowSite> m_site;
+    std::unique_ptr<test::LoopbackSite> m_site;
     std::unique_ptr<GuiInstallation> m_installation;
     std::unique_ptr<FlowShots> m_shots;
     TMainFrm* m_main = nullptr;
@@ -232,7 +234,7 @@ private:
 };
 
 void NewUserFlowTest::initTestCase() {
-    m_site = std::make_unique<FlowSite>();
+    m_site = std::make_unique<test::LoopbackSite>(FlowPages::Pages());
     m_installation = std::make_unique<GuiInstallation>();
     m_shots = std::make_unique<FlowShots>(g_shotFolder);
     // The file dialogs open where the program was started: the installation's folder.
@@ -257,7 +259,8 @@ void NewUserFlowTest::cleanupTestCase() {
 }
 
 void NewUserFlowTest::PressTool(const char* actionName) {
-    auto* button = Named<QToolButton>(*m_main, (std::string("Btn_") + actionName).c_str());
+    auto* button =
+        m_main->findChild<QToolButton*>(QStringLiteral("Btn_") + QString::fromUtf8(actionName));
     QVERIFY2(button != nullptr && button->isEnabled(), actionName);
     UserHands::Click(*button);
 }
@@ -266,12 +269,12 @@ void NewUserFlowTest::ChooseMenuItem(const char* menuName, const char* actionNam
                                      const QString& shot) {
     QAction* item = m_main->Action(QString::fromUtf8(actionName));
     QVERIFY2(item != nullptr && item->isEnabled(), actionName);
-    UserHands::When(UserHands::Popup(QString::fromUtf8(menuName)),
-                    [this, item, shot](QWidget& menu) {
-                        m_shots->Take(shot);
-                        UserHands::ClickMenuItem(static_cast<QMenu&>(menu), *item);
-                    });
-    auto* button = Named<QToolButton>(*m_main, (std::string("Btn_") + menuName).c_str());
+    UserHands::When(PopupWindow(QString::fromUtf8(menuName)), [this, item, shot](QWidget& menu) {
+        m_shots->Take(shot);
+        UserHands::ClickMenuItem(static_cast<QMenu&>(menu), *item);
+    });
+    auto* button =
+        m_main->findChild<QToolButton*>(QStringLiteral("Btn_") + QString::fromUtf8(menuName));
     QVERIFY2(button != nullptr, menuName);
     UserHands::Click(*button);
 }
@@ -296,18 +299,17 @@ void NewUserFlowTest::CreateCategory() {
     const QPoint at = tree->visualItemRect(all).center();
     QAction* newItem = tree->PopupMenu()->findChild<QAction*>(QStringLiteral("PM_TREE_NEW"));
     bool underRoot = false;
-    UserHands::When(UserHands::Modal("tarvik::TtaskTypeFrm"), [this, &underRoot](QWidget& dialog) {
-        UserHands::Type(*Named<QLineEdit>(dialog, "typeName"), QString::fromUtf8(CategoryName));
+    UserHands::When(ModalWindow("tarvik::TtaskTypeFrm"), [this, &underRoot](QWidget& dialog) {
+        UserHands::Type(Child<QLineEdit>(dialog, "typeName"), QString::fromUtf8(CategoryName));
         underRoot =
-            Named<QComboBox>(dialog, "tType")->currentText().startsWith(QStringLiteral("根类"));
+            Child<QComboBox>(dialog, "tType").currentText().startsWith(QStringLiteral("根类"));
         m_shots->Take(QStringLiteral("category-editor"));
-        UserHands::Click(*Named<QPushButton>(dialog, "okBtn"));
+        UserHands::Click(Child<QPushButton>(dialog, "okBtn"));
     });
-    UserHands::When(UserHands::Popup(tree->PopupMenu()->objectName()),
-                    [this, newItem](QWidget& menu) {
-                        m_shots->Take(QStringLiteral("category-menu"));
-                        UserHands::ClickMenuItem(static_cast<QMenu&>(menu), *newItem);
-                    });
+    UserHands::When(PopupWindow(tree->PopupMenu()->objectName()), [this, newItem](QWidget& menu) {
+        m_shots->Take(QStringLiteral("category-menu"));
+        UserHands::ClickMenuItem(static_cast<QMenu&>(menu), *newItem);
+    });
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &rightClick);
     QTRY_VERIFY(NodeNamed(*tree, QString::fromUtf8(CategoryName)) != nullptr);
@@ -325,42 +327,42 @@ void NewUserFlowTest::CreateCategory() {
 }
 
 void NewUserFlowTest::AddRule(QWidget& editor, const RuleInput& rule) {
-    UserHands::When(UserHands::Modal("tarvik::TRuleEditFrm"), [this, rule](QWidget& dialog) {
-        UserHands::Click(*Named<QRadioButton>(dialog, rule.typeButton));
-        auto* name = Named<QLineEdit>(dialog, "rName");
+    UserHands::When(ModalWindow("tarvik::TRuleEditFrm"), [this, rule](QWidget& dialog) {
+        UserHands::Click(Child<QRadioButton>(dialog, rule.typeButton));
+        auto* name = &Child<QLineEdit>(dialog, "rName");
         if (name->isEnabled()) {
             UserHands::Type(*name, QString::fromUtf8(rule.name));
         }
-        UserHands::Type(*Named<QLineEdit>(dialog, "rlBegin"), QString::fromUtf8(rule.begin));
-        if (auto* end = Named<QLineEdit>(dialog, "rlEnd"); end->isEnabled()) {
+        UserHands::Type(Child<QLineEdit>(dialog, "rlBegin"), QString::fromUtf8(rule.begin));
+        if (auto* end = &Child<QLineEdit>(dialog, "rlEnd"); end->isEnabled()) {
             UserHands::Type(*end, QString::fromUtf8(rule.end));
         }
         m_shots->Take(QString::fromUtf8(rule.shot));
-        UserHands::Click(*Named<QPushButton>(dialog, "okBtn"));
+        UserHands::Click(Child<QPushButton>(dialog, "okBtn"));
     });
-    UserHands::Click(*Named<QPushButton>(editor, "AddBtn"));
+    UserHands::Click(Child<QPushButton>(editor, "AddBtn"));
 }
 
 void NewUserFlowTest::CreateTaskWithThreeRules() {
-    const QString url = QString::fromStdString(m_site->ListUrl());
+    const QString url = QString::fromStdString(FlowPages::ListUrl(*m_site));
     bool okEnabledBeforeRules = true;
     QStringList shownTree;
-    UserHands::When(UserHands::Modal("tarvik::TTaskEditFrm"), [&](QWidget& editor) {
-        UserHands::Type(*Named<QLineEdit>(editor, "tName"), QString::fromUtf8(TaskName));
-        auto* category = Named<QComboBox>(editor, "tType");
+    UserHands::When(ModalWindow("tarvik::TTaskEditFrm"), [&](QWidget& editor) {
+        UserHands::Type(Child<QLineEdit>(editor, "tName"), QString::fromUtf8(TaskName));
+        auto* category = &Child<QComboBox>(editor, "tType");
         category->setCurrentIndex(
             category->findText(QStringLiteral("@ -> ") + QString::fromUtf8(CategoryName)));
-        UserHands::Type(*Named<QLineEdit>(editor, "dUrl"), url);
-        UserHands::Type(*Named<QLineEdit>(editor, "dUrlb"), QStringLiteral("1"));
-        UserHands::Type(*Named<QLineEdit>(editor, "dUrle"), QString::number(ListPages));
-        Named<QComboBox>(editor, "CharSet")->setCurrentIndex(1); // the site writes UTF-8
-        UserHands::Type(*Named<QPlainTextEdit>(editor, "tInfo"),
+        UserHands::Type(Child<QLineEdit>(editor, "dUrl"), url);
+        UserHands::Type(Child<QLineEdit>(editor, "dUrlb"), QStringLiteral("1"));
+        UserHands::Type(Child<QLineEdit>(editor, "dUrle"), QString::number(ListPages));
+        Child<QComboBox>(editor, "CharSet").setCurrentIndex(1); // the site writes UTF-8
+        UserHands::Type(Child<QPlainTextEdit>(editor, "tInfo"),
                         QStringLiteral("本地新闻站的三页列表，每条新闻另有一页正文"));
-        okEnabledBeforeRules = Named<QPushButton>(editor, "OkBtn")->isEnabled();
+        okEnabledBeforeRules = Child<QPushButton>(editor, "OkBtn").isEnabled();
         m_shots->Take(QStringLiteral("task-basic-page"));
-        UserHands::Click(*Named<QPushButton>(editor, "Button1"));
+        UserHands::Click(Child<QPushButton>(editor, "Button1"));
 
-        auto* tree = Named<QTreeWidget>(editor, "V1");
+        auto* tree = &Child<QTreeWidget>(editor, "V1");
         QTreeWidgetItem* root = tree->topLevelItem(0);
         AddRule(editor, {"G2_1", "", "<a href=\"", "\"", "rule-page"});
         UserHands::ClickRow(*tree, tree->indexFromItem(root->child(0)));
@@ -372,7 +374,7 @@ void NewUserFlowTest::CreateTaskWithThreeRules() {
         tree->expandAll();
         shownTree = EditorTreeLines(editor);
         m_shots->Take(QStringLiteral("task-rule-tree"));
-        UserHands::Click(*Named<QPushButton>(editor, "OkBtn"));
+        UserHands::Click(Child<QPushButton>(editor, "OkBtn"));
     });
     PressTool("NewTask");
     QVERIFY(!okEnabledBeforeRules);
@@ -414,10 +416,10 @@ void NewUserFlowTest::SeeRecords() {
     std::set<QString> titles;
     QStringList headers;
     QString viewerText;
-    UserHands::When(UserHands::Modal("tarvik::TviewReporterFrm"), [&](QWidget& browser) {
-        auto* records = Named<QTableWidget>(browser, "rList");
+    UserHands::When(ModalWindow("tarvik::TviewReporterFrm"), [&](QWidget& browser) {
+        auto* records = &Child<QTableWidget>(browser, "rList");
         listed = records->rowCount();
-        countLine = Named<QStatusBar>(browser, "Bar1")->findChild<QLabel*>()->text();
+        countLine = Child<QStatusBar>(browser, "Bar1").findChild<QLabel*>()->text();
         for (int column = 0; column < records->columnCount(); ++column) {
             headers << records->horizontalHeaderItem(column)->text();
         }
@@ -428,15 +430,15 @@ void NewUserFlowTest::SeeRecords() {
             titles.insert(records->item(r, int(titleColumn))->text());
         }
         m_shots->Take(QStringLiteral("data-browser"));
-        UserHands::When(UserHands::Modal("tarvik::TViewerFrm"), [&](QWidget& viewer) {
-            viewerText = Named<QPlainTextEdit>(viewer, "Txt1")->toPlainText();
+        UserHands::When(ModalWindow("tarvik::TViewerFrm"), [&](QWidget& viewer) {
+            viewerText = Child<QPlainTextEdit>(viewer, "Txt1").toPlainText();
             m_shots->Take(QStringLiteral("record-viewer"));
-            UserHands::Click(*Named<QPushButton>(viewer, "BitBtn1"));
+            UserHands::Click(Child<QPushButton>(viewer, "BitBtn1"));
         });
         if (listed > 0) {
             UserHands::ClickRow(*records, records->model()->index(0, 1), true);
         }
-        Named<QAction>(browser, "Close1")->trigger();
+        Child<QAction>(browser, "Close1").trigger();
     });
     // A double click on the task's row opens its collected data.
     TaskListView* list = m_installation->TaskLists();
@@ -445,8 +447,8 @@ void NewUserFlowTest::SeeRecords() {
     QCOMPARE(countLine, QStringLiteral("共 %1 条记录。").arg(Records));
     std::set<QString> expected;
     for (int page = 1; page <= ListPages; ++page) {
-        for (int item = 1; item <= FlowSite::ItemsPerPage; ++item) {
-            expected.insert(QString::fromStdString(FlowSite::Title(page, item)));
+        for (int item = 1; item <= FlowPages::ItemsPerPage; ++item) {
+            expected.insert(QString::fromStdString(FlowPages::Title(page, item)));
         }
     }
     QVERIFY2(titles == expected, qPrintable(headers.join(QLatin1Char(','))));
@@ -489,11 +491,11 @@ void NewUserFlowTest::OpenTaskFile() {
 
     // The opened task in the editor shows the same rule tree; the user leaves it unchanged.
     QStringList openedTree;
-    UserHands::When(UserHands::Modal("tarvik::TTaskEditFrm"), [&](QWidget& editor) {
-        Named<QTabWidget>(editor, "aTaskInfo")->setCurrentIndex(1);
+    UserHands::When(ModalWindow("tarvik::TTaskEditFrm"), [&](QWidget& editor) {
+        Child<QTabWidget>(editor, "aTaskInfo").setCurrentIndex(1);
         openedTree = EditorTreeLines(editor);
         m_shots->Take(QStringLiteral("opened-task-rules"));
-        UserHands::Click(*Named<QPushButton>(editor, "CancelBtn"));
+        UserHands::Click(Child<QPushButton>(editor, "CancelBtn"));
     });
     ChooseMenuItem("MenuFile", "EditTask", QStringLiteral("edit-menu"));
     QCOMPARE(openedTree, m_editorTree);

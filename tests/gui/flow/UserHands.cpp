@@ -11,38 +11,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 namespace tarvik {
 
 namespace {
 
-constexpr int PollMs = 20;
-constexpr int GiveUpPolls = 500; // ten seconds
-
 QStringList& Faults() {
     static QStringList faults;
     return faults;
-}
-
-void Poll(const UserHands::Finder& find, const UserHands::Act& act, int polls) {
-    QTimer::singleShot(PollMs, [find, act, polls] {
-        QWidget* window = find();
-        if (window == nullptr || !window->isVisible()) {
-            if (polls < GiveUpPolls) {
-                Poll(find, act, polls + 1);
-            } else {
-                Faults() << QStringLiteral("a window that was waited for never came up");
-            }
-            return;
-        }
-        act(*window);
-        if (auto* dialog = qobject_cast<QDialog*>(window);
-            dialog != nullptr && dialog->isVisible()) {
-            Faults() << QStringLiteral("dialog %1 stayed open").arg(dialog->windowTitle());
-            dialog->reject();
-        }
-    });
 }
 
 // What an input method hands over when the user picks a character.
@@ -100,22 +76,18 @@ void UserHands::ClickMenuItem(QMenu& menu, QAction& item) {
     QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(&item).center());
 }
 
-void UserHands::When(Finder find, Act act) {
-    Poll(std::move(find), std::move(act), 0);
-}
-
-UserHands::Finder UserHands::Modal(const char* className) {
-    return [className]() -> QWidget* {
-        QWidget* modal = QApplication::activeModalWidget();
-        return modal != nullptr && modal->inherits(className) ? modal : nullptr;
-    };
-}
-
-UserHands::Finder UserHands::Popup(const QString& objectName) {
-    return [objectName]() -> QWidget* {
-        QWidget* popup = QApplication::activePopupWidget();
-        return popup != nullptr && popup->objectName() == objectName ? popup : nullptr;
-    };
+void UserHands::When(test::WindowFinder find, test::WindowAct act) {
+    test::WhenShown(
+        std::move(find),
+        [act = std::move(act)](QWidget& window) {
+            act(window);
+            if (auto* dialog = qobject_cast<QDialog*>(&window);
+                dialog != nullptr && dialog->isVisible()) {
+                Faults() << QStringLiteral("dialog %1 stayed open").arg(dialog->windowTitle());
+                dialog->reject();
+            }
+        },
+        [] { Faults() << QStringLiteral("a window that was waited for never came up"); });
 }
 
 QStringList UserHands::TakeFaults() {

@@ -3,25 +3,21 @@
 // windows that come up in their own event loops (modal dialogs, popup menus).
 #pragma once
 
+#include "ModalWindows.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QAbstractButton;
 class QAbstractItemView;
 class QAction;
 class QMenu;
 class QModelIndex;
-class QWidget;
 
 namespace tarvik {
 
 class UserHands final {
 public:
-    using Finder = std::function<QWidget*()>;
-    using Act = std::function<void(QWidget&)>;
-
     // Clicks a button as the mouse does; a radio button or check box on its mark.
     static void Click(QAbstractButton& button);
     // Clicks (or double-clicks) the row of an item view, selecting it.
@@ -33,13 +29,9 @@ public:
     static void ClickMenuItem(QMenu& menu, QAction& item);
 
     // Once find() gives a visible window, act runs on it from the event loop that is running
-    // then; a dialog that act leaves open is closed and noted. Call before the step that opens
-    // the window. Waits at most a few seconds.
-    static void When(Finder find, Act act);
-    // The active modal dialog if it is of this class (as its meta-object names it).
-    static Finder Modal(const char* className);
-    // The open popup menu of this object name.
-    static Finder Popup(const QString& objectName);
+    // then (the kit's WhenShown); a dialog that act leaves open is closed and noted, and so is a
+    // window that never came up. Call before the step that opens the window.
+    static void When(test::WindowFinder find, test::WindowAct act);
 
     // Whatever went wrong in a window's own event loop: a window that never came up, one left
     // open. Taken (and cleared) by the caller after each step.

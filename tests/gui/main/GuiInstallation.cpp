@@ -4,22 +4,18 @@
 #include "CategoryTree.h"
 #include "ConnectionText.h"
 #include "DbConnection.h"
+#include "ModalWindows.h"
 #include "TMainFrm.h"
 #include "TaskListView.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 namespace tarvik {
 
 namespace {
-
-constexpr int PollMs = 20;
-constexpr int GiveUpPolls = 500;
 
 void Copy(const QString& from, const QString& to) {
     QFile::remove(to);
@@ -32,20 +28,6 @@ std::unique_ptr<DbConnection> Open(const std::string& file, const std::string& d
     auto connection = DbConnection::Create(ConnectionText::Make(file, dir));
     connection->Open();
     return connection;
-}
-
-// Calls act on the first modal widget that comes up, polling from the event loop.
-void OnNextModal(std::function<void(QWidget*)> act, int polls = 0) {
-    QTimer::singleShot(PollMs, [act = std::move(act), polls]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) {
-            if (polls < GiveUpPolls) {
-                OnNextModal(std::move(act), polls + 1);
-            }
-            return;
-        }
-        act(modal);
-    });
 }
 
 } // namespace
@@ -167,8 +149,8 @@ QStringList GuiInstallation::ListedIds() const {
 
 void GuiInstallation::AnswerNextBox(QMessageBox::StandardButton button, QString* text,
                                     std::function<void()> whileShown) {
-    OnNextModal([button, text, whileShown](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
+    test::WhenShown(test::ModalWindow(), [button, text, whileShown](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
         if (box == nullptr) {
             return;
         }
@@ -184,11 +166,11 @@ void GuiInstallation::AnswerNextBox(QMessageBox::StandardButton button, QString*
 
 void GuiInstallation::PressInNextDialog(const QString& buttonName, const QString& checkBox,
                                         bool tick) {
-    OnNextModal([buttonName, checkBox, tick](QWidget* modal) {
+    test::WhenShown(test::ModalWindow(), [buttonName, checkBox, tick](QWidget& modal) {
         if (!checkBox.isEmpty()) {
-            modal->findChild<QCheckBox*>(checkBox)->setChecked(tick);
+            modal.findChild<QCheckBox*>(checkBox)->setChecked(tick);
         }
-        modal->findChild<QAbstractButton*>(buttonName)->click();
+        modal.findChild<QAbstractButton*>(buttonName)->click();
     });
 }
 

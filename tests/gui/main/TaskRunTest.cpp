@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "LoopbackSite.h"
+#include "ListPages.h"
 
 namespace tarvik {
 
@@ -48,9 +48,10 @@ private slots:
 };
 
 void TaskRunTest::RunUpdatesRowAndPages() {
-    LoopbackSite site(RecordsPerPage, PageDelayMs);
+    test::LoopbackSite site(ListPages(RecordsPerPage), PageDelayMs);
     GuiInstallation installation;
-    const int task = installation.AddTask("loopback", 0, site.Url(), "1", std::to_string(Pages));
+    const int task =
+        installation.AddTask("loopback", 0, ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     TMainFrm* main = installation.Start();
     TaskListView* list = installation.TaskLists();
@@ -122,9 +123,10 @@ void TaskRunTest::FailedDatabaseStopsTheTaskThenSaysSo() {
 }
 
 void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
-    LoopbackSite site(RecordsPerPage, PageDelayMs);
+    test::LoopbackSite site(ListPages(RecordsPerPage), PageDelayMs);
     GuiInstallation installation;
-    const int task = installation.AddTask("resume", 0, site.Url(), "1", std::to_string(Pages));
+    const int task =
+        installation.AddTask("resume", 0, ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     TMainFrm* main = installation.Start();
     QTreeWidgetItem* row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);

@@ -1,48 +1,40 @@
 // The page source viewer against a page served on loopback.
-#include "CurlGlobal.h"
 #include "WebSource.h"
+#include "CurlGlobal.h"
+#include "LoopbackSite.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QtTest>
-#include <httplib.h>
-#include <thread>
+
+#include <string>
+#include <vector>
 
 using namespace tarvik;
 
-class TestWebSource : public QObject {
+class WebSourceTest : public QObject {
     Q_OBJECT
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    test::LoopbackSite m_site{{
+        {"/gbk",
+         [](const std::vector<std::string>&) {
+             return test::LoopbackReply{"<p>\xD6\xD0\xCE\xC4</p>\r\n<p>2</p>\r\n"};
+         }},
+        {"/utf8",
+         [](const std::vector<std::string>&) {
+             return test::LoopbackReply{"<p>\xE4\xB8\xAD\xE6\x96\x87</p>\r\n",
+                                        "text/html; charset=utf-8"};
+         }},
+    }};
 
     QString Address(const char* path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path));
+        return QString::fromStdString(m_site.Base()) + QLatin1String(path);
     }
 
 private slots:
-    void initTestCase() {
-        m_server.Get("/gbk", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<p>\xD6\xD0\xCE\xC4</p>\r\n<p>2</p>\r\n", "text/html");
-        });
-        m_server.Get("/utf8", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<p>\xE4\xB8\xAD\xE6\x96\x87</p>\r\n", "text/html; charset=utf-8");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    void cleanupTestCase() {
-        m_server.stop();
-        m_thread.join();
-    }
-
     void showsPagesAsTheWorkersGetThem() {
         TWebSourceFrm form;
         form.show();
@@ -82,7 +74,7 @@ private slots:
 int main(int argc, char** argv) {
     InitCurl();
     QApplication app(argc, argv);
-    TestWebSource test;
+    WebSourceTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "TestWebSource.moc"
+#include "WebSourceTest.moc"

@@ -19,7 +19,7 @@ constexpr int ProcessWaitMs = 10000;
 
 } // namespace
 
-class TestCompactDatabase final : public QObject {
+class CompactDatabaseTest final : public QObject {
     Q_OBJECT
 private slots:
     void mainDatabaseCompactsAndWorksOn();
@@ -30,7 +30,7 @@ private slots:
     void cancellingKeepsTheConnectionOpen();
 };
 
-void TestCompactDatabase::mainDatabaseCompactsAndWorksOn() {
+void CompactDatabaseTest::mainDatabaseCompactsAndWorksOn() {
     EditorFixture fixture;
     const std::string path = fixture.DataFile("main.mdb");
     const std::string filler(4000, 'x');
@@ -54,14 +54,14 @@ void TestCompactDatabase::mainDatabaseCompactsAndWorksOn() {
     QCOMPARE(fixture.Column("Select count(*) From category"), std::string("2"));
 }
 
-void TestCompactDatabase::busyOrBlockedFileStaysUnchanged_data() {
+void CompactDatabaseTest::busyOrBlockedFileStaysUnchanged_data() {
     QTest::addColumn<QString>("cause");
     QTest::newRow("held by a running task") << QStringLiteral("predicate");
     QTest::newRow("left-over .bak") << QStringLiteral("bak");
     QTest::newRow("not a database") << QStringLiteral("text");
 }
 
-void TestCompactDatabase::busyOrBlockedFileStaysUnchanged() {
+void CompactDatabaseTest::busyOrBlockedFileStaysUnchanged() {
     QFETCH(QString, cause);
     EditorFixture fixture;
     std::string path = fixture.DataFile("main.mdb");
@@ -86,7 +86,7 @@ void TestCompactDatabase::busyOrBlockedFileStaysUnchanged() {
     }
 }
 
-void TestCompactDatabase::runningTaskDatabaseIsRefused() {
+void CompactDatabaseTest::runningTaskDatabaseIsRefused() {
     EditorFixture fixture;
     QVERIFY(ResultDatabase::Create(fixture.AppPath(), "7", RuleList()));
     ResultDatabase running(fixture.AppPath(), "7"); // a running task keeps its connection open
@@ -107,7 +107,7 @@ void TestCompactDatabase::runningTaskDatabaseIsRefused() {
     QCOMPARE(ResultDatabase(fixture.AppPath(), "7").ReadUrls().size(), std::size_t(2));
 }
 
-void TestCompactDatabase::fileWrittenByAnotherProcessIsRefused() {
+void CompactDatabaseTest::fileWrittenByAnotherProcessIsRefused() {
     EditorFixture fixture;
     const std::string path = fixture.DataFile("main.mdb");
     fixture.Main().Close();
@@ -127,7 +127,7 @@ void TestCompactDatabase::fileWrittenByAnotherProcessIsRefused() {
     QCOMPARE(fixture.Column("Select name From category"), std::string("p"));
 }
 
-void TestCompactDatabase::cancellingKeepsTheConnectionOpen() {
+void CompactDatabaseTest::cancellingKeepsTheConnectionOpen() {
     EditorFixture fixture;
     fixture.Column("Select count(*) From tasklib");
     fixture.chosenFile.clear();
@@ -136,5 +136,5 @@ void TestCompactDatabase::cancellingKeepsTheConnectionOpen() {
     QVERIFY(fixture.messages.isEmpty());
 }
 
-QTEST_MAIN(TestCompactDatabase)
-#include "TestCompactDatabase.moc"
+QTEST_MAIN(CompactDatabaseTest)
+#include "CompactDatabaseTest.moc"

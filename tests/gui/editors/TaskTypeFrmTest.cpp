@@ -25,7 +25,7 @@ QString Choices(TtaskTypeFrm& editor) {
 
 } // namespace
 
-class TestTaskTypeFrm final : public QObject {
+class TaskTypeFrmTest final : public QObject {
     Q_OBJECT
 private slots:
     void parentChoicesLeaveOutTheSubtree_data();
@@ -34,7 +34,7 @@ private slots:
     void renameAndMove();
 };
 
-void TestTaskTypeFrm::parentChoicesLeaveOutTheSubtree_data() {
+void TaskTypeFrmTest::parentChoicesLeaveOutTheSubtree_data() {
     QTest::addColumn<QString>("moved");
     QTest::addColumn<QString>("choices");
     // A(1) > B(2) > C(3); D(4) at the top.
@@ -48,7 +48,7 @@ void TestTaskTypeFrm::parentChoicesLeaveOutTheSubtree_data() {
                             << QStringLiteral("根类=0|根类 -> A=1|根类 -> A -> B=2|根类 -> D=4");
 }
 
-void TestTaskTypeFrm::parentChoicesLeaveOutTheSubtree() {
+void TaskTypeFrmTest::parentChoicesLeaveOutTheSubtree() {
     QFETCH(QString, moved);
     QFETCH(QString, choices);
     EditorFixture fixture;
@@ -65,7 +65,7 @@ void TestTaskTypeFrm::parentChoicesLeaveOutTheSubtree() {
     QCOMPARE(Choices(editor), choices);
 }
 
-void TestTaskTypeFrm::newCategory() {
+void TaskTypeFrmTest::newCategory() {
     EditorFixture fixture;
     const std::int64_t a = fixture.AddCategory("A", 0);
     TtaskTypeFrm editor;
@@ -90,7 +90,7 @@ void TestTaskTypeFrm::newCategory() {
         " 新闻 /" + std::to_string(a));
 }
 
-void TestTaskTypeFrm::renameAndMove() {
+void TaskTypeFrmTest::renameAndMove() {
     EditorFixture fixture;
     const std::int64_t a = fixture.AddCategory("A", 0);
     const std::int64_t b = fixture.AddCategory("B", a);
@@ -125,5 +125,5 @@ void TestTaskTypeFrm::renameAndMove() {
     QVERIFY(!Child<QLineEdit>(editor, "typeName").isReadOnly());
 }
 
-QTEST_MAIN(TestTaskTypeFrm)
-#include "TestTaskTypeFrm.moc"
+QTEST_MAIN(TaskTypeFrmTest)
+#include "TaskTypeFrmTest.moc"

@@ -30,7 +30,7 @@ void AddPair(TRuleEditFrm& editor, const QString& oldText, const QString& newTex
 
 } // namespace
 
-class TestRuleEditFrm final : public QObject {
+class RuleEditFrmTest final : public QObject {
     Q_OBJECT
 private slots:
     void enablingByType_data();
@@ -42,7 +42,7 @@ private slots:
     void cancelKeepsTheEncodedList();
 };
 
-void TestRuleEditFrm::enablingByType_data() {
+void RuleEditFrmTest::enablingByType_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("enabled");
     const QString dataControls = QStringLiteral(
@@ -53,7 +53,7 @@ void TestRuleEditFrm::enablingByType_data() {
     QTest::newRow("固定值") << 2 << QStringLiteral("rName rlBegin");
 }
 
-void TestRuleEditFrm::enablingByType() {
+void RuleEditFrmTest::enablingByType() {
     QFETCH(int, type);
     QFETCH(QString, enabled);
     TRuleEditFrm editor;
@@ -71,7 +71,7 @@ void TestRuleEditFrm::enablingByType() {
     }
 }
 
-void TestRuleEditFrm::completenessCheck_data() {
+void RuleEditFrmTest::completenessCheck_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("begin");
@@ -93,7 +93,7 @@ void TestRuleEditFrm::completenessCheck_data() {
         << 2 << QStringLiteral("来源") << QStringLiteral(" ") << QString() << false;
 }
 
-void TestRuleEditFrm::completenessCheck() {
+void RuleEditFrmTest::completenessCheck() {
     QFETCH(int, type);
     QFETCH(QString, name);
     QFETCH(QString, begin);
@@ -108,7 +108,7 @@ void TestRuleEditFrm::completenessCheck() {
     QCOMPARE(Child<QPushButton>(editor, "okBtn").isEnabled(), ok);
 }
 
-void TestRuleEditFrm::replacementListRoundTrip() {
+void RuleEditFrmTest::replacementListRoundTrip() {
     TRuleEditFrm editor;
     editor.SetIsNewRule(true);
     editor.show();
@@ -150,7 +150,7 @@ void TestRuleEditFrm::replacementListRoundTrip() {
     QCOMPARE(editor.EditRepText(), QString());
 }
 
-void TestRuleEditFrm::hiddenFieldsAreCarried() {
+void RuleEditFrmTest::hiddenFieldsAreCarried() {
     TRuleEditFrm editor;
     RlTNode rule;
     rule.rType = RuleType::Key;
@@ -176,7 +176,7 @@ void TestRuleEditFrm::hiddenFieldsAreCarried() {
     QCOMPARE(Child<QLineEdit>(editor, "rName").text(), QStringLiteral("编号"));
 }
 
-void TestRuleEditFrm::cancelKeepsTheEncodedList() {
+void RuleEditFrmTest::cancelKeepsTheEncodedList() {
     TRuleEditFrm editor;
     editor.SetIsNewRule(false);
     editor.SetEditRepText(QStringLiteral("a$b|"));
@@ -187,5 +187,5 @@ void TestRuleEditFrm::cancelKeepsTheEncodedList() {
     QCOMPARE(editor.EditRepText(), QStringLiteral("a$b|"));
 }
 
-QTEST_MAIN(TestRuleEditFrm)
-#include "TestRuleEditFrm.moc"
+QTEST_MAIN(RuleEditFrmTest)
+#include "RuleEditFrmTest.moc"

@@ -1,7 +1,8 @@
 // The record viewer: stepping through the records, the page and text views of a value, and a
 // page that can neither run a script nor load anything from the network or the disk.
-#include "DataToolsFixture.h"
 #include "Viewer.h"
+#include "DataToolsFixture.h"
+#include "LoopbackSite.h"
 
 #include <httplib.h>
 
@@ -17,9 +18,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -29,36 +29,15 @@ namespace {
 // How long the event loop gets to load whatever a page names, were it to load anything.
 constexpr int LoadWaitMs = 500;
 
-// A loopback server that counts every request it receives.
-class CountingServer final {
-public:
-    CountingServer() {
-        m_server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
-            ++m_requests;
-            response.set_content("body{}", "text/css");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~CountingServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
-    int Requests() const { return m_requests.load(); }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    std::atomic<int> m_requests{0};
-    int m_port = 0;
-};
+// A loopback site whose every page is a style sheet; it counts every request it receives.
+std::vector<LoopbackPage> StyleSheetPages() {
+    return {{".*", [](const std::vector<std::string>&) {
+                 return LoopbackReply{"body{}", "text/css"};
+             }}};
+}
 } // namespace
 
-class TestViewer : public QObject {
+class ViewerTest : public QObject {
     Q_OBJECT
 
 private:
@@ -147,11 +126,11 @@ private slots:
     }
 
     void pageRunsNoScriptAndRequestsNothing() {
-        CountingServer server;
+        LoopbackSite server(StyleSheetPages());
         const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
         // The server does count a request when one is made.
         QVERIFY(httplib::Client("127.0.0.1", server.Port()).Get("/check"));
-        QCOMPARE(server.Requests(), 1);
+        QCOMPARE(server.TotalHits(), 1);
 
         TViewerFrm frm;
         ShowValue(frm, "<script>var i = new Image(); i.src = '" + base +
@@ -160,7 +139,7 @@ private slots:
                            "href=\"" +
                            base + "/c.css\"><a href=\"" + base + "/link\">链接</a>");
         QTest::qWait(LoadWaitMs);
-        QCOMPARE(server.Requests(), 1);
+        QCOMPARE(server.TotalHits(), 1);
         QVERIFY(!Page(frm)->openLinks());
         QVERIFY(!Page(frm)->openExternalLinks());
     }
@@ -191,5 +170,5 @@ private slots:
 
 } // namespace tarvik
 
-QTEST_MAIN(tarvik::TestViewer)
-#include "TestViewer.moc"
+QTEST_MAIN(tarvik::ViewerTest)
+#include "ViewerTest.moc"

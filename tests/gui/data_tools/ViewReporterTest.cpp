@@ -1,9 +1,9 @@
 // The record list: its columns and shortened values, its count line, reading afresh, and the
 // commands that open the viewer, the merge window and the CSV export.
+#include "ViewReporter.h"
 #include "DataToolsFixture.h"
 #include "Expdb.h"
 #include "RecordCsvWriter.h"
-#include "ViewReporter.h"
 #include "Viewer.h"
 
 #include <QAction>
@@ -24,7 +24,7 @@ namespace tarvik {
 
 using namespace tarvik::test;
 
-class TestViewReporter : public QObject {
+class ViewReporterTest : public QObject {
     Q_OBJECT
 
 private:
@@ -118,9 +118,9 @@ private slots:
         list->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 4), true);
         list->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 4), true);
         QString shown;
-        OnNextModal([&shown](QWidget* modal) {
-            shown = modal->findChild<QPlainTextEdit*>(QStringLiteral("Txt1"))->toPlainText();
-            modal->close();
+        WhenShown(ModalWindow(), [&shown](QWidget& modal) {
+            shown = modal.findChild<QPlainTextEdit*>(QStringLiteral("Txt1"))->toPlainText();
+            modal.close();
         });
         Action(frm, "View1")->trigger();
         QVERIFY(shown.startsWith(QStringLiteral("ID：\n2\n\n标题1：\n二\n")));
@@ -135,15 +135,15 @@ private slots:
         QString sourceTb;
         QStringList fields;
         QWidget* opened = nullptr;
-        OnNextModal([&](QWidget* modal) {
-            opened = modal;
-            sourceDb = modal->findChild<QLineEdit*>(QStringLiteral("SourceDb"))->text();
-            sourceTb = modal->findChild<QComboBox*>(QStringLiteral("SourceTb"))->currentText();
-            auto* list = modal->findChild<QListWidget*>(QStringLiteral("SourceField"));
+        WhenShown(ModalWindow(), [&](QWidget& modal) {
+            opened = &modal;
+            sourceDb = modal.findChild<QLineEdit*>(QStringLiteral("SourceDb"))->text();
+            sourceTb = modal.findChild<QComboBox*>(QStringLiteral("SourceTb"))->currentText();
+            auto* list = modal.findChild<QListWidget*>(QStringLiteral("SourceField"));
             for (int i = 0; i < list->count(); ++i) {
                 fields << list->item(i)->text();
             }
-            modal->close();
+            modal.close();
         });
         Action(frm, "Export1")->trigger();
         QCOMPARE(opened, static_cast<QWidget*>(&window.expdb));
@@ -207,5 +207,5 @@ private slots:
 
 } // namespace tarvik
 
-QTEST_MAIN(tarvik::TestViewReporter)
-#include "TestViewReporter.moc"
+QTEST_MAIN(tarvik::ViewReporterTest)
+#include "ViewReporterTest.moc"

@@ -1,5 +1,5 @@
-// Fonts and field colours of the editors.
-#include "EditorLook.h"
+// The system font through its family list, and the dialogs' frame and field colours.
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -35,20 +35,27 @@ void SetFieldColour(QWidget& field, bool windowColour) {
 
 } // namespace
 
-void EditorLook::SetSystemFont(QWidget& window, int pixelSize) {
+QFont WindowLook::SongFont(int pixelSize) {
+    QFont font;
+    font.setFamilies(SongFamilies());
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void WindowLook::SetSystemFont(QWidget& window, int pixelSize) {
     QFont font = window.font();
     font.setFamilies(SongFamilies());
     font.setPixelSize(pixelSize);
     window.setFont(font);
 }
 
-void EditorLook::SetFixedDialog(QDialog& dialog, int width, int height) {
+void WindowLook::SetFixedDialog(QDialog& dialog, int width, int height) {
     dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
     dialog.setFixedSize(width, height);
 }
 
-QPushButton* EditorLook::LayOutFormWithButtons(QDialog& dialog, QLayout* form) {
+QPushButton* WindowLook::LayOutFormWithButtons(QDialog& dialog, QLayout* form) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
@@ -66,12 +73,12 @@ QPushButton* EditorLook::LayOutFormWithButtons(QDialog& dialog, QLayout* form) {
     return ok;
 }
 
-void EditorLook::SetFieldEnabled(QWidget& field, bool enabled) {
+void WindowLook::SetFieldEnabled(QWidget& field, bool enabled) {
     field.setEnabled(enabled);
     SetFieldColour(field, enabled);
 }
 
-void EditorLook::SetFieldReadOnly(QWidget& field, bool readOnly) {
+void WindowLook::SetFieldReadOnly(QWidget& field, bool readOnly) {
     if (auto* edit = qobject_cast<QLineEdit*>(&field)) {
         edit->setReadOnly(readOnly);
     }

@@ -71,7 +71,7 @@ public:
 
 } // namespace
 
-class TestTaskEditFrm final : public QObject {
+class TaskEditFrmTest final : public QObject {
     Q_OBJECT
 private slots:
     void completenessCheck_data();
@@ -87,7 +87,7 @@ private slots:
     void failedSaveStoresNothing();
 };
 
-void TestTaskEditFrm::completenessCheck_data() {
+void TaskEditFrmTest::completenessCheck_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
@@ -109,7 +109,7 @@ void TestTaskEditFrm::completenessCheck_data() {
         << QStringLiteral("  ") << QStringLiteral("1") << QStringLiteral("2") << true << false;
 }
 
-void TestTaskEditFrm::completenessCheck() {
+void TaskEditFrmTest::completenessCheck() {
     QFETCH(QString, url);
     QFETCH(QString, from);
     QFETCH(QString, to);
@@ -128,7 +128,7 @@ void TestTaskEditFrm::completenessCheck() {
     QCOMPARE(editors.Ok().isEnabled(), enabled);
 }
 
-void TestTaskEditFrm::buttonsFollowTheSelection() {
+void TaskEditFrmTest::buttonsFollowTheSelection() {
     EditorFixture fixture;
     Editors editors(fixture);
     editors.taskEditor.show();
@@ -151,7 +151,7 @@ void TestTaskEditFrm::buttonsFollowTheSelection() {
     }
 }
 
-void TestTaskEditFrm::keyFieldMarkMoves() {
+void TaskEditFrmTest::keyFieldMarkMoves() {
     EditorFixture fixture;
     Editors editors(fixture);
     editors.taskEditor.show();
@@ -164,7 +164,7 @@ void TestTaskEditFrm::keyFieldMarkMoves() {
     QCOMPARE(editors.Root().data(0, TTaskEditFrm::ImageIndexRole).toInt(), 0);
 }
 
-void TestTaskEditFrm::savesRulesInDisplayOrder() {
+void TaskEditFrmTest::savesRulesInDisplayOrder() {
     EditorFixture fixture;
     Editors editors(fixture);
     editors.taskEditor.SetIsNewTask(true);
@@ -192,7 +192,7 @@ void TestTaskEditFrm::savesRulesInDisplayOrder() {
              std::string("1-3-1"));
 }
 
-void TestTaskEditFrm::movingStaysAmongSiblings() {
+void TaskEditFrmTest::movingStaysAmongSiblings() {
     EditorFixture fixture;
     Editors editors(fixture);
     editors.taskEditor.show();
@@ -221,7 +221,7 @@ void TestTaskEditFrm::movingStaysAmongSiblings() {
     QCOMPARE(editors.Root().child(0)->text(0), QStringLiteral("A"));
 }
 
-void TestTaskEditFrm::editReloadsAndDiscardsGatheredData() {
+void TaskEditFrmTest::editReloadsAndDiscardsGatheredData() {
     EditorFixture fixture;
     const std::int64_t task = fixture.AddTask("旧任务", 0);
     const std::int64_t page = fixture.AddRule(task, 0, 1, "@");
@@ -265,7 +265,7 @@ void TestTaskEditFrm::editReloadsAndDiscardsGatheredData() {
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
 }
 
-void TestTaskEditFrm::newTaskAfterEditKeepsFields() {
+void TaskEditFrmTest::newTaskAfterEditKeepsFields() {
     EditorFixture fixture;
     const std::int64_t task = fixture.AddTask("旧任务", 0);
     fixture.AddRule(task, 0, 0, "T");
@@ -282,7 +282,7 @@ void TestTaskEditFrm::newTaskAfterEditKeepsFields() {
     QCOMPARE(editors.Root().childCount(), 0);
 }
 
-void TestTaskEditFrm::categoryChoicesShowTheTree() {
+void TaskEditFrmTest::categoryChoicesShowTheTree() {
     EditorFixture fixture;
     const std::int64_t a = fixture.AddCategory("A", 0);
     fixture.AddCategory("B", a);
@@ -299,7 +299,7 @@ void TestTaskEditFrm::categoryChoicesShowTheTree() {
              QStringLiteral("所有任务=0|@ -> A=1|@ -> A -> B=2|@ -> C=3"));
 }
 
-void TestTaskEditFrm::unknownCategoryIsKept() {
+void TaskEditFrmTest::unknownCategoryIsKept() {
     EditorFixture fixture;
     const std::int64_t task = fixture.AddTask("别处的任务", 99);
     fixture.AddRule(task, 0, 0, "T");
@@ -312,7 +312,7 @@ void TestTaskEditFrm::unknownCategoryIsKept() {
     QCOMPARE(fixture.Column("Select cid From tasklib"), std::string("99"));
 }
 
-void TestTaskEditFrm::failedSaveStoresNothing() {
+void TaskEditFrmTest::failedSaveStoresNothing() {
     EditorFixture fixture;
     Editors editors(fixture);
     editors.taskEditor.SetIsNewTask(true);
@@ -328,5 +328,5 @@ void TestTaskEditFrm::failedSaveStoresNothing() {
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
 }
 
-QTEST_MAIN(TestTaskEditFrm)
-#include "TestTaskEditFrm.moc"
+QTEST_MAIN(TaskEditFrmTest)
+#include "TaskEditFrmTest.moc"

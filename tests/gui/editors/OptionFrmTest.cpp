@@ -15,7 +15,7 @@
 using namespace tarvik;
 using namespace tarvik::test;
 
-class TestOptionFrm final : public QObject {
+class OptionFrmTest final : public QObject {
     Q_OBJECT
 private slots:
     void okNeedsTwoNumbersAboveZero_data();
@@ -25,7 +25,7 @@ private slots:
     void unwritableFileIsReported();
 };
 
-void TestOptionFrm::okNeedsTwoNumbersAboveZero_data() {
+void OptionFrmTest::okNeedsTwoNumbersAboveZero_data() {
     QTest::addColumn<QString>("tasks");
     QTest::addColumn<QString>("threads");
     QTest::addColumn<bool>("enabled");
@@ -38,7 +38,7 @@ void TestOptionFrm::okNeedsTwoNumbersAboveZero_data() {
     QTest::newRow("a fraction") << QStringLiteral("5") << QStringLiteral("2.5") << false;
 }
 
-void TestOptionFrm::okNeedsTwoNumbersAboveZero() {
+void OptionFrmTest::okNeedsTwoNumbersAboveZero() {
     QFETCH(QString, tasks);
     QFETCH(QString, threads);
     QFETCH(bool, enabled);
@@ -51,7 +51,7 @@ void TestOptionFrm::okNeedsTwoNumbersAboveZero() {
     QCOMPARE(Child<QPushButton>(options, "okBtn").isEnabled(), enabled);
 }
 
-void TestOptionFrm::okCreatesTheFileAndSetsTheLimits() {
+void OptionFrmTest::okCreatesTheFileAndSetsTheLimits() {
     EditorFixture fixture;
     AppSettings settings(fixture.AppPath());
     TOptionFrm options(settings);
@@ -86,7 +86,7 @@ void TestOptionFrm::okCreatesTheFileAndSetsTheLimits() {
              std::string("[Options]\nMax_Run_Tasks=2\nMax_Task_Threads=8\n"));
 }
 
-void TestOptionFrm::showingReadsTheFile() {
+void OptionFrmTest::showingReadsTheFile() {
     EditorFixture fixture;
     std::ofstream(fixture.DataFile("option.ini")) << "[Options]\nMax_Run_Tasks=abc\n";
     AppSettings settings(fixture.AppPath());
@@ -98,7 +98,7 @@ void TestOptionFrm::showingReadsTheFile() {
     QVERIFY(!Child<QPushButton>(options, "okBtn").isEnabled());
 }
 
-void TestOptionFrm::unwritableFileIsReported() {
+void OptionFrmTest::unwritableFileIsReported() {
     EditorFixture fixture;
     // A directory in the file's place cannot be written as a file, whoever runs the test.
     std::filesystem::create_directory(fixture.DataFile("option.ini"));
@@ -113,5 +113,5 @@ void TestOptionFrm::unwritableFileIsReported() {
     QCOMPARE(settings.MaxRunTasks(), AppSettings::DefaultMaxRunTasks);
 }
 
-QTEST_MAIN(TestOptionFrm)
-#include "TestOptionFrm.moc"
+QTEST_MAIN(OptionFrmTest)
+#include "OptionFrmTest.moc"

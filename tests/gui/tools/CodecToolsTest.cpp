@@ -1,23 +1,23 @@
 // The Base64 and URL tool windows, driven through their controls.
 #include "Base64Form.h"
+#include "Child.h"
+#include "ModalWindows.h"
 #include "UrlCode.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 using namespace tarvik;
 
-class TestCodecTools : public QObject {
+class CodecToolsTest : public QObject {
     Q_OBJECT
 
 private:
     static QPlainTextEdit* Memo(QWidget& form, const char* name) {
-        return form.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+        return &test::Child<QPlainTextEdit>(form, name);
     }
     static void Click(QWidget& form, const char* name) {
         auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -67,15 +67,14 @@ private slots:
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("a bA"));
 
         QString shown;
-        QTimer::singleShot(0, this, [&shown] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) {
-                shown = box->text();
-                box->accept();
-            }
-        });
         Memo(form, "Memo1")->setPlainText(QStringLiteral("100%"));
-        Click(form, "Button2");
+        test::WhileModal(
+            "QMessageBox",
+            [&shown](QWidget& box) {
+                shown = static_cast<QMessageBox&>(box).text();
+                static_cast<QMessageBox&>(box).accept();
+            },
+            [&form] { Click(form, "Button2"); });
         QCOMPARE(shown, QStringLiteral("Invalid hex digit in URL."));
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("a bA"));
     }
@@ -102,5 +101,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCodecTools)
-#include "TestCodecTools.moc"
+QTEST_MAIN(CodecToolsTest)
+#include "CodecToolsTest.moc"

@@ -1,7 +1,7 @@
 // Task files through the commands: save, open and copy give the same rule tree with new ids;
 // a missing template, a file that is no task file and a blank name are refused cleanly.
-#include "EditorFixture.h"
 #include "TaskFileCommands.h"
+#include "EditorFixture.h"
 
 #include <QTest>
 
@@ -37,7 +37,7 @@ std::string Tree(DbConnection& db, const std::string& where, const std::string& 
 
 } // namespace
 
-class TestTaskFileCommands final : public QObject {
+class TaskFileCommandsTest final : public QObject {
     Q_OBJECT
 private slots:
     void saveOpenCopyKeepTheTree();
@@ -45,7 +45,7 @@ private slots:
     void refusals();
 };
 
-void TestTaskFileCommands::saveOpenCopyKeepTheTree() {
+void TaskFileCommandsTest::saveOpenCopyKeepTheTree() {
     EditorFixture fixture;
     const std::int64_t category = fixture.AddCategory("新闻", 0);
     const std::int64_t task = fixture.AddTask("源任务", category);
@@ -85,7 +85,7 @@ void TestTaskFileCommands::saveOpenCopyKeepTheTree() {
     QCOMPARE(fixture.Column("Select count(distinct id) From rules"), std::string("15"));
 }
 
-void TestTaskFileCommands::openedTaskOfAnUnknownCategoryGoesToTheRoot() {
+void TaskFileCommandsTest::openedTaskOfAnUnknownCategoryGoesToTheRoot() {
     EditorFixture fixture;
     const std::int64_t task = fixture.AddTask("别处的任务", 99);
     fixture.AddRule(task, 0, 0, "标题");
@@ -96,7 +96,7 @@ void TestTaskFileCommands::openedTaskOfAnUnknownCategoryGoesToTheRoot() {
     QCOMPARE(fixture.Column("Select cid From tasklib where id = " + opened), std::string("0"));
 }
 
-void TestTaskFileCommands::refusals() {
+void TaskFileCommandsTest::refusals() {
     EditorFixture fixture;
     const std::int64_t task = fixture.AddTask("任务", 0);
     fixture.AddRule(task, 0, 0, "标题");
@@ -139,5 +139,5 @@ void TestTaskFileCommands::refusals() {
     QVERIFY(!std::filesystem::exists(target));
 }
 
-QTEST_MAIN(TestTaskFileCommands)
-#include "TestTaskFileCommands.moc"
+QTEST_MAIN(TaskFileCommandsTest)
+#include "TaskFileCommandsTest.moc"

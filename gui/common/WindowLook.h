@@ -1,6 +1,8 @@
-// The look the dialogs share: the Song-style system font, the fixed-size frame with its OK and
-// Cancel row, and the colours of enabled and disabled input fields.
+// The look every window shares: the Song-style system font, and for the dialogs the fixed-size
+// frame with its OK and Cancel row and the colours of enabled and disabled input fields.
 #pragma once
+
+#include <QFont>
 
 class QDialog;
 class QLayout;
@@ -9,9 +11,11 @@ class QWidget;
 
 namespace tarvik {
 
-class EditorLook final {
+class WindowLook final {
 public:
-    // "宋体" with its fallbacks at the given pixel size, for a window and its children.
+    // "宋体" at the given pixel size, through the family list that finds the Song-style CJK face.
+    static QFont SongFont(int pixelSize);
+    // SongFont for a window and its children.
     static void SetSystemFont(QWidget& window, int pixelSize);
     // A dialog of a fixed client size with a system menu and a close button only.
     static void SetFixedDialog(QDialog& dialog, int width, int height);

@@ -1,8 +1,8 @@
 // The merge wizard: the rules of "下一步", the pairing of columns, the direct merge and the ASP
 // script, with names that carry quotes and other characters the files may hold.
+#include "Expdb.h"
 #include "AspMergeScript.h"
 #include "DataToolsFixture.h"
-#include "Expdb.h"
 #include "TableMerge.h"
 
 #include <QComboBox>
@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-
-#include <stdexcept>
 
 namespace tarvik {
 
@@ -33,13 +31,7 @@ class Wizard final {
 public:
     Wizard() { m_frm.show(); }
     TExpdbFrm& Form() { return m_frm; }
-    template <typename T> T* Get(const char* name) {
-        T* control = m_frm.findChild<T*>(QString::fromLatin1(name));
-        if (control == nullptr) {
-            throw std::runtime_error(std::string("no control ") + name);
-        }
-        return control;
-    }
+    template <typename T> T* Get(const char* name) { return &Child<T>(m_frm, name); }
     void Click(const char* name) { Get<QAbstractButton>(name)->click(); }
     bool NextEnabled() { return Get<QPushButton>("nBtn")->isEnabled(); }
     void ChooseFiles(const QString& source, const QString& dest) {
@@ -81,7 +73,7 @@ private:
 
 } // namespace
 
-class TestExpdb : public QObject {
+class ExpdbTest : public QObject {
     Q_OBJECT
 
 private:
@@ -365,5 +357,5 @@ private slots:
 
 } // namespace tarvik
 
-QTEST_MAIN(tarvik::TestExpdb)
-#include "TestExpdb.moc"
+QTEST_MAIN(tarvik::ExpdbTest)
+#include "ExpdbTest.moc"

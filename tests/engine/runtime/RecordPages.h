@@ -1,0 +1,22 @@
+// The pages the runtime and CLI tests gather from: numbered list pages of records, each record
+// linking to a detail page, UTF-8 and GBK variants, and a page of links for list-page mode.
+#pragma once
+
+#include "LoopbackSite.h"
+
+#include <string>
+#include <vector>
+
+namespace tarvik::test {
+
+// Records on every list page.
+constexpr int RecordsPerPage = 5;
+
+// The record text of record j on page i: "T<i>-<j>".
+std::string RecordTitle(int page, int record);
+
+// The list pages (/list_<n>.htm, slow), their details (/d/<n>_<j>.htm), the UTF-8 list pages
+// (/u/list_<n>.htm), /full.htm, /quote.htm and /links/index.htm; anything else is 404.
+std::vector<LoopbackPage> RecordPages();
+
+} // namespace tarvik::test

@@ -1,0 +1,62 @@
+// A web site served from 127.0.0.1 inside a test, made of the pages the test gives it; it counts
+// every request per path. Started by the constructor, stopped by the destructor.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tarvik::test {
+
+// What a page answers.
+struct LoopbackReply {
+    std::string body;
+    std::string contentType = "text/html";
+    int status = 200;
+};
+
+// The page that answers every path matching `path` (a regular expression over the whole path);
+// reply gets the match, the path first and then its captured groups, and is called from the
+// server's threads. A slow page answers only after the site's delay.
+struct LoopbackPage {
+    std::string path;
+    std::function<LoopbackReply(const std::vector<std::string>& match)> reply;
+    bool slow = false;
+};
+
+class LoopbackSite final {
+public:
+    // The first page whose path matches answers; a path no page matches gets 404.
+    explicit LoopbackSite(std::vector<LoopbackPage> pages, int delayMs = 0);
+    ~LoopbackSite();
+    LoopbackSite(const LoopbackSite&) = delete;
+    LoopbackSite& operator=(const LoopbackSite&) = delete;
+
+    std::string Base() const; // "http://127.0.0.1:<port>"
+    int Port() const { return m_port; }
+    int Hits(const std::string& path) const;
+    int TotalHits() const;
+    // Makes the slow pages answer only after this many milliseconds (0: at once).
+    void SetDelayMs(int delay);
+
+private:
+    struct Route;
+
+    std::vector<Route> m_routes;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_hits;
+    int m_delayMs;
+};
+
+} // namespace tarvik::test
