@@ -2,7 +2,7 @@
 // times a second and without the log flood; --verbose brings the log lines back; without a
 // terminal the log lines come as before and no terminal control does.
 #include "CliProcess.h"
-#include "LoopbackSite.h"
+#include "RecordPages.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ protected:
     }
     static constexpr int Pages = 24;
 
-    LoopbackSite site;
+    LoopbackSite site{RecordPages()};
     TestApp app;
     std::vector<std::string> ids;
 };
@@ -103,7 +103,7 @@ TEST_F(CliTerminalTest, ProgressLinesAreRedrawnAtMostFourTimesASecondWithoutTheL
     EXPECT_GE(Occurrences(run.screen, "\r\033[1A\033[J"), 1u) << run.screen;
 
     const std::string last = run.screen.substr(run.screen.rfind(DrawStart));
-    const std::string records = std::to_string(Pages * site.PerPage());
+    const std::string records = std::to_string(Pages * RecordsPerPage);
     for (const std::string& id : ids) {
         EXPECT_NE(last.find("[" + id + "] 完成 记录 " + records + " 条 | 页 24/24 | "),
                   std::string::npos)
@@ -118,7 +118,7 @@ TEST_F(CliTerminalTest, ProgressLinesAreRedrawnAtMostFourTimesASecondWithoutTheL
 TEST_F(CliTerminalTest, VerboseAddsTheLogLinesAboveTheProgressLines) {
     const TerminalRun run = RunOnTerminal(app.Dir().string(), {"run", ids[0], "--verbose"});
     ASSERT_EQ(run.exitCode, 0) << run.screen;
-    EXPECT_EQ(Occurrences(run.screen, "找到记录："), std::size_t(Pages * site.PerPage()));
+    EXPECT_EQ(Occurrences(run.screen, "找到记录："), std::size_t(Pages * RecordsPerPage));
     EXPECT_NE(run.screen.find("任务完成！"), std::string::npos);
     EXPECT_GE(Occurrences(run.screen, DrawStart), 2u);
 }
@@ -126,7 +126,7 @@ TEST_F(CliTerminalTest, VerboseAddsTheLogLinesAboveTheProgressLines) {
 TEST_F(CliTerminalTest, WithoutATerminalTheLogLinesComeAndNoTerminalControl) {
     const CliResult run = CliProcess::Run(app.Dir().string(), {"run", ids[0]});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Occurrences(run.err, "找到记录："), std::size_t(Pages * site.PerPage()));
+    EXPECT_EQ(Occurrences(run.err, "找到记录："), std::size_t(Pages * RecordsPerPage));
     EXPECT_NE(run.err.find("任务完成！"), std::string::npos);
     EXPECT_EQ(run.err.find('\033'), std::string::npos);
     EXPECT_EQ(run.err.find('\r'), std::string::npos);
