@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "EditorLook.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 
 #include <QFormLayout>
@@ -86,7 +87,7 @@ void TOptionFrm::okBtnClick() {
                                     m_maxThreads->text().toStdString());
     } catch (const std::runtime_error& error) {
         Prompts::Message(this, QMessageBox::Critical,
-                         QStringLiteral("无法写入选项文件：") + QString::fromUtf8(error.what()));
+                         QString::fromStdString(WithDetail("无法写入选项文件", error.what())));
         return;
     }
     accept();

@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "EditorLook.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "RuleNodeImages.h"
 #include "TRuleEditFrm.h"
@@ -431,7 +432,7 @@ void TTaskEditFrm::OkBtnClick() {
     } catch (const DbError& error) {
         // The save is one transaction: nothing of it stays, and the dialog stays open.
         Prompts::Message(this, QMessageBox::Critical,
-                         QStringLiteral("保存任务失败：") + QString::fromUtf8(error.what()));
+                         QString::fromStdString(WithDetail("保存任务失败", error.what())));
         return;
     }
     accept();

@@ -217,7 +217,11 @@ private slots:
         QString message;
         CloseNextMessageBox(&message);
         wizard.Click("okBtn");
-        QVERIFY(message.contains(QStringLiteral("UNIQUE")));
+        // Chinese first, the database's own words in parentheses.
+        QVERIFY2(message.startsWith(QStringLiteral("操作未能完成（")) &&
+                     message.endsWith(QStringLiteral("）")) &&
+                     message.contains(QStringLiteral("UNIQUE")),
+                 qPrintable(message));
         QVERIFY(wizard.Form().isVisible());
         QCOMPARE(ReadRows(m_dest, "Select title, body From news"),
                  (Rows{{"甲", "一"}, {"乙", "二"}}));

@@ -322,7 +322,9 @@ void TestTaskEditFrm::failedSaveStoresNothing() {
     fixture.Main().Execute("DROP TABLE rules");
     editors.Ok().click();
     QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("保存任务失败：")));
+    QVERIFY2(fixture.messages[0].startsWith(QStringLiteral("保存任务失败（")) &&
+                 fixture.messages[0].endsWith(QStringLiteral("）")),
+             qPrintable(fixture.messages[0]));
     QVERIFY(editors.taskEditor.isVisible());
     QCOMPARE(editors.taskEditor.EditedTaskId(), 0);
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));

@@ -76,7 +76,7 @@ private slots:
         });
         Memo(form, "Memo1")->setPlainText(QStringLiteral("100%"));
         Click(form, "Button2");
-        QCOMPARE(shown, QStringLiteral("Invalid hex digit in URL."));
+        QCOMPARE(shown, QStringLiteral("解码失败（Invalid hex digit in URL）"));
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("a bA"));
     }
 
