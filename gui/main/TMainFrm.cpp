@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -185,6 +186,12 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
 
     m_channel = std::make_unique<ProgressChannel>();
     m_channel->SetHandler([this](const std::string& line) { MsgSndChange(line); });
+    // Shown at once, as the box of a failed database creation is: the operation that posted the
+    // line goes on once it is closed.
+    m_channel->SetErrorHandler([this](const std::string& what) {
+        QMessageBox::critical(this, windowTitle(),
+                              QString::fromStdString(ProgressChannel::HandlingFailedText(what)));
+    });
     m_infoPages = std::make_unique<TDynaPage>(m_tiShow, m_tiSelect);
     m_team = std::make_unique<TTaskTeam>(*m_channel, m_settings);
     m_team->SetPages(m_infoPages.get());
