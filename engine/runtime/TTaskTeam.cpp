@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
@@ -91,6 +93,11 @@ void TTaskTeam::Start(const std::string& id) {
     if (!item || m_closing) {
         return;
     }
+    if (item->task->Pausing()) {
+        // Running it now would release the workers the pause waits for.
+        item->startAfterPause = true;
+        return;
+    }
     TTaskInfo& info = *item->info;
     const int before = info.Status;
     if (before != TaskStatus::Running) {
@@ -113,10 +120,18 @@ void TTaskTeam::Pause(const std::string& id) {
     if (!item || m_closing) {
         return;
     }
+    if (item->task->Pausing()) {
+        // The pause under way completes it; a start asked for meanwhile no longer applies.
+        item->startAfterPause = false;
+        return;
+    }
     LeaveRunning(*item->info);
     item->task->Pause();
     PostStatus(id, TaskStatus::Stopped);
     StartWaiting();
+    if (std::exchange(item->startAfterPause, false)) {
+        Start(id);
+    }
 }
 
 void TTaskTeam::Stop(const std::string& id) {

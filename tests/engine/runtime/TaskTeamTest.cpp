@@ -1,0 +1,76 @@
+// The task team's commands while a pause waits for its workers.
+#include "LineCodes.h"
+#include "LoopbackSite.h"
+#include "TGatherThread.h"
+#include "TeamHarness.h"
+#include "TestApp.h"
+#include "TextSplit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the team is told while the pause waits for the held workers.
+enum class WhilePausing { Start, StartThenPause };
+
+class PausingTaskTest : public ::testing::TestWithParam<WhilePausing> {
+protected:
+    LoopbackSite site;
+    TestApp app;
+};
+
+// A start that comes while a pause waits must neither release the workers the pause holds
+// nor let the pause end on a status of its own over what the run that follows reports.
+TEST_P(PausingTaskTest, CommandsWaitForThePauseAndThenApplyToThePausedTask) {
+    site.SetDelayMs(30);
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    bool pausing = false;
+    std::size_t workersWhilePausing = 0;
+    int runningWhilePausing = -1;
+    harness.channel.SetHandler([&](const std::string& line) {
+        harness.lines.push_back(line);
+        harness.handler.Handle(line);
+        if (!pausing && harness.Task(id).Pausing()) {
+            pausing = true;
+            harness.team.Start(id);
+            if (GetParam() == WhilePausing::StartThenPause) {
+                harness.team.Pause(id);
+            }
+            workersWhilePausing = harness.Task(id).Workers().size();
+            runningWhilePausing = harness.team.RunningCount();
+        }
+    });
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 3; }));
+    harness.team.Pause(id);
+    ASSERT_TRUE(pausing);
+    EXPECT_EQ(workersWhilePausing, 3u);
+    EXPECT_EQ(runningWhilePausing, 0);
+
+    if (GetParam() == WhilePausing::StartThenPause) {
+        EXPECT_EQ(info.Status, TaskStatus::Stopped);
+        EXPECT_EQ(SplitText(harness.LinesWithCode(LineCode::Status).back(), "|")[3], "1");
+        EXPECT_EQ(harness.team.RunningCount(), 0);
+        for (const auto& [workerId, worker] : harness.Task(id).Workers()) {
+            EXPECT_TRUE(worker->Gate().Quiet());
+        }
+        harness.team.Start(id);
+    } else {
+        EXPECT_EQ(info.Status, TaskStatus::Running);
+        EXPECT_EQ(harness.team.RunningCount(), 1);
+        EXPECT_EQ(harness.Task(id).Workers().size(), 6u);
+    }
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(info.Status, TaskStatus::Finished);
+    EXPECT_EQ(SplitText(harness.LinesWithCode(LineCode::Status).back(), "|")[3], "2");
+    EXPECT_EQ(harness.team.RunningCount(), 0);
+    EXPECT_EQ(info.RecordCount.load(), 12 * site.PerPage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PausingTaskTest,
+                         ::testing::Values(WhilePausing::Start, WhilePausing::StartThenPause));
+
+} // namespace
+} // namespace tarvik::test
