@@ -72,10 +72,11 @@ bool TTaskTeam::TimerOn() const {
 void TTaskTeam::SwitchTimer(bool on) {
     m_timerOn = on;
     if (m_timer) {
-        if (on) {
-            m_timer->start();
-        } else {
+        if (!on) {
             m_timer->stop();
+        } else if (!m_timer->isActive()) {
+            // Starting a running timer again would restart its second and lose running time.
+            m_timer->start();
         }
     }
 }

@@ -1,4 +1,5 @@
-// The task team's commands while a pause waits for its workers.
+// The task team's commands while a pause waits for its workers, and its one-second timer, which
+// a further start leaves running in its phase.
 #include "LineCodes.h"
 #include "LoopbackSite.h"
 #include "TGatherThread.h"
@@ -7,6 +8,9 @@
 #include "TextSplit.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -71,6 +75,35 @@ TEST_P(PausingTaskTest, CommandsWaitForThePauseAndThenApplyToThePausedTask) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, PausingTaskTest,
                          ::testing::Values(WhilePausing::Start, WhilePausing::StartThenPause));
+
+TEST(TaskTeamTimerTest, AFurtherStartLeavesTheRunningTimerInItsPhase) {
+    constexpr int Period = 60000; // never fires during the test
+    constexpr int Apart = 300;
+    LoopbackSite site;
+    site.SetDelayMs(50);
+    TestApp app;
+    const std::string first = app.AddTask(TestApp::ListTask(site.Base(), "1", "6"));
+    const std::string second = app.AddTask(TestApp::ListTask(site.Base(), "1", "6"));
+    TeamHarness harness(app);
+    harness.Add(first);
+    harness.Add(second);
+    QTimer timer;
+    timer.setInterval(Period);
+    harness.team.SetTimer(&timer);
+
+    harness.team.Start(first);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    ASSERT_TRUE(timer.isActive());
+    harness.HandleLinesFor(std::chrono::milliseconds(Apart));
+    harness.team.Start(second);
+    ASSERT_TRUE(timer.isActive());
+    // Started before sinceFirst, the timer has at most what is left of its first period;
+    // started again by the second start it would have Apart milliseconds more.
+    EXPECT_LE(timer.remainingTime(), Period - sinceFirst.elapsed() + Apart / 3);
+    ASSERT_TRUE(harness.WaitSettled({first, second}));
+    EXPECT_FALSE(timer.isActive());
+}
 
 } // namespace
 } // namespace tarvik::test
