@@ -1,7 +1,8 @@
-// The task team's commands while a pause waits for its workers, and its one-second timer, which
-// a further start leaves running in its phase.
+// The task team's commands while a pause waits for its workers, its one-second timer, which a
+// further start leaves running in its phase, and the log line of records kept aside.
 #include "LineCodes.h"
 #include "LoopbackSite.h"
+#include "ResultDatabase.h"
 #include "TGatherThread.h"
 #include "TeamHarness.h"
 #include "TestApp.h"
@@ -11,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +106,29 @@ TEST(TaskTeamTimerTest, AFurtherStartLeavesTheRunningTimerInItsPhase) {
     EXPECT_LE(timer.remainingTime(), Period - sinceFirst.elapsed() + Apart / 3);
     ASSERT_TRUE(harness.WaitSettled({first, second}));
     EXPECT_FALSE(timer.isActive());
+}
+
+// Records that a new run's database would replace are kept aside, and the run's log says where.
+TEST(KeptRecordsTest, TheTaskLogNamesTheFileThatHoldsTheRecords) {
+    LoopbackSite site;
+    TestApp app;
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    ASSERT_TRUE(ResultDatabase::Create(app.AppPath(), id, info.Rules));
+    {
+        ResultDatabase earlier(app.AppPath(), id);
+        earlier.AppendUrl("http://127.0.0.1:1/", 0); // nothing expected: "0.0"
+        earlier.AppendRecord({"earlier record", "2024/1/2 3:04:05"});
+    }
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    const std::vector<std::string> log = harness.LogMessages(id);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "原数据库中的记录保存在：Task_" + id + ".kept1.mdb"),
+              log.end());
+    EXPECT_EQ(log.back(), "任务完成！");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(app.AppPath(), id), 2 * site.PerPage());
 }
 
 } // namespace
