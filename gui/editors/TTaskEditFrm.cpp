@@ -9,6 +9,7 @@
 #include "ErrorText.h"
 #include "Prompts.h"
 #include "RuleNodeImages.h"
+#include "SelectionLook.h"
 #include "TRuleEditFrm.h"
 
 #include <QBoxLayout>
@@ -182,6 +183,7 @@ QWidget* TTaskEditFrm::CreateRulePage() {
     m_v1->setHeaderHidden(true);
     m_v1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_v1->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeepSelectionVisible(*m_v1);
     label->setBuddy(m_v1);
     row->addWidget(m_v1, 1);
     auto* commands = new QVBoxLayout;

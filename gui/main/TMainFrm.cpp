@@ -233,8 +233,8 @@ void TMainFrm::CreateActions() {
         auto* action = new QAction(QString::fromUtf8(entry.caption), this);
         const QString name = QLatin1String(entry.name);
         action->setObjectName(name);
+        // A hint is a tool tip only: nothing is ever written to the status bar.
         action->setToolTip(QString::fromUtf8(entry.hint));
-        action->setStatusTip(QString::fromUtf8(entry.hint));
         action->setShortcut(entry.shortcut);
         action->setEnabled(entry.enabled);
         if (entry.glyph) {

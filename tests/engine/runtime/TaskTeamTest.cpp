@@ -1,5 +1,6 @@
 // The task team's commands while a pause waits for its workers, its one-second timer, which a
-// further start leaves running in its phase, and the log line of records kept aside.
+// further start leaves running in its phase, the log line of records kept aside, and the last
+// log line of a worker that ends on a database error.
 #include "LineCodes.h"
 #include "LoopbackSite.h"
 #include "ResultDatabase.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 
+namespace tarvik::test {
 namespace {
 
 // What the team is told while the pause waits for the held workers.
@@ -129,6 +131,34 @@ TEST(KeptRecordsTest, TheTaskLogNamesTheFileThatHoldsTheRecords) {
               log.end());
     EXPECT_EQ(log.back(), "任务完成！");
     EXPECT_EQ(ResultDatabase::CountTaskRecords(app.AppPath(), id), 2 * site.PerPage());
+}
+
+// A worker that ends on a database error says why on its own page.
+TEST(WorkerErrorTest, AWorkerEndingOnADatabaseErrorLogsTheReason) {
+    LoopbackSite site;
+    site.SetDelayMs(30);
+    TestApp app;
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
+    TeamHarness harness(app, 5, 1);
+    TTaskInfo& info = harness.Add(id);
+    std::vector<std::string> lastWords;
+    harness.channel.SetHandler([&](const std::string& line) {
+        harness.lines.push_back(line);
+        if (SplitText(line, "|")[2] == std::to_string(LineCode::WorkerEnded)) {
+            for (const auto& [workerId, worker] : harness.Task(id).Workers()) {
+                lastWords.push_back(worker->LogLines().Last().second);
+            }
+        }
+        harness.handler.Handle(line);
+    });
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 3; }));
+    app.Rows(id, "DROP TABLE data"); // another program spoils the result database
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    ASSERT_EQ(lastWords.size(), 1u);
+    EXPECT_EQ(lastWords[0].rfind("线程出错结束（", 0), 0u) << lastWords[0];
+    EXPECT_NE(lastWords[0].find("data"), std::string::npos) << lastWords[0];
+    EXPECT_EQ(info.Status, TaskStatus::Stopped);
 }
 
 } // namespace

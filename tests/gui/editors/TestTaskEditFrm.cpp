@@ -1,10 +1,12 @@
 // The task editor driven through its controls: the completeness check, key-field marks, the
-// stored order of the rules, and the discarding of gathered data after an edit.
+// stored order of the rules, the discarding of gathered data after an edit, and the rule tree's
+// selection that stays visible.
 #include "EditorFixture.h"
 #include "TRuleEditFrm.h"
 #include "TTaskEditFrm.h"
 #include "TaskEditCommands.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,6 +87,7 @@ private slots:
     void categoryChoicesShowTheTree();
     void unknownCategoryIsKept();
     void failedSaveStoresNothing();
+    void ruleTreeKeepsItsSelectionVisible();
 };
 
 void TestTaskEditFrm::completenessCheck_data() {
@@ -328,6 +331,24 @@ void TestTaskEditFrm::failedSaveStoresNothing() {
     QVERIFY(editors.taskEditor.isVisible());
     QCOMPARE(editors.taskEditor.EditedTaskId(), 0);
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
+}
+
+// On a desktop whose inactive highlight differs (here grey), the rule tree still shows which
+// rule the buttons act on while another control has the focus.
+void TestTaskEditFrm::ruleTreeKeepsItsSelectionVisible() {
+    struct DesktopPalette {
+        const QPalette saved = QApplication::palette();
+        ~DesktopPalette() { QApplication::setPalette(saved); }
+    } desktop;
+    QPalette greyWhenInactive = desktop.saved;
+    greyWhenInactive.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+    QApplication::setPalette(greyWhenInactive);
+    EditorFixture fixture;
+    Editors editors(fixture);
+    const QPalette& colours = editors.Tree().palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        QCOMPARE(colours.color(QPalette::Inactive, role), colours.color(QPalette::Active, role));
+    }
 }
 
 QTEST_MAIN(TestTaskEditFrm)
