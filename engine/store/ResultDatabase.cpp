@@ -9,8 +9,11 @@
 #include "DbFile.h"
 #include "SqlDialect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 namespace tarvik {
 namespace {
@@ -25,9 +28,11 @@ std::unique_ptr<DbConnection> OpenReader(const std::string& appPath, const std::
     return connection;
 }
 
+constexpr std::string_view KeptSuffix = ".mdb";
+
 std::string KeptName(const std::string& appPath, const std::string& taskId, int n) {
     return appPath + "data/Task_" + SqlDialect::IdText(taskId) + ".kept" + std::to_string(n) +
-           ".mdb";
+           std::string(KeptSuffix);
 }
 
 // The first N for which "Task_<id>.kept<N>.mdb" is not taken yet.
@@ -154,8 +159,22 @@ void ResultDatabase::Delete(const std::string& appPath, const std::string& taskI
     } catch (const DbError&) { // not an id: there is no such file
         return;
     }
-    for (int n = 1; DbFile::Exists(KeptName(appPath, taskId, n)); ++n) {
-        DbFile::Remove(KeptName(appPath, taskId, n));
+    // Every kept file, also beyond a number the user removed by hand.
+    const std::string prefix = "Task_" + SqlDialect::IdText(taskId) + ".kept";
+    std::vector<std::filesystem::path> kept;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(AppSettings::NativePath(appPath + "data"), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > prefix.size() + KeptSuffix.size() && name.starts_with(prefix) &&
+            name.ends_with(KeptSuffix) &&
+            std::all_of(name.begin() + prefix.size(), name.end() - KeptSuffix.size(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            kept.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& file : kept) {
+        DbFile::Remove(file.string());
     }
 }
 

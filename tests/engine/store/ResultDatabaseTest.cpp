@@ -282,10 +282,14 @@ TEST(ResultDatabase, TheSameRecordsAreKeptOnceAndGoWithTheTasksDatabase) {
     run("41", "2024/1/2 3:04:08");
     run("41", "2024/1/2 3:04:09");
     ASSERT_TRUE(DbFile::Exists(fixture.DataFile("Task_41.kept1.mdb")));
+    // One more kept by an older version, past a number removed by hand.
+    std::filesystem::copy_file(fixture.DataFile("Task_4.kept1.mdb"),
+                               fixture.DataFile("Task_4.kept3.mdb"));
 
     ResultDatabase::Delete(fixture.AppPath(), "4");
     EXPECT_FALSE(DbFile::Exists(ResultDatabase::FilePath(fixture.AppPath(), "4")));
     EXPECT_FALSE(DbFile::Exists(fixture.DataFile("Task_4.kept1.mdb")));
+    EXPECT_FALSE(DbFile::Exists(fixture.DataFile("Task_4.kept3.mdb")));
     EXPECT_TRUE(DbFile::Exists(fixture.DataFile("Task_41.kept1.mdb"))); // another task's
 }
 
