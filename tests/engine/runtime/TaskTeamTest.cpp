@@ -87,12 +87,14 @@ TEST(TaskTeamTimerTest, AFurtherStartLeavesTheRunningTimerInItsPhase) {
     LoopbackSite site;
     site.SetDelayMs(50);
     TestApp app;
-    const std::string first = app.AddTask(TestApp::ListTask(site.Base(), "1", "6"));
+    // Long enough for the first task to run still when the second starts.
+    const std::string first = app.AddTask(TestApp::ListTask(site.Base(), "1", "40"));
     const std::string second = app.AddTask(TestApp::ListTask(site.Base(), "1", "6"));
     TeamHarness harness(app);
-    harness.Add(first);
+    TTaskInfo& firstInfo = harness.Add(first);
     harness.Add(second);
     QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer); // a coarse one may move its end by 5 %
     timer.setInterval(Period);
     harness.team.SetTimer(&timer);
 
@@ -101,6 +103,7 @@ TEST(TaskTeamTimerTest, AFurtherStartLeavesTheRunningTimerInItsPhase) {
     sinceFirst.start();
     ASSERT_TRUE(timer.isActive());
     harness.HandleLinesFor(std::chrono::milliseconds(Apart));
+    ASSERT_EQ(firstInfo.Status, TaskStatus::Running);
     harness.team.Start(second);
     ASSERT_TRUE(timer.isActive());
     // Started before sinceFirst, the timer has at most what is left of its first period;
