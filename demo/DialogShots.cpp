@@ -22,7 +22,7 @@ constexpr int SettleMs = 400;
 // Runs command, which opens a modal window, saves the screen once it is up and closes it.
 bool ShootModal(const std::function<void()>& command, const QString& file) {
     bool saved = false;
-    QTimer::singleShot(SettleMs, [&saved, file] {
+    QTimer::singleShot(SettleMs, qApp, [&saved, file] {
         QWidget* modal = QApplication::activeModalWidget();
         saved = modal != nullptr && QGuiApplication::primaryScreen()->grabWindow(0).save(file);
         if (modal != nullptr) {
