@@ -92,10 +92,14 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
         handler.Handle(line);
         view.PrintLogEntry(line);
     });
+    channel.SetErrorHandler([&](const std::string& what) { view.HandlingFailed(what); });
     // Lines that come while the team ends its threads find no handler of this scope.
     struct HandlerReset {
         ProgressChannel& channel;
-        ~HandlerReset() { channel.SetHandler({}); }
+        ~HandlerReset() {
+            channel.SetHandler({});
+            channel.SetErrorHandler({});
+        }
     } handlerReset{channel};
     QTimer timer;
     timer.setInterval(TimerPeriodMs);

@@ -2,6 +2,7 @@
 #include "RunView.h"
 
 #include "LineCodes.h"
+#include "ProgressChannel.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TTaskTeam.h"
@@ -188,6 +189,10 @@ void RunView::RecordCountChanged(const std::string&, const std::string&) {}
 void RunView::CreationFailed(const std::string& taskId) {
     m_creationFailed = true;
     PrintLine(std::string(CreationFailedMessage) + " (" + taskId + ")");
+}
+
+void RunView::HandlingFailed(const std::string& what) {
+    PrintLine(ProgressChannel::HandlingFailedText(what));
 }
 
 } // namespace tarvik

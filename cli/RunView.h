@@ -37,6 +37,8 @@ public:
     void RecordCountChanged(const std::string& taskId, const std::string& count) override;
     void CreationFailed(const std::string& taskId) override;
     void LineHandled() override {}
+    // A line whose handling threw: the error is printed and the run goes on.
+    void HandlingFailed(const std::string& what);
 
 private:
     // Where a task stood when this run started it, for its rates.

@@ -3,6 +3,8 @@
 // keeps the delivery rules at a fraction of a blocking queued signal's cost.
 #include "ProgressChannel.h"
 
+#include "ErrorText.h"
+
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -51,6 +53,14 @@ void ProgressChannel::Wake() {
 
 void ProgressChannel::SetHandler(Handler handler) {
     m_handler = std::move(handler);
+}
+
+std::string ProgressChannel::HandlingFailedText(const std::string& what) {
+    return WithDetail("处理任务消息时出错", what);
+}
+
+void ProgressChannel::SetErrorHandler(ErrorHandler handler) {
+    m_errorHandler = std::move(handler);
 }
 
 bool ProgressChannel::OnOwnerThread() const {
@@ -112,8 +122,17 @@ void ProgressChannel::Drain() {
 }
 
 void ProgressChannel::Handle(const std::string& line) {
-    if (m_handler) {
+    if (!m_handler) {
+        return;
+    }
+    // An exception must not reach the poster's release nor the operation that posted on this
+    // thread (a stop that still has waiting tasks to start).
+    try {
         m_handler(line);
+    } catch (const std::exception& error) {
+        if (m_errorHandler) {
+            m_errorHandler(error.what());
+        }
     }
 }
 

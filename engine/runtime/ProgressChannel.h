@@ -18,6 +18,10 @@ namespace tarvik {
 class ProgressChannel final {
 public:
     using Handler = std::function<void(const std::string& line)>;
+    using ErrorHandler = std::function<void(const std::string& what)>;
+
+    // What the window and tarvik-cli say when a handling failed, the thrown text in parentheses.
+    static std::string HandlingFailedText(const std::string& what);
 
     // The constructing thread becomes the owning thread; it must run a Qt event loop (the
     // application's, a modal box's or WaitUntil's) for lines of other threads to arrive.
@@ -26,8 +30,13 @@ public:
     ProgressChannel(const ProgressChannel&) = delete;
     ProgressChannel& operator=(const ProgressChannel&) = delete;
 
-    // The handler runs on the owning thread and must not throw: it is called from the event loop.
+    // The handler runs on the owning thread. A line counts as handled also when the handler
+    // throws: its poster is released, the operation that posted it goes on, and what was thrown
+    // goes to the error handler.
     void SetHandler(Handler handler);
+    // Runs on the owning thread with the text of each exception a handling threw; none by
+    // default. It must not throw.
+    void SetErrorHandler(ErrorHandler handler);
 
     // From the owning thread the line is handled at once, also inside another handling. From
     // any other thread it is queued and the call returns once the owning thread has handled it.
@@ -55,6 +64,7 @@ private:
 
     std::thread::id m_owner;
     Handler m_handler;
+    ErrorHandler m_errorHandler;
     std::mutex m_mutex;
     std::deque<Pending*> m_queue;
     bool m_wakePending = false;

@@ -14,6 +14,11 @@
 
 namespace tarvik {
 
+namespace {
+// The short date of a simplified-Chinese system.
+constexpr const char* ShortDateFormat = "yyyy/M/d";
+} // namespace
+
 std::string NowText() {
     // Local time is read through the C library's time zone state, which every thread shares
     // and which looks the zone file up again on each reading; every record wants the time
@@ -25,11 +30,20 @@ std::string NowText() {
     std::lock_guard lock(clockMutex);
     if (now != madeFor) {
         made = QDateTime::fromSecsSinceEpoch(now)
-                   .toString(QStringLiteral("yyyy/M/d H:mm:ss"))
+                   .toString(QLatin1String(ShortDateFormat) + QStringLiteral(" H:mm:ss"))
                    .toStdString();
         madeFor = now;
     }
     return made;
+}
+
+std::string ShortDateOf(std::string_view compilerDate) {
+    const QDate date =
+        QDate::fromString(QString::fromLatin1(compilerDate.data(), qsizetype(compilerDate.size()))
+                              .simplified(),
+                          QStringLiteral("MMM d yyyy"));
+    return date.isValid() ? date.toString(QLatin1String(ShortDateFormat)).toStdString()
+                          : std::string();
 }
 
 std::string ProgressText(std::int64_t found, std::int64_t expected) {

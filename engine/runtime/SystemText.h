@@ -11,6 +11,10 @@ namespace tarvik {
 // Short date, a blank and the long time: "2024/3/7 9:05:01".
 std::string NowText();
 
+// The compiler's date ("Jan 12 2025", "Feb  3 2026") as the short date ("2025/1/12"); ""
+// for a text that is no such date.
+std::string ShortDateOf(std::string_view compilerDate);
+
 // Found records × 100 / expected records in the "%n" form (33.33, 1,250.00). Nothing expected
 // gives "0.0", the text the task list derives from such a result database.
 std::string ProgressText(std::int64_t found, std::int64_t expected);

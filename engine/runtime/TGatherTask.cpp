@@ -9,8 +9,13 @@
 #include "TInitTaskThread.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tarvik {
+
+namespace {
+constexpr const char* KeptFileMessage = "原数据库中的记录保存在：";
+} // namespace
 
 TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings)
     : m_settings(settings), m_shared(info, channel, settings.AppPath()) {
@@ -98,6 +103,12 @@ void TGatherTask::Run() {
         }
     }
     WriteLog(LineCode::LogCompleted, "正在初始化任务 .. 完成！");
+    if (!m_keptFile.empty()) {
+        // Written here: the log of the run starts over once the new database is seeded.
+        WriteLog(LineCode::LogAppended,
+                 KeptFileMessage + std::filesystem::path(m_keptFile).filename().string());
+        m_keptFile.clear();
+    }
     WriteLog(LineCode::LogAppended, "正在启动线程 ..");
     StartWorkers();
     WriteLog(LineCode::LogCompleted, "正在启动线程 .. 成功！");
@@ -133,7 +144,7 @@ int TGatherTask::PrepareDatabase() {
     m_shared.Db.Close();
     bool created = false;
     try {
-        created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules);
+        created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules, &m_keptFile);
     } catch (const std::exception&) {
         created = false;
     }

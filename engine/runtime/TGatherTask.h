@@ -62,6 +62,8 @@ private:
     std::vector<std::unique_ptr<TGatherThread>> m_threads;
     std::unique_ptr<TInitTaskThread> m_seeder;
     bool m_pausing = false;
+    // The file that holds the records of a replaced database, until the run's log names it.
+    std::string m_keptFile;
 };
 
 } // namespace tarvik

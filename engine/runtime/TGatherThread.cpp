@@ -3,6 +3,7 @@
 
 #include "CodePage.h"
 #include "DbTransaction.h"
+#include "ErrorText.h"
 #include "LineCodes.h"
 #include "PageFetcher.h"
 #include "RecordExtractor.h"
@@ -11,6 +12,10 @@
 #include <unistd.h>
 
 namespace tarvik {
+
+namespace {
+constexpr const char* EndedOnErrorMessage = "线程出错结束";
+} // namespace
 
 TGatherThread::TGatherThread(TaskShared& task, RuleList rules)
     : m_task(task), m_rules(std::move(rules)) {
@@ -36,11 +41,14 @@ bool TGatherThread::Stopping() const {
 
 void TGatherThread::ThreadMain() {
     if (m_gate.Pass()) {
+        // A database error (or any other) ends this worker only; the lock is released by its
+        // guard and the page stays taken for this run. The worker's page says why it ended.
         try {
             Execute();
+        } catch (const std::exception& error) {
+            WriteLog(LineCode::LogAppended, WithDetail(EndedOnErrorMessage, error.what()), {});
         } catch (...) {
-            // A database error (or any other) ends this worker only; the lock is released
-            // by its guard and the page stays taken for this run.
+            WriteLog(LineCode::LogAppended, EndedOnErrorMessage, {});
         }
         SettleDatabase();
     }

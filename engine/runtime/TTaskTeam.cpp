@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace tarvik {
 
 namespace {
@@ -70,10 +72,11 @@ bool TTaskTeam::TimerOn() const {
 void TTaskTeam::SwitchTimer(bool on) {
     m_timerOn = on;
     if (m_timer) {
-        if (on) {
-            m_timer->start();
-        } else {
+        if (!on) {
             m_timer->stop();
+        } else if (!m_timer->isActive()) {
+            // Starting a running timer again would restart its second and lose running time.
+            m_timer->start();
         }
     }
 }
@@ -89,6 +92,11 @@ void TTaskTeam::LeaveRunning(TTaskInfo& info) {
 void TTaskTeam::Start(const std::string& id) {
     Item* item = FindItem(id);
     if (!item || m_closing) {
+        return;
+    }
+    if (item->task->Pausing()) {
+        // Running it now would release the workers the pause waits for.
+        item->startAfterPause = true;
         return;
     }
     TTaskInfo& info = *item->info;
@@ -113,10 +121,18 @@ void TTaskTeam::Pause(const std::string& id) {
     if (!item || m_closing) {
         return;
     }
+    if (item->task->Pausing()) {
+        // The pause under way completes it; a start asked for meanwhile no longer applies.
+        item->startAfterPause = false;
+        return;
+    }
     LeaveRunning(*item->info);
     item->task->Pause();
     PostStatus(id, TaskStatus::Stopped);
     StartWaiting();
+    if (std::exchange(item->startAfterPause, false)) {
+        Start(id);
+    }
 }
 
 void TTaskTeam::Stop(const std::string& id) {

@@ -58,6 +58,8 @@ private:
         std::string id;
         std::unique_ptr<TTaskInfo> info;
         std::unique_ptr<TGatherTask> task;
+        // A start that came while the task was pausing; it applies once the pause completed.
+        bool startAfterPause = false;
     };
 
     Item* FindItem(const std::string& id);

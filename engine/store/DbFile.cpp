@@ -2,6 +2,7 @@
 #include "DbFile.h"
 
 #include "AppSettings.h"
+#include "OpenDbFiles.h"
 
 #include <filesystem>
 #include <system_error>
@@ -25,6 +26,9 @@ bool DbFile::CopyOver(const std::string& source, const std::string& target) {
     // The copy is made beside the target and renamed over it, so that a failed copy leaves no
     // half-written file and a reader that still has the old file open keeps reading the old one.
     const std::filesystem::path to = AppSettings::NativePath(target);
+    if (OpenDbFiles::Contains(to.string())) {
+        return false; // replaced, it would leave its connection writing to the unlinked file
+    }
     std::error_code ignored;
     if (std::filesystem::exists(to, ignored) &&
         (std::filesystem::status(to, ignored).permissions() &

@@ -9,8 +9,11 @@
 #include "DbFile.h"
 #include "SqlDialect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 namespace tarvik {
 namespace {
@@ -25,30 +28,59 @@ std::unique_ptr<DbConnection> OpenReader(const std::string& appPath, const std::
     return connection;
 }
 
-// "Task_<id>.kept<N>.mdb" beside the task's file, for the first N not yet taken.
-std::string FreeKeptName(const std::string& appPath, const std::string& taskId) {
-    for (int n = 1;; ++n) {
-        const std::string name =
-            appPath + "data/Task_" + taskId + ".kept" + std::to_string(n) + ".mdb";
-        if (!DbFile::Exists(name)) {
-            return name;
+constexpr std::string_view KeptSuffix = ".mdb";
+
+std::string KeptName(const std::string& appPath, const std::string& taskId, int n) {
+    return appPath + "data/Task_" + SqlDialect::IdText(taskId) + ".kept" + std::to_string(n) +
+           std::string(KeptSuffix);
+}
+
+// The first N for which "Task_<id>.kept<N>.mdb" is not taken yet.
+int FreeKeptNumber(const std::string& appPath, const std::string& taskId) {
+    int n = 1;
+    while (DbFile::Exists(KeptName(appPath, taskId, n))) {
+        ++n;
+    }
+    return n;
+}
+
+// The rule values of every record in order, without the automatic ID and the time of gathering,
+// which differ between two runs that found the same records.
+std::vector<std::vector<std::string>> RecordValues(const std::string& appPath,
+                                                   const std::string& path) {
+    std::vector<std::vector<std::string>> records;
+    const auto query = OpenReader(appPath, path)->OpenQuery("Select * From data order by ID");
+    for (; !query->Eof(); query->Next()) {
+        std::vector<std::string>& values = records.emplace_back();
+        for (int i = 1; i + 1 < query->FieldCount(); ++i) {
+            values.push_back(query->Field(i).AsText());
         }
     }
+    return records;
 }
 
 // Keeps an old file whose progress reads "0.0" while `data` holds records: renamed aside
-// instead of being replaced. Returns the new name, or "" when nothing was kept.
+// instead of being replaced, unless the file kept last holds the same records (a task whose
+// counting rule never matches gathers them again at every start). Returns the file that holds
+// the records, or "" when there was nothing to keep or it could not be kept.
 std::string KeepUnprogressedRecords(const std::string& appPath, const std::string& taskId) {
     const std::string path = ResultDatabase::FilePath(appPath, taskId);
+    const int free = FreeKeptNumber(appPath, taskId);
     try {
         if (ResultDatabase::TaskProgressText(appPath, taskId) != ResultDatabase::NoProgress ||
             ResultDatabase::CountTaskRecords(appPath, taskId) == 0) {
             return {};
         }
+        if (free > 1) {
+            const std::string last = KeptName(appPath, taskId, free - 1);
+            if (RecordValues(appPath, path) == RecordValues(appPath, last)) {
+                return last;
+            }
+        }
     } catch (const DbError&) {
         return {}; // no readable `data` or `urls`: there are no records to keep
     }
-    const std::string kept = FreeKeptName(appPath, taskId);
+    const std::string kept = KeptName(appPath, taskId, free);
     std::error_code error;
     std::filesystem::rename(AppSettings::NativePath(path), AppSettings::NativePath(kept), error);
     return error ? std::string() : kept;
@@ -125,6 +157,24 @@ void ResultDatabase::Delete(const std::string& appPath, const std::string& taskI
     try {
         DbFile::Remove(FilePath(appPath, taskId));
     } catch (const DbError&) { // not an id: there is no such file
+        return;
+    }
+    // Every kept file, also beyond a number the user removed by hand.
+    const std::string prefix = "Task_" + SqlDialect::IdText(taskId) + ".kept";
+    std::vector<std::filesystem::path> kept;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(AppSettings::NativePath(appPath + "data"), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > prefix.size() + KeptSuffix.size() && name.starts_with(prefix) &&
+            name.ends_with(KeptSuffix) &&
+            std::all_of(name.begin() + prefix.size(), name.end() - KeptSuffix.size(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            kept.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& file : kept) {
+        DbFile::Remove(file.string());
     }
 }
 

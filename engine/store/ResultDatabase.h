@@ -37,7 +37,8 @@ public:
     // Copies the template over the task's file and runs the creation statement. False when the
     // copy fails or the statement is rejected (the copied file then stays, without `data`).
     // An old file whose progress reads "0.0" while its `data` holds records is not lost: it is
-    // first renamed to "Task_<id>.kept<N>.mdb" (the first free N), whose path goes to keptFile.
+    // first renamed to "Task_<id>.kept<N>.mdb" (the first free N), unless the last kept file
+    // holds the same records; the path of the file holding them goes to keptFile.
     // The task's own ResultDatabase must be closed first.
     static bool Create(const std::string& appPath, const std::string& taskId, const RuleList& rules,
                        std::string* keptFile = nullptr);
@@ -48,7 +49,8 @@ public:
     // "0.0" when the file does not exist or a sum of `urls` is not above 0, else
     // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00").
     static std::string TaskProgressText(const std::string& appPath, const std::string& taskId);
-    // Removes the file (and its journal files); a missing or busy file is ignored.
+    // Removes the file and the files kept from it (and their journal files); a missing or busy
+    // file is ignored.
     static void Delete(const std::string& appPath, const std::string& taskId);
 
     // A number with two decimals and "," between thousands: 1250 -> "1,250.00".

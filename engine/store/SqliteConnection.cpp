@@ -142,6 +142,10 @@ void SqliteConnection::Open() {
         Close();
         throw;
     }
+    m_fileKey = OpenDbFiles::KeyOf(path);
+    if (m_fileKey) {
+        OpenDbFiles::Add(*m_fileKey);
+    }
 }
 
 void SqliteConnection::Close() {
@@ -150,6 +154,10 @@ void SqliteConnection::Close() {
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+    }
+    if (m_fileKey) {
+        OpenDbFiles::Remove(*m_fileKey);
+        m_fileKey.reset();
     }
     m_transactionDepth = 0;
 }

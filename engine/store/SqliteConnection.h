@@ -3,8 +3,10 @@
 #pragma once
 
 #include "DbConnection.h"
+#include "OpenDbFiles.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -52,6 +54,8 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
     int m_transactionDepth = 0;
+    // The open file, as the list of open files knows it.
+    std::optional<OpenDbFiles::Key> m_fileKey;
 };
 
 } // namespace tarvik

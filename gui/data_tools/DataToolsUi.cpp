@@ -1,6 +1,8 @@
 // File dialogs and the error box of the data windows.
 #include "DataToolsUi.h"
 
+#include "ErrorText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -33,7 +35,7 @@ QString DataToolsUi::RunFileDialog(QFileDialog* dialog) {
 
 void DataToolsUi::ShowError(QWidget* parent, const std::exception& error) {
     QMessageBox::critical(parent, QApplication::applicationDisplayName(),
-                          QString::fromUtf8(error.what()));
+                          QString::fromStdString(WithDetail("操作未能完成", error.what())));
 }
 
 } // namespace tarvik

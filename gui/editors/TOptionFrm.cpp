@@ -2,6 +2,7 @@
 #include "TOptionFrm.h"
 
 #include "AppSettings.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "WindowLook.h"
 
@@ -86,7 +87,7 @@ void TOptionFrm::okBtnClick() {
                                     m_maxThreads->text().toStdString());
     } catch (const std::runtime_error& error) {
         Prompts::Message(this, QMessageBox::Critical,
-                         QStringLiteral("无法写入选项文件：") + QString::fromUtf8(error.what()));
+                         QString::fromStdString(WithDetail("无法写入选项文件", error.what())));
         return;
     }
     accept();

@@ -5,9 +5,11 @@
 #include "CategoryChoices.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "RuleNodeImages.h"
 #include "RuleRows.h"
+#include "SelectionLook.h"
 #include "TRuleEditFrm.h"
 #include "TaskLib.h"
 #include "WindowLook.h"
@@ -183,6 +185,7 @@ QWidget* TTaskEditFrm::CreateRulePage() {
     m_v1->setHeaderHidden(true);
     m_v1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_v1->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeepSelectionVisible(*m_v1);
     label->setBuddy(m_v1);
     row->addWidget(m_v1, 1);
     auto* commands = new QVBoxLayout;
@@ -410,7 +413,7 @@ void TTaskEditFrm::OkBtnClick() {
     } catch (const DbError& error) {
         // The save is one transaction: nothing of it stays, and the dialog stays open.
         Prompts::Message(this, QMessageBox::Critical,
-                         QStringLiteral("保存任务失败：") + QString::fromUtf8(error.what()));
+                         QString::fromStdString(WithDetail("保存任务失败", error.what())));
         return;
     }
     accept();

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "DbFile.h"
 #include "DbTransaction.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "TaskFiles.h"
 #include "TaskLib.h"
@@ -41,8 +42,8 @@ bool TaskFileCommands::SaveToFile(QWidget* parent, const std::string& appPath, D
         result = TaskFiles::SaveTask(appPath, mainDb, taskId, fileName);
     } catch (const DbError& error) {
         DbFile::Remove(fileName);
-        ShowError(parent, QString::fromStdString(TaskFiles::CreateFailedMessage(fileName)) +
-                              QLatin1Char('\n') + QString::fromUtf8(error.what()));
+        ShowError(parent, QString::fromStdString(
+                              WithDetail(TaskFiles::CreateFailedMessage(fileName), error.what())));
         return false;
     }
     switch (result) {
@@ -72,9 +73,9 @@ std::string TaskFileCommands::OpenFile(QWidget* parent, DbConnection& mainDb,
         transaction.Commit();
         return id;
     } catch (const DbError& error) {
-        ShowError(parent, QStringLiteral("打开任务文件：[") + QString::fromStdString(fileName) +
-                              QStringLiteral("]失败，它不是有效的任务文件！\n") +
-                              QString::fromUtf8(error.what()));
+        ShowError(parent, QString::fromStdString(WithDetail("打开任务文件：[" + fileName +
+                                                                "]失败，它不是有效的任务文件！",
+                                                            error.what())));
         return {};
     }
 }
@@ -86,7 +87,7 @@ std::string TaskFileCommands::Copy_TaskExecute(QWidget* parent, DbConnection& ma
     try {
         return TaskFiles::CopyTask(mainDb, taskId, name.toStdString());
     } catch (const DbError& error) {
-        ShowError(parent, QStringLiteral("复制任务失败：") + QString::fromUtf8(error.what()));
+        ShowError(parent, QString::fromStdString(WithDetail("复制任务失败", error.what())));
         return {};
     }
 }

@@ -5,6 +5,7 @@
 #include "Categories.h"
 #include "CategoryChoices.h"
 #include "DbError.h"
+#include "ErrorText.h"
 #include "Prompts.h"
 #include "WindowLook.h"
 
@@ -153,7 +154,7 @@ void TtaskTypeFrm::okBtnClick() {
         StoreCategory();
     } catch (const DbError& error) {
         Prompts::Message(this, QMessageBox::Critical,
-                         QStringLiteral("保存任务类别失败：") + QString::fromUtf8(error.what()));
+                         QString::fromStdString(WithDetail("保存任务类别失败", error.what())));
         return;
     }
     accept();

@@ -3,6 +3,7 @@
 
 #include "ArtWork.h"
 #include "MakerLinks.h"
+#include "SystemText.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -62,7 +63,9 @@ TAboutFrm::TAboutFrm(QWidget* parent)
     product->setFont(font);
     product->setStyleSheet(QStringLiteral("color: red;"));
 
-    auto* built = new QLabel(QStringLiteral("构建日期：%1").arg(QLatin1String(__DATE__)), this);
+    auto* built = new QLabel(
+        QStringLiteral("构建日期：") + QString::fromStdString(ShortDateOf(__DATE__)), this);
+    built->setObjectName(QStringLiteral("BuildDate"));
 
     m_goWeb = MakeLink(QStringLiteral("goWeb"), QLatin1String(MakerLinks::HomePage),
                        QStringLiteral("访问Tarvik网站"), this);

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -186,6 +187,12 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
 
     m_channel = std::make_unique<ProgressChannel>();
     m_channel->SetHandler([this](const std::string& line) { MsgSndChange(line); });
+    // Shown at once, as the box of a failed database creation is: the operation that posted the
+    // line goes on once it is closed.
+    m_channel->SetErrorHandler([this](const std::string& what) {
+        QMessageBox::critical(this, windowTitle(),
+                              QString::fromStdString(ProgressChannel::HandlingFailedText(what)));
+    });
     m_infoPages = std::make_unique<TDynaPage>(m_tiShow, m_tiSelect);
     m_team = std::make_unique<TTaskTeam>(*m_channel, m_settings);
     m_team->SetPages(m_infoPages.get());
@@ -227,8 +234,8 @@ void TMainFrm::CreateActions() {
         auto* action = new QAction(QString::fromUtf8(entry.caption), this);
         const QString name = QLatin1String(entry.name);
         action->setObjectName(name);
+        // A hint is a tool tip only: nothing is ever written to the status bar.
         action->setToolTip(QString::fromUtf8(entry.hint));
-        action->setStatusTip(QString::fromUtf8(entry.hint));
         action->setShortcut(entry.shortcut);
         action->setEnabled(entry.enabled);
         if (entry.glyph) {

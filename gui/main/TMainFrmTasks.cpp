@@ -30,6 +30,24 @@ QString Utf8(const std::string& text) {
 const char* const TaskActionNames[] = {"StartTask", "PauseTask",  "DeleteTask", "RStartTask",
                                        "EditTask",  "viewReport", "Save_Task",  "Copy_Task"};
 
+// An entry of the list's pop-up that stands for a shared action: its caption, picture, shortcut
+// and state, and choosing it runs the action. Hiding the entry leaves the action alone.
+void AddPopupEntry(QMenu* menu, const char* name, QAction* shared) {
+    auto* entry = new QAction(menu);
+    entry->setObjectName(QLatin1String(name));
+    entry->setShortcutContext(Qt::WidgetShortcut); // the window's action owns the shortcut
+    const auto follow = [entry, shared] {
+        entry->setText(shared->text());
+        entry->setIcon(shared->icon());
+        entry->setShortcut(shared->shortcut());
+        entry->setEnabled(shared->isEnabled());
+    };
+    follow();
+    QObject::connect(shared, &QAction::changed, entry, follow);
+    QObject::connect(entry, &QAction::triggered, shared, &QAction::trigger);
+    menu->addAction(entry);
+}
+
 } // namespace
 
 void TMainFrm::SetConnection(DbConnection* connection) {
@@ -76,28 +94,30 @@ void TMainFrm::ConnectTaskCommands() {
 
     m_popupMenu2 = new QMenu(this);
     m_popupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    const auto add = [this](const char* action) {
-        m_popupMenu2->addAction(Action(QLatin1String(action)));
+    const auto add = [this](const char* entry, const char* action) {
+        AddPopupEntry(m_popupMenu2, entry, Action(QLatin1String(action)));
     };
-    for (const char* action : {"NewTask", "Open_Task", "Save_Task", "Copy_Task"}) {
-        add(action);
-    }
+    add("N5", "NewTask");
+    add("O1", "Open_Task");
+    add("S4", "Save_Task");
+    add("C4", "Copy_Task");
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N9"));
     QAction* restore = m_popupMenu2->addAction(QStringLiteral("还原(&U)"));
     restore->setObjectName(QStringLiteral("MI_RESTORE"));
     restore->setParent(this);
     connect(restore, &QAction::triggered, this, [this] { MI_RESTOREClick(); });
-    for (const char* action : {"StartTask", "PauseTask", "DeleteTask", "RStartTask"}) {
-        add(action);
-    }
+    add("S2", "StartTask");
+    add("P2", "PauseTask");
+    add("D2", "DeleteTask");
+    add("R1", "RStartTask");
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N10"));
-    for (const char* action : {"StartAllTask", "PauseAllTask", "DeleteAllTask"}) {
-        add(action);
-    }
+    add("A2", "StartAllTask");
+    add("B2", "PauseAllTask");
+    add("C2", "DeleteAllTask");
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N12"));
-    add("EditTask");
-    add("viewReport");
-    m_popupMenu2->setDefaultAction(Action(QStringLiteral("viewReport")));
+    add("E2", "EditTask");
+    add("V4", "viewReport");
+    m_popupMenu2->setDefaultAction(m_popupMenu2->findChild<QAction*>(QStringLiteral("V4")));
 }
 
 void TMainFrm::LoadTaskList(int nodeId, bool force) {
@@ -227,8 +247,9 @@ void TMainFrm::PopupMenu2Popup(const QPoint& position) {
     for (QAction* item : m_popupMenu2->actions()) {
         item->setVisible(!inBin);
     }
-    Action(QStringLiteral("DeleteTask"))->setVisible(true);
-    Action(QStringLiteral("EditTask"))->setVisible(true);
+    for (const char* entry : {"D2", "E2"}) {
+        m_popupMenu2->findChild<QAction*>(QLatin1String(entry))->setVisible(true);
+    }
     QAction* restore = findChild<QAction*>(QStringLiteral("MI_RESTORE"));
     restore->setVisible(inBin);
     UpdateTaskActions();

@@ -1,6 +1,7 @@
 // Catches what escapes an event handler, as the system's top-level error handler does.
 #include "TarvikApplication.h"
 
+#include "ErrorText.h"
 #include "WindowLook.h"
 
 #include <QLibraryInfo>
@@ -31,7 +32,7 @@ bool TarvikApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         QMessageBox::critical(activeWindow(), applicationDisplayName(),
-                              QString::fromUtf8(error.what()));
+                              QString::fromStdString(WithDetail("程序出错", error.what())));
     }
     return false;
 }

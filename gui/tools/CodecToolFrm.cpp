@@ -2,6 +2,7 @@
 #include "CodecToolFrm.h"
 
 #include "CodePage.h"
+#include "ErrorText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -104,7 +105,7 @@ void TCodecToolFrm::Button2Click() {
         decoded = Decode(SourceBytes());
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(),
-                              QString::fromUtf8(error.what()) + QLatin1Char('.'));
+                              QString::fromStdString(WithDetail("解码失败", error.what())));
         return;
     }
     ShowResult(decoded);

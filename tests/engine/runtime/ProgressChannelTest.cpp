@@ -9,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace tarvik {
@@ -152,6 +153,46 @@ TEST(ProgressChannelTest, WorkerLogReadWhileItsPosterWaitsAndCodeEightAfterCodeO
     worker.join();
     const std::vector<std::string> expected = {"3|42|1| entry", "3|42|8| changed after the post"};
     EXPECT_EQ(read, expected);
+}
+
+// A handler that throws (a status whose date cannot be written to the main database) must not
+// keep its poster waiting nor cut short the operation that posted on the owning thread.
+TEST(ProgressChannelTest, AThrowingHandlerReleasesEveryPosterAndReportsEachError) {
+    constexpr int Threads = 3;
+    constexpr int LinesPerThread = 40;
+    ProgressChannel channel;
+    int handled = 0;
+    channel.SetHandler([&](const std::string& line) {
+        ++handled;
+        if (SplitText(line, "|")[2] == "3") {
+            throw std::runtime_error("database is locked");
+        }
+    });
+    std::vector<std::string> errors;
+    channel.SetErrorHandler([&](const std::string& what) { errors.push_back(what); });
+    std::atomic<int> finished{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < Threads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int n = 0; n < LinesPerThread; ++n) {
+                channel.Post("7|" + std::to_string(t) + "|" + (n % 2 ? "3" : "4") + "|1");
+            }
+            ++finished;
+        });
+    }
+    channel.WaitUntil([&] { return finished.load() == Threads; });
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    EXPECT_EQ(handled, Threads * LinesPerThread);
+    EXPECT_EQ(errors.size(), static_cast<std::size_t>(Threads * LinesPerThread / 2));
+
+    // On the owning thread the post returns and the poster goes on.
+    errors.clear();
+    channel.Post("7|0|3|2");
+    EXPECT_EQ(errors, std::vector<std::string>{"database is locked"});
+    EXPECT_EQ(ProgressChannel::HandlingFailedText(errors[0]),
+              "处理任务消息时出错（database is locked）");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The time text that stamps records and log entries: local time in its format, made once a
-// second and shared by every thread in between.
+// second and shared by every thread in between; and the short date of the build.
 #include "SystemText.h"
 
 #include <QDateTime>
@@ -8,6 +8,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -32,6 +33,16 @@ TEST(SystemTextTest, NowTextIsTheLocalTimeOfThisSecondFromEveryThread) {
         EXPECT_TRUE(text == before || text == after)
             << text << " between " << before << " and " << after;
     }
+}
+
+TEST(SystemTextTest, ShortDateOfTheCompilersDate) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Jan 12 2025", "2025/1/12"}, {"Feb  3 2026", "2026/2/3"},
+        {"Dec 31 1999", "1999/12/31"}, {"Foo 1 2025", ""}};
+    for (const auto& [compiler, shortDate] : cases) {
+        EXPECT_EQ(ShortDateOf(compiler), shortDate) << compiler;
+    }
+    EXPECT_NE(ShortDateOf(__DATE__), "");
 }
 
 } // namespace

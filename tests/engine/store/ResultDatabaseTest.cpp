@@ -262,6 +262,37 @@ TEST(ResultDatabase, RecordsOfAFileWithoutProgressAreKeptAside) {
     EXPECT_EQ(test::Column(*second, "Select a1 From data"), "record of run 2");
 }
 
+// A task whose counting rule never matches gathers the same records at every start: they are
+// kept once, and deleting the task's database removes what was kept from it too.
+TEST(ResultDatabase, TheSameRecordsAreKeptOnceAndGoWithTheTasksDatabase) {
+    test::TempInstallation fixture;
+    const RuleList rules = MakeRules({{RuleType::Data, "a"}});
+    const auto run = [&](const std::string& taskId, const std::string& time) {
+        std::string kept;
+        EXPECT_TRUE(ResultDatabase::Create(fixture.AppPath(), taskId, rules, &kept));
+        ResultDatabase db(fixture.AppPath(), taskId);
+        db.AppendUrl("http://h/1", 0);
+        db.AppendRecord({"same record", time});
+        return kept;
+    };
+    EXPECT_EQ(run("4", "2024/1/2 3:04:05"), "");
+    EXPECT_EQ(run("4", "2024/1/2 3:04:06"), fixture.DataFile("Task_4.kept1.mdb"));
+    EXPECT_EQ(run("4", "2024/1/2 3:04:07"), fixture.DataFile("Task_4.kept1.mdb"));
+    EXPECT_FALSE(DbFile::Exists(fixture.DataFile("Task_4.kept2.mdb")));
+    run("41", "2024/1/2 3:04:08");
+    run("41", "2024/1/2 3:04:09");
+    ASSERT_TRUE(DbFile::Exists(fixture.DataFile("Task_41.kept1.mdb")));
+    // One more kept by an older version, past a number removed by hand.
+    std::filesystem::copy_file(fixture.DataFile("Task_4.kept1.mdb"),
+                               fixture.DataFile("Task_4.kept3.mdb"));
+
+    ResultDatabase::Delete(fixture.AppPath(), "4");
+    EXPECT_FALSE(DbFile::Exists(ResultDatabase::FilePath(fixture.AppPath(), "4")));
+    EXPECT_FALSE(DbFile::Exists(fixture.DataFile("Task_4.kept1.mdb")));
+    EXPECT_FALSE(DbFile::Exists(fixture.DataFile("Task_4.kept3.mdb")));
+    EXPECT_TRUE(DbFile::Exists(fixture.DataFile("Task_41.kept1.mdb"))); // another task's
+}
+
 TEST(ResultDatabase, AFileWithProgressIsReplacedWithoutKeepingIt) {
     test::TempInstallation fixture;
     const RuleList rules = MakeRules({{RuleType::Data, "a"}});

@@ -76,6 +76,30 @@ TEST_F(TaskFilesTest, SavingNeedsTheTemplateAndAWritableTarget) {
     EXPECT_EQ(TaskFiles::CreateFailedMessage("/x/t.tsk"), "创建任务文件：[/x/t.tsk]失败，请重试!");
 }
 
+// A file the program has open (the main database, a running task's result database) is not
+// replaced under its connection: the save fails and the file keeps its content.
+TEST_F(TaskFilesTest, SavingOntoAnOpenDatabaseReplacesNothing) {
+    ASSERT_TRUE(ResultDatabase::Create(m_fixture.AppPath(), "4", RuleList()));
+    ResultDatabase result(m_fixture.AppPath(), "4");
+    result.AppendUrl("http://h/1", 1);
+    for (const std::string& target :
+         {m_fixture.DataFile("main.mdb"), m_fixture.AppPath() + "data/../data/Task_4.mdb"}) {
+        EXPECT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *m_main, "4", target),
+                  TaskFiles::SaveResult::CopyFailed)
+            << target;
+    }
+    EXPECT_EQ(test::Column(*m_main, "Select name From tasklib"), "任务");
+    m_main->Execute("Update tasklib set name='改后' where id=4");
+    EXPECT_EQ(test::Column(*m_fixture.ConnectMain(), "Select name From tasklib"), "改后");
+    EXPECT_EQ(test::Column(result.Connection(), "Select url From urls"), "http://h/1");
+
+    // Closed, the file may be replaced.
+    result.Close();
+    EXPECT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *m_main, "4",
+                                  ResultDatabase::FilePath(m_fixture.AppPath(), "4")),
+              TaskFiles::SaveResult::Saved);
+}
+
 TEST_F(TaskFilesTest, CopyingKeepsBlanksAroundTheNameAndIgnoresBlankNames) {
     for (const char* blank : {"", "   ", " \t "}) {
         EXPECT_EQ(TaskFiles::CopyTask(*m_main, "4", blank), "");

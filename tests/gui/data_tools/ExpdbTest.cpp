@@ -1,5 +1,5 @@
 // The merge wizard: the rules of "下一步", the pairing of columns, the direct merge and the ASP
-// script, with names that carry quotes and other characters the files may hold.
+// script, with names that carry quotes and other characters the files may hold; only Esc cancels.
 #include "Expdb.h"
 #include "AspMergeScript.h"
 #include "DataToolsFixture.h"
@@ -209,7 +209,11 @@ private slots:
         QString message;
         CloseNextMessageBox(&message);
         wizard.Click("okBtn");
-        QVERIFY(message.contains(QStringLiteral("UNIQUE")));
+        // Chinese first, the database's own words in parentheses.
+        QVERIFY2(message.startsWith(QStringLiteral("操作未能完成（")) &&
+                     message.endsWith(QStringLiteral("）")) &&
+                     message.contains(QStringLiteral("UNIQUE")),
+                 qPrintable(message));
         QVERIFY(wizard.Form().isVisible());
         QCOMPARE(ReadRows(m_dest, "Select title, body From news"),
                  (Rows{{"甲", "一"}, {"乙", "二"}}));
@@ -345,6 +349,32 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, name);
         QCOMPARE(QString::fromStdString(TableMerge::FileName(path.toStdString())), name);
+    }
+
+    void enterDoesNotCancel_data() {
+        QTest::addColumn<QString>("control");
+        for (const char* name :
+             {"AspFName", "SourceTb", "DestTb", "SourceField", "DestField", "BitBtn1", "R1"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+    void enterDoesNotCancel() {
+        QFETCH(QString, control);
+        Wizard wizard;
+        wizard.Click("R2"); // enables AspFName
+        auto* target = wizard.Form().findChild<QWidget*>(control);
+        QVERIFY(target != nullptr);
+        int finished = -1;
+        connect(&wizard.Form(), &QDialog::finished, this,
+                [&finished](int result) { finished = result; });
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(target, key);
+        }
+        QVERIFY(wizard.Form().isVisible());
+        QCOMPARE(finished, -1);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!wizard.Form().isVisible());
+        QCOMPARE(finished, int(QDialog::Rejected));
     }
 
     void templateHasItsFiftyLines() {

@@ -107,7 +107,9 @@ void OptionFrmTest::unwritableFileIsReported() {
     options.show();
     Child<QPushButton>(options, "okBtn").click();
     QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("无法写入选项文件：")));
+    QVERIFY2(fixture.messages[0].startsWith(QStringLiteral("无法写入选项文件（cannot write ")) &&
+                 fixture.messages[0].endsWith(QStringLiteral("）")),
+             qPrintable(fixture.messages[0]));
     QVERIFY(options.isVisible());
     QCOMPARE(options.result(), int(QDialog::Rejected));
     QCOMPARE(settings.MaxRunTasks(), AppSettings::DefaultMaxRunTasks);

@@ -1,10 +1,12 @@
 // The task editor driven through its controls: the completeness check, key-field marks, the
-// stored order of the rules, and the discarding of gathered data after an edit.
+// stored order of the rules, the discarding of gathered data after an edit, and the rule tree's
+// selection that stays visible.
 #include "EditorFixture.h"
 #include "TRuleEditFrm.h"
 #include "TTaskEditFrm.h"
 #include "TaskEditCommands.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,6 +87,7 @@ private slots:
     void categoryChoicesShowTheTree();
     void unknownCategoryIsKept();
     void failedSaveStoresNothing();
+    void ruleTreeKeepsItsSelectionVisible();
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
@@ -322,10 +325,30 @@ void TaskEditFrmTest::failedSaveStoresNothing() {
     fixture.Main().Execute("DROP TABLE rules");
     editors.Ok().click();
     QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("保存任务失败：")));
+    QVERIFY2(fixture.messages[0].startsWith(QStringLiteral("保存任务失败（")) &&
+                 fixture.messages[0].endsWith(QStringLiteral("）")),
+             qPrintable(fixture.messages[0]));
     QVERIFY(editors.taskEditor.isVisible());
     QCOMPARE(editors.taskEditor.EditedTaskId(), 0);
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
+}
+
+// On a desktop whose inactive highlight differs (here grey), the rule tree still shows which
+// rule the buttons act on while another control has the focus.
+void TaskEditFrmTest::ruleTreeKeepsItsSelectionVisible() {
+    struct DesktopPalette {
+        const QPalette saved = QApplication::palette();
+        ~DesktopPalette() { QApplication::setPalette(saved); }
+    } desktop;
+    QPalette greyWhenInactive = desktop.saved;
+    greyWhenInactive.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+    QApplication::setPalette(greyWhenInactive);
+    EditorFixture fixture;
+    Editors editors(fixture);
+    const QPalette& colours = editors.Tree().palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        QCOMPARE(colours.color(QPalette::Inactive, role), colours.color(QPalette::Active, role));
+    }
 }
 
 QTEST_MAIN(TaskEditFrmTest)

@@ -128,6 +128,16 @@ void TaskFileCommandsTest::refusals() {
              QStringList{QStringLiteral("创建任务文件：[") + QString::fromStdString(blocked) +
                          QStringLiteral("]失败，请重试!")});
 
+    // The main database, open under the program, is not replaced.
+    fixture.messages.clear();
+    const std::string mainDb = fixture.DataFile("main.mdb");
+    QVERIFY(
+        !TaskFileCommands::SaveToFile(nullptr, fixture.AppPath(), fixture.Main(), taskId, mainDb));
+    QCOMPARE(fixture.messages,
+             QStringList{QStringLiteral("创建任务文件：[") + QString::fromStdString(mainDb) +
+                         QStringLiteral("]失败，请重试!")});
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
+
     // Without the template nothing is written.
     fixture.messages.clear();
     std::filesystem::remove(fixture.DataFile("task_mb.tsk_"));

@@ -1,5 +1,5 @@
-// The recycle bin: deleting into it, restoring one task and all tasks, and emptying it with and
-// without the result databases.
+// The recycle bin: deleting into it, restoring one task and all tasks, emptying it with and
+// without the result databases, and the list's pop-up there, which hides only its own entries.
 #include "GuiInstallation.h"
 
 #include "CategoryTree.h"
@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace tarvik {
 
@@ -37,6 +40,7 @@ class RecycleBinTest : public QObject {
     Q_OBJECT
 private slots:
     void DeleteRestoreAndEmpty();
+    void ThePopUpInTheBinHidesOnlyItsOwnEntries();
 };
 
 void RecycleBinTest::DeleteRestoreAndEmpty() {
@@ -107,6 +111,80 @@ void RecycleBinTest::DeleteRestoreAndEmpty() {
     action("DustBinEmpty")->trigger();
     QTest::qWait(100);
     QCOMPARE(shown, 0);
+}
+
+void RecycleBinTest::ThePopUpInTheBinHidesOnlyItsOwnEntries() {
+    GuiInstallation installation;
+    const int binned = installation.AddTask("binned", 0, "http://127.0.0.1:1/*", "1", "1", true);
+    const int listed = installation.AddTask("listed", 0);
+    TMainFrm* main = installation.Start();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    TaskListView* list = installation.TaskLists();
+    CategoryTree* tree = installation.Tree();
+    auto* popup = main->findChild<QMenu*>(QStringLiteral("PopupMenu2"));
+    const auto visibleEntries = [popup] {
+        QStringList captions;
+        for (const QAction* entry : popup->actions()) {
+            if (entry->isVisible() && !entry->isSeparator()) {
+                captions << entry->text();
+            }
+        }
+        return captions;
+    };
+
+    tree->setCurrentItem(tree->FindNode(CategoryTree::RecycleBinId));
+    SelectTasks(list, {binned});
+    emit list->customContextMenuRequested(QPoint(4, 4));
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(visibleEntries(), (QStringList{QStringLiteral("还原(&U)"), QStringLiteral("删除(&D)"),
+                                            QStringLiteral("编辑任务(&E)...")}));
+    popup->hide();
+
+    tree->setCurrentItem(tree->FindNode(CategoryTree::AllTasksId));
+    SelectTasks(list, {listed});
+    main->UpdateTaskActions();
+    // Every action of the window is still there: in the File menu, as a tool button, as a key.
+    const auto* fileMenu = main->findChild<QMenu*>(QStringLiteral("MenuFile"));
+    for (const QAction* item : fileMenu->actions()) {
+        QVERIFY2(item->isVisible(), qPrintable(item->text()));
+    }
+    for (const char* name :
+         {"NewTask", "Open_Task", "Save_Task", "Copy_Task", "StartTask", "RStartTask",
+          "StartAllTask", "PauseAllTask", "DeleteAllTask", "viewReport"}) {
+        QVERIFY2(main->Action(QLatin1String(name))->isEnabled(), name);
+    }
+    for (const char* name : {"Btn_NewTask", "Btn_StartTask", "Btn_DeleteTask"}) {
+        const auto* button = main->findChild<QToolButton*>(QLatin1String(name));
+        QVERIFY2(button->isVisible() && button->isEnabled(), name);
+    }
+    QSignalSpy pauseAll(main->Action(QStringLiteral("PauseAllTask")), &QAction::triggered);
+    QTest::keyClick(main, Qt::Key_F6);
+    QCOMPARE(pauseAll.count(), 1);
+    // A double click opens the task's data, here the box of a task that never ran.
+    QString message;
+    GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
+    QTreeWidgetItem* row = list->RowsOf(QString::number(listed)).value(0);
+    const QPoint centre = list->visualItemRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTRY_COMPARE(message, QStringLiteral("任务未执行或数据库文件被删除！"));
+
+    // Outside the bin the pop-up offers everything but the restore.
+    emit list->customContextMenuRequested(QPoint(4, 4));
+    QTRY_VERIFY(popup->isVisible());
+    const QStringList everything{
+        QStringLiteral("新建(&N)..."),        QStringLiteral("打开(&O)..."),
+        QStringLiteral("保存(&S)..."),        QStringLiteral("复制(&C)..."),
+        QStringLiteral("开始(&S)"),           QStringLiteral("暂停(&P)"),
+        QStringLiteral("删除(&D)"),           QStringLiteral("重新开始(&R)"),
+        QStringLiteral("全部开始(&A)"),       QStringLiteral("全部暂停(&B)"),
+        QStringLiteral("全部删除(&C)    "),   QStringLiteral("编辑任务(&E)..."),
+        QStringLiteral("查看搜集数据(&V)...")};
+    QCOMPARE(visibleEntries(), everything);
+    QVERIFY(!popup->findChild<QAction*>(QStringLiteral("P2"))->isEnabled());
+    QCOMPARE(popup->defaultAction()->objectName(), QStringLiteral("V4"));
+    popup->hide();
 }
 
 } // namespace tarvik

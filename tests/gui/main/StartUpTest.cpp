@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QSplitterHandle>
+#include <QStatusBar>
 #include <QTest>
 
 #include <QToolBar>
@@ -25,6 +26,7 @@ private slots:
     void Actions_data();
     void Actions();
     void ViewTogglesHideAndShowPanels();
+    void HintsAreToolTipsAndTheStatusBarStaysEmpty();
     void LimitsComeFromTheOptionsFile_data();
     void LimitsComeFromTheOptionsFile();
     void AppDirFromArguments();
@@ -128,6 +130,21 @@ void StartUpTest::Actions() {
     QCOMPARE(action->toolTip(), hint);
     QCOMPARE(action->shortcut(), shortcut);
     QCOMPARE(action->isEnabled(), enabled);
+}
+
+void StartUpTest::HintsAreToolTipsAndTheStatusBarStaysEmpty() {
+    GuiInstallation installation;
+    TMainFrm* main = installation.Start();
+    const auto* status = main->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    QVERIFY(status != nullptr);
+    QCOMPARE(main->Action(QStringLiteral("StartAllTask"))->toolTip(),
+             QStringLiteral("开始所有任务"));
+    const QList<QAction*> actions = main->actions();
+    QVERIFY(!actions.isEmpty());
+    for (QAction* action : actions) {
+        action->showStatusText(main); // what hovering it in a menu or on a tool bar does
+        QVERIFY2(status->currentMessage().isEmpty(), qPrintable(action->objectName()));
+    }
 }
 
 void StartUpTest::ViewTogglesHideAndShowPanels() {

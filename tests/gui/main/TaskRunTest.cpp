@@ -1,10 +1,12 @@
 // A task run under the window against a loopback site: the row follows the run (picture, records,
 // progress), the information pages show one tab per worker and lose a tab as its worker ends;
-// a result database that cannot be made stops the task before its error box comes up.
+// a result database that cannot be made stops the task before its error box comes up; a main
+// database that cannot be written is reported and the task still ends.
 #include "GuiInstallation.h"
 
 #include "DbConnection.h"
 #include "TMainFrm.h"
+#include "TGatherTask.h"
 #include "TTaskTeam.h"
 #include "TaskListView.h"
 
@@ -45,6 +47,7 @@ private slots:
     void RunUpdatesRowAndPages();
     void FailedDatabaseStopsTheTaskThenSaysSo();
     void ClosingPausesAndTheNextStartResumes();
+    void AMainDatabaseThatCannotBeWrittenIsReportedAndTheTaskEnds();
 };
 
 void TaskRunTest::RunUpdatesRowAndPages() {
@@ -153,6 +156,34 @@ void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
     QTRY_COMPARE_WITH_TIMEOUT(TaskListView::Status(row), 2, RunTimeoutMs);
     QCOMPARE(TaskListView::SubItemText(row, TaskListView::Records),
              QString::number(Pages * RecordsPerPage));
+}
+
+// The end of a run writes the task's last-run date into the main database. Locked by another
+// program, the write fails: the error is shown, and the worker whose ending line it was still
+// returns, so the task ends and the program closes.
+void TaskRunTest::AMainDatabaseThatCannotBeWrittenIsReportedAndTheTaskEnds() {
+    test::LoopbackSite site(ListPages(RecordsPerPage), PageDelayMs);
+    GuiInstallation installation;
+    const int task = installation.AddTask("locked", 0, ListPagesUrl(site), "1", "6");
+    installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
+    TMainFrm* main = installation.Start();
+    QTreeWidgetItem* row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);
+    row->setSelected(true);
+    main->Action(QStringLiteral("StartTask"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(TaskListView::SubItemText(row, TaskListView::Records).toInt() > 0,
+                             RunTimeoutMs);
+    installation.Db().Execute("BEGIN IMMEDIATE"); // another program writes to it
+    QString message;
+    GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message,
+                                   [&installation] { installation.Db().Execute("ROLLBACK"); });
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), RunTimeoutMs);
+    QVERIFY2(message.startsWith(QStringLiteral("处理任务消息时出错（")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("locked")), qPrintable(message));
+    QCOMPARE(TaskListView::Status(row), 2);
+    TGatherTask* gatherTask = main->TaskTeam().FindTask(std::to_string(task));
+    QTRY_VERIFY(gatherTask->Workers().empty());
+    QCOMPARE(main->TaskTeam().RunningCount(), 0);
+    QVERIFY(main->close());
 }
 
 } // namespace tarvik

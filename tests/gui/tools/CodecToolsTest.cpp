@@ -75,7 +75,7 @@ private slots:
                 static_cast<QMessageBox&>(box).accept();
             },
             [&form] { Click(form, "Button2"); });
-        QCOMPARE(shown, QStringLiteral("Invalid hex digit in URL."));
+        QCOMPARE(shown, QStringLiteral("解码失败（Invalid hex digit in URL）"));
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("a bA"));
     }
 
