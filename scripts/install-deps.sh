@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth nginx-light python3
+    libxlsxwriter-dev libreoffice-calc
 )
 missing=()
 for p in "${packages[@]}"; do

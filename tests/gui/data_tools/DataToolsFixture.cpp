@@ -1,6 +1,7 @@
 // Databases through the store's own layer, and a timer that waits for a modal window to open.
 #include "DataToolsFixture.h"
 
+#include "DbTransaction.h"
 #include "TaskFiles.h"
 
 #include <QApplication>
@@ -56,10 +57,12 @@ void MakeResultDatabase(const QString& path,
     MakeDatabase(path, {"Create Table data(ID counter, [标题1] Memo, [内容2] Memo, 搜集时间3 "
                         "Char(20))"});
     const auto connection = Open(path);
+    DbTransaction transaction(*connection);
     for (const auto& [title, content] : titleAndContent) {
         connection->Insert(
             "data", {{"标题1", title}, {"内容2", content}, {"搜集时间3", "2024/5/1 8:00:00"}});
     }
+    transaction.Commit();
 }
 
 void OnNextModal(std::function<void(QWidget*)> action, QWidget* except) {
