@@ -5,6 +5,7 @@
 #include "CategoryTree.h"
 #include "Conns.h"
 #include "DbConnection.h"
+#include "DbTransaction.h"
 #include "ProgressLineHandler.h"
 #include "ResultDatabase.h"
 #include "SystemText.h"
@@ -113,9 +114,12 @@ void TMainFrm::LoadTaskList(int nodeId, bool force) {
                                       Conns::CategoryIdList(*m_connection, std::string(), nodeId) +
                                       ") and not bDeleted";
     const auto query = m_connection->OpenQuery(sql);
+    // One commit for the figures that newly listed tasks keep in the main database.
+    DbTransaction listing(*m_connection);
     for (; !query->Eof(); query->Next()) {
         AddTaskRow(query->Text("id"), *m_connection, *query);
     }
+    listing.Commit();
     m_currentCategoryId = nodeId;
     for (const char* name : {"StartAllTask", "PauseAllTask", "DeleteAllTask"}) {
         Action(QLatin1String(name))->setEnabled(nodeId >= 0);
