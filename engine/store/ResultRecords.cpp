@@ -10,6 +10,9 @@ namespace tarvik {
 namespace {
 
 constexpr const char* Table = "data";
+// Page cache of the reader, in KiB: rows are read a page at a time or once in order, so a small
+// cache serves as well as a large one and the memory stays flat for a table of any size.
+constexpr int ReaderCacheKiB = 2048;
 // The escape character of the filter's LIKE pattern.
 constexpr char LikeEscape = '\\';
 
@@ -50,6 +53,7 @@ std::optional<std::int64_t> FirstId(DbConnection& connection, const Statement& s
 ResultRecords::ResultRecords(const std::string& databasePath, const std::string& appPath)
     : m_connection(DbConnection::Create(ConnectionText::Make(databasePath, appPath))) {
     m_connection->Open();
+    m_connection->Execute("PRAGMA cache_size = " + std::to_string(-ReaderCacheKiB));
     m_columns = m_connection->ColumnNames(Table);
     if (m_columns.empty()) {
         throw DbError("no such table: data [" + databasePath + "]");
