@@ -42,13 +42,11 @@ std::string TaskFigureCache::FileStamp(const std::string& databasePath) {
 }
 
 TaskFigureCache::Figures TaskFigureCache::Get(const std::string& taskId,
-                                              const std::string& databasePath,
-                                              const Reader& read) {
+                                              const std::string& databasePath, const Reader& read) {
     const std::string before = FileStamp(databasePath);
     std::optional<Figures> kept;
     m_mainDb.ReadRows("Select records, progress From taskfigures where tid = ?1 and stamp = ?2",
-                      {DbValue(taskId), DbValue(before)},
-                      [&kept](const std::vector<DbValue>& row) {
+                      {DbValue(taskId), DbValue(before)}, [&kept](const std::vector<DbValue>& row) {
                           kept = Figures{row[0].AsInt(), row[1].AsText()};
                           return false;
                       });
@@ -60,10 +58,10 @@ TaskFigureCache::Figures TaskFigureCache::Get(const std::string& taskId,
     // writer, or that folding) is not kept, and the next listing reads the file again.
     const std::string after = FileStamp(databasePath);
     if (!after.empty() && after == before) {
-        m_mainDb.Execute("Insert or Replace Into taskfigures(tid, stamp, records, progress) "
-                         "Values (?1, ?2, ?3, ?4)",
-                         {DbValue(taskId), DbValue(after), DbValue(figures.records),
-                          DbValue(figures.progress)});
+        m_mainDb.Execute(
+            "Insert or Replace Into taskfigures(tid, stamp, records, progress) "
+            "Values (?1, ?2, ?3, ?4)",
+            {DbValue(taskId), DbValue(after), DbValue(figures.records), DbValue(figures.progress)});
     }
     return figures;
 }

@@ -30,8 +30,7 @@ public:
 
     // The figures of the database at databasePath for taskId: the kept ones while its stamp is
     // unchanged; otherwise read and kept again, unless the files changed during the reading.
-    Figures Get(const std::string& taskId, const std::string& databasePath,
-                const Reader& read);
+    Figures Get(const std::string& taskId, const std::string& databasePath, const Reader& read);
 
 private:
     DbConnection& m_mainDb;

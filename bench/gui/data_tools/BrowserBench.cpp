@@ -23,8 +23,8 @@
 namespace {
 
 constexpr long long DefaultSizes[] = {10000, 100000, 1000000};
-constexpr double WantedOpenMs = 300;      // for a million records
-constexpr double WantedGrowthMiB = 60;    // for a million records
+constexpr double WantedOpenMs = 300;   // for a million records
+constexpr double WantedGrowthMiB = 60; // for a million records
 
 double ThreadCpuMs() {
     timespec now{};
@@ -113,9 +113,8 @@ int main(int argc, char** argv) {
         const Step open = Measure([&] { frm.show(); });
         const Step last = Measure([&] { list->scrollToBottom(); });
         const double grown = ResidentMiB() - before;
-        const Step sort = Measure([&] {
-            list->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
-        });
+        const Step sort =
+            Measure([&] { list->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder); });
         std::printf("%10lld %11.0f / %10.0f %11.0f / %10.0f %11.0f / %10.0f %12.1f\n", records,
                     open.cpuMs, open.wallMs, last.cpuMs, last.wallMs, sort.cpuMs, sort.wallMs,
                     grown);

@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     installation.MakeResultDb(1, {{10, 5}, {10, 10}}, RecordsPerTask);
     const QString first = installation.Dir() + QStringLiteral("/data/Task_1.mdb");
     for (int i = 2; i <= tasks; ++i) {
-        QFile::copy(first, installation.Dir() + QStringLiteral("/data/Task_") +
-                               QString::number(i) + QStringLiteral(".mdb"));
+        QFile::copy(first, installation.Dir() + QStringLiteral("/data/Task_") + QString::number(i) +
+                               QStringLiteral(".mdb"));
     }
     std::printf("start-up with %d tasks, each with a result database of %d records\n", tasks,
                 RecordsPerTask);
