@@ -37,6 +37,8 @@ public:
     void Close();
     bool IsOpen() const { return m_records != nullptr; }
 
+    // Every record in ID order from the next Open on.
+    void ResetView() { m_view = {}; }
     // Shows the records where some column contains text ("" shows every record).
     void SetFilter(const QString& text);
     const RecordView& View() const { return m_view; }

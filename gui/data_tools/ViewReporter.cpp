@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -128,7 +129,7 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     header->setSortIndicator(1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) {
-                RunAndReload([this, column, order] { m_model->sort(column, order); });
+                ChangeView([this, column, order] { m_model->sort(column, order); });
             });
     m_rList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(
@@ -175,6 +176,14 @@ QMenu* TviewReporterFrm::MakeMenu(const QString& title) {
 
 void TviewReporterFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Each showing starts with every record in ID order: the window is reused for every task.
+    {
+        const QSignalBlocker searchQuiet(m_search);
+        const QSignalBlocker headerQuiet(m_rList->horizontalHeader());
+        m_search->clear();
+        m_rList->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    }
+    m_model->ResetView();
     RunAndReload([] {});
 }
 
@@ -201,6 +210,11 @@ void TviewReporterFrm::FormActivate() {
     // Emptied first, so that a file that cannot be read leaves no rows of another task behind.
     m_barPanel->clear();
     m_model->Open(m_dbPath, AppSettings::Global().AppPath());
+    SizeColumns();
+    ShowCount();
+}
+
+void TviewReporterFrm::SizeColumns() {
     m_rList->setColumnWidth(0, HiddenColumnWidth);
     m_rList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     // Columns take their contents' width within each column's bounds.
@@ -211,7 +225,6 @@ void TviewReporterFrm::FormActivate() {
                                                    isId ? IdColumnWidth : FieldColumnWidth,
                                                    isId ? IdColumnMaxWidth : FieldColumnMaxWidth));
     }
-    ShowCount();
 }
 
 void TviewReporterFrm::ShowCount() {
@@ -226,16 +239,21 @@ void TviewReporterFrm::ShowCount() {
 
 void TviewReporterFrm::Search() {
     m_searchDelay->stop();
+    ChangeView([this] { m_model->SetFilter(m_search->text()); });
+}
+
+template <typename Change> void TviewReporterFrm::ChangeView(Change change) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        m_model->SetFilter(m_search->text());
-        ShowCount();
+        change();
     } catch (const std::exception& error) {
         QApplication::restoreOverrideCursor();
         DataToolsUi::ShowError(this, error);
         return;
     }
     QApplication::restoreOverrideCursor();
+    SizeColumns(); // a new view resets the list's columns
+    ShowCount();
 }
 
 void TviewReporterFrm::View1Execute() {

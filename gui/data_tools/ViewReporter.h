@@ -53,6 +53,10 @@ private:
     void ExportExecute(ExportFormat format, QFileDialog* dialog);
     void Search();
     void ShowCount();
+    // The hidden first column, then every column by its contents within its bounds.
+    void SizeColumns();
+    // Filters or sorts the list under a wait cursor, then shows the new count.
+    template <typename Change> void ChangeView(Change change);
     // Runs a command, showing its error in the error box, then reads the list again.
     template <typename Command> void RunAndReload(Command command);
     QMenu* MakeMenu(const QString& title);

@@ -254,6 +254,7 @@ private slots:
         QCOMPARE((QStringList{Cell(frm, 0, 1), Cell(frm, 1, 1), Cell(frm, 2, 1)}),
                  (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
         click(2);
+        QCOMPARE(List(frm)->columnWidth(0), 1);
         QCOMPARE((QStringList{Cell(frm, 0, 1), Cell(frm, 1, 1), Cell(frm, 2, 1)}),
                  (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
         // Read afresh after the viewer, the order stays.
