@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "DbConnection.h"
+#include "DbError.h"
 
 #include <filesystem>
 #include <optional>
@@ -28,8 +29,13 @@ std::string Stamp(const std::filesystem::path& file) {
 } // namespace
 
 TaskFigureCache::TaskFigureCache(DbConnection& mainDb) : m_mainDb(mainDb) {
-    m_mainDb.Execute("Create Table if not exists taskfigures(tid INTEGER PRIMARY KEY, "
-                     "stamp TEXT NOT NULL, records INTEGER NOT NULL, progress TEXT NOT NULL)");
+    try {
+        m_mainDb.Execute("Create Table if not exists taskfigures(tid INTEGER PRIMARY KEY, "
+                         "stamp TEXT NOT NULL, records INTEGER NOT NULL, progress TEXT NOT NULL)");
+        m_usable = true;
+    } catch (const DbError&) {
+        // A main database that cannot take the table (read-only): every figure is read afresh.
+    }
 }
 
 std::string TaskFigureCache::FileStamp(const std::string& databasePath) {
@@ -43,6 +49,9 @@ std::string TaskFigureCache::FileStamp(const std::string& databasePath) {
 
 TaskFigureCache::Figures TaskFigureCache::Get(const std::string& taskId,
                                               const std::string& databasePath, const Reader& read) {
+    if (!m_usable) {
+        return read();
+    }
     const std::string before = FileStamp(databasePath);
     std::optional<Figures> kept;
     m_mainDb.ReadRows("Select records, progress From taskfigures where tid = ?1 and stamp = ?2",
@@ -58,10 +67,14 @@ TaskFigureCache::Figures TaskFigureCache::Get(const std::string& taskId,
     // writer, or that folding) is not kept, and the next listing reads the file again.
     const std::string after = FileStamp(databasePath);
     if (!after.empty() && after == before) {
-        m_mainDb.Execute(
-            "Insert or Replace Into taskfigures(tid, stamp, records, progress) "
-            "Values (?1, ?2, ?3, ?4)",
-            {DbValue(taskId), DbValue(after), DbValue(figures.records), DbValue(figures.progress)});
+        try {
+            m_mainDb.Execute("Insert or Replace Into taskfigures(tid, stamp, records, progress) "
+                             "Values (?1, ?2, ?3, ?4)",
+                             {DbValue(taskId), DbValue(after), DbValue(figures.records),
+                              DbValue(figures.progress)});
+        } catch (const DbError&) {
+            // Not kept: read again next time.
+        }
     }
     return figures;
 }

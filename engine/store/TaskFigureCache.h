@@ -21,7 +21,8 @@ public:
     using Reader = std::function<Figures()>;
 
     // The table `taskfigures` of mainDb is made here when it is missing, so that a main
-    // database of an older installation serves as it is.
+    // database of an older installation serves as it is; one that cannot take it (read-only)
+    // keeps nothing, and every figure is read from its file.
     explicit TaskFigureCache(DbConnection& mainDb);
 
     // The text that changes whenever the files of a result database change: the size and change
@@ -34,6 +35,7 @@ public:
 
 private:
     DbConnection& m_mainDb;
+    bool m_usable = false; // the table is there
 };
 
 } // namespace tarvik
