@@ -222,6 +222,22 @@ private slots:
         QVERIFY(!QFile::exists(csv + QStringLiteral(".part")));
     }
 
+    void excelExportWritesAWorkbookAndReadsTheListAgain() {
+        const QString db = Path(QStringLiteral("xlsx.mdb"));
+        MakeResultDatabase(db, {{"一", "1"}});
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
+        InsertRow(db, "data", {{"标题1", "二"}});
+        const QString xlsx = Path(QStringLiteral("records.xlsx"));
+        ChooseFileInNextDialog(xlsx);
+        Action(frm, "ExportXlsx1")->trigger();
+        QFile file(xlsx);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(2) == "PK");
+        QVERIFY(!QFile::exists(xlsx + QStringLiteral(".part")));
+        QCOMPARE(CountText(frm), QStringLiteral("共 2 条记录。"));
+    }
+
     void searchFiltersAndCountsBoth() {
         const QString db = Path(QStringLiteral("search.mdb"));
         MakeResultDatabase(db,
