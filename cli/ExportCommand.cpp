@@ -1,59 +1,58 @@
-// Writing a task's records out, all columns, UTF-8.
+// Writing a task's records out, all columns, UTF-8, in flat memory; to standard output or into a
+// file that appears only when it is complete.
 #include "ExportCommand.h"
 
 #include "AppSettings.h"
-#include "ConnectionText.h"
-#include "DbConnection.h"
-#include "DbError.h"
-#include "JsonText.h"
-#include "RecordCsvWriter.h"
+#include "RecordExport.h"
 #include "ResultDatabase.h"
+#include "ResultRecords.h"
 #include "SqlDialect.h"
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace tarvik {
 
 namespace {
 constexpr const char* NoDatabaseMessage = "任务未执行或数据库文件被删除！";
-
-void WriteJsonLines(DbQuery& query) {
-    for (; !query.Eof(); query.Next()) {
-        for (int i = 0; i < query.FieldCount(); ++i) {
-            const DbValue& value = query.Field(i);
-            std::cout << (i ? "," : "{") << JsonString(query.FieldName(i)) << ":"
-                      << (value.GetKind() == DbValue::Kind::Integer ? value.AsText()
-                                                                    : JsonString(value.AsText()));
-        }
-        std::cout << (query.FieldCount() ? "}\n" : "{}\n");
-    }
-}
 } // namespace
 
 std::string ExportCommand::Help() const {
-    return "Usage: tarvik-cli export ID [--format csv|jsonl]\n"
-           "Writes every row of the task's data table, all columns, as UTF-8: CSV with a\n"
-           "header row (the default) or one JSON object per line.\n";
+    return "Usage: tarvik-cli export ID [--format csv|jsonl|xlsx] [--output FILE]\n"
+           "Writes every row of the task's data table, all columns, in ID order, as UTF-8:\n"
+           "  csv    a header row, then one line per record (the default);\n"
+           "  jsonl  one JSON object per line, keys the column names;\n"
+           "  xlsx   an Excel workbook, texts kept as texts; needs --output. A cell longer\n"
+           "         than 32,767 characters is cut and a note goes to standard error.\n"
+           "Without --output the records go to standard output. With it they go into FILE,\n"
+           "which is replaced only when the export is complete (a CSV file starts with a\n"
+           "UTF-8 byte order mark, for spreadsheet programs).\n";
 }
 
 int ExportCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
-    std::string format = "csv";
+    std::string formatName = "csv";
+    std::optional<std::string> output;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format") {
+        if (args[i] == "--format" || args[i] == "--output") {
             if (i + 1 == args.size()) {
-                return UsageError("--format needs csv or jsonl");
+                return UsageError(args[i] + " needs a value");
             }
-            format = args[++i];
+            (args[i] == "--format" ? formatName : output.emplace()) = args[i + 1];
+            ++i;
         } else if (!args[i].empty() && args[i][0] == '-') {
             return UsageError("unknown option " + args[i]);
         } else {
             positional.push_back(args[i]);
         }
     }
-    if (positional.size() != 1 || (format != "csv" && format != "jsonl")) {
-        return UsageError("export needs one task id and a format of csv or jsonl");
+    const std::optional<ExportFormat> format = RecordExport::ParseFormat(formatName);
+    if (positional.size() != 1 || !format) {
+        return UsageError("export needs one task id and a format of csv, jsonl or xlsx");
+    }
+    if (*format == ExportFormat::Xlsx && (!output || output->empty())) {
+        return UsageError("xlsx needs --output FILE");
     }
     try {
         const std::string id = SqlDialect::IdText(positional[0]);
@@ -61,15 +60,14 @@ int ExportCommand::Execute(const std::vector<std::string>& args, const std::stri
         if (!std::filesystem::exists(AppSettings::NativePath(path))) {
             return Fail(NoDatabaseMessage);
         }
-        auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
-        connection->Open();
-        auto query = connection->OpenQuery("Select * From data");
-        if (format == "csv") {
-            RecordCsvWriter::Write(*query, std::cout);
+        ResultRecords records(path, appPath);
+        if (output) {
+            RecordExport::ToFile(records, *format, *output, {},
+                                 [](const std::string& note) { std::cerr << note << '\n'; });
         } else {
-            WriteJsonLines(*query);
+            RecordExport::ToStream(records, *format, std::cout);
         }
-    } catch (const DbError& error) {
+    } catch (const std::exception& error) { // DbError, or a file that cannot be written
         return Fail(error.what());
     }
     return ExitCode::Ok;

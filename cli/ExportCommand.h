@@ -1,4 +1,4 @@
-// tarvik-cli export: every row of a task's `data` as CSV or JSON lines.
+// tarvik-cli export: every row of a task's `data` as CSV, JSON lines or an Excel workbook.
 #pragma once
 
 #include "CliCommand.h"

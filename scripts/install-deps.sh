@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth nginx-light python3
     dpkg-dev desktop-file-utils appstream
+    libxlsxwriter-dev libreoffice-calc
 )
 missing=()
 for p in "${packages[@]}"; do

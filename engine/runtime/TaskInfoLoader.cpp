@@ -6,6 +6,7 @@
 #include "ResultDatabase.h"
 #include "RuleLoader.h"
 #include "SqlDialect.h"
+#include "TaskFigureCache.h"
 #include "TaskLib.h"
 
 namespace tarvik {
@@ -15,8 +16,13 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     auto info = std::make_unique<TTaskInfo>();
     info->Id = row.Text("id");
     info->Name = row.Text("name");
-    info->RecordCount.store(RecordCount(appPath, info->Id));
-    info->Progress = Progress(appPath, info->Id);
+    const TaskFigureCache::Figures figures = TaskFigureCache(mainDb).Get(
+        info->Id, ResultDatabase::FilePath(appPath, info->Id), [&appPath, &info] {
+            return TaskFigureCache::Figures{RecordCount(appPath, info->Id),
+                                            Progress(appPath, info->Id)};
+        });
+    info->RecordCount.store(static_cast<std::int32_t>(figures.records));
+    info->Progress = figures.progress;
     info->Status =
         info->Progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
     info->Description = row.Text("info");

@@ -1,5 +1,6 @@
 // Run-time records made from rows of `tasklib`, as the task list makes them when a task is
-// listed for the first time: counters and progress read from the task's result database.
+// listed for the first time: counters and progress read from the task's result database, or
+// from the main database's copy of them while that file is unchanged.
 #pragma once
 
 #include "TTaskInfo.h"
@@ -15,7 +16,8 @@ class DbQuery;
 
 class TaskInfoLoader final {
 public:
-    // The record of the row the query stands on, rules loaded from mainDb.
+    // The record of the row the query stands on, rules loaded from mainDb. Run a listing of many
+    // rows inside one transaction of mainDb: the figures it reads afresh are kept there.
     static std::unique_ptr<TTaskInfo> FromRow(DbConnection& mainDb, const DbQuery& row,
                                               const std::string& appPath);
     // The record count and progress text of a task's result database. A file the program was

@@ -6,6 +6,7 @@
 #include "DbValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ namespace tarvik {
 class DbConnection {
 public:
     using ColumnValues = std::vector<std::pair<std::string, DbValue>>;
+    // Takes one row of ReadRows; false stops the reading.
+    using RowReader = std::function<bool(const std::vector<DbValue>& row)>;
 
     virtual ~DbConnection() = default;
 
@@ -41,6 +44,11 @@ public:
     // number of rows changed. Repeated texts reuse their prepared statement.
     virtual std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
     virtual std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) = 0;
+    // Runs a query with bound parameters and hands its rows to reader one at a time, keeping
+    // none, so that a table of any size is read in flat memory. The reader must not use this
+    // connection.
+    virtual void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
+                          const RowReader& reader) = 0;
 
     // Inserts one row and returns its auto-numbered id, as one step: no other statement on this
     // connection comes between the insertion and the reading of the id.

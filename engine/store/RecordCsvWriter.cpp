@@ -1,32 +1,14 @@
-// Writing records out for spreadsheet programs; the byte order mark makes them read the file as
-// UTF-8 instead of the desktop's legacy code page.
+// CSV rows written field by field straight into the stream.
 #include "RecordCsvWriter.h"
-
-#include "AppSettings.h"
-#include "ConnectionText.h"
-#include "DbConnection.h"
-
-#include <fstream>
-#include <stdexcept>
 
 namespace tarvik {
 namespace {
-constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view LineEnd = "\r\n";
-
-void WriteRow(DbQuery& query, std::ostream& out, bool header) {
-    for (int i = 0; i < query.FieldCount(); ++i) {
-        if (i > 0) {
-            out << ',';
-        }
-        out << RecordCsvWriter::Field(header ? query.FieldName(i) : query.Field(i).AsText());
-    }
-    out << LineEnd;
-}
+constexpr std::string_view Special = ",\"\r\n";
 } // namespace
 
 std::string RecordCsvWriter::Field(std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (utf8.find_first_of(Special) == std::string_view::npos) {
         return std::string(utf8);
     }
     std::string quoted = "\"";
@@ -39,25 +21,30 @@ std::string RecordCsvWriter::Field(std::string_view utf8) {
     return quoted + '"';
 }
 
-void RecordCsvWriter::Write(DbQuery& query, std::ostream& out) {
-    WriteRow(query, out, true);
-    for (; !query.Eof(); query.Next()) {
-        WriteRow(query, out, false);
+void RecordCsvWriter::Put(std::string_view utf8, bool first) {
+    if (!first) {
+        m_out.put(',');
+    }
+    if (utf8.find_first_of(Special) == std::string_view::npos) {
+        m_out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+    } else {
+        const std::string field = Field(utf8);
+        m_out.write(field.data(), static_cast<std::streamsize>(field.size()));
     }
 }
 
-int RecordCsvWriter::ExportResultFile(const std::string& databasePath, const std::string& appPath,
-                                      const std::string& csvFile) {
-    const auto connection = DbConnection::Create(ConnectionText::Make(databasePath, appPath));
-    const auto query = connection->OpenQuery("Select * From data");
-    std::ofstream out(AppSettings::NativePath(csvFile), std::ios::binary | std::ios::trunc);
-    out << Utf8Bom;
-    Write(*query, out);
-    out.close();
-    if (!out) {
-        throw std::runtime_error("Cannot create file \"" + csvFile + "\"");
+void RecordCsvWriter::Header(const std::vector<std::string>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        Put(columns[i], i == 0);
     }
-    return query->RecordCount();
+    m_out << LineEnd;
+}
+
+void RecordCsvWriter::Row(const std::vector<DbValue>& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        Put(row[i].AsText(), i == 0);
+    }
+    m_out << LineEnd;
 }
 
 } // namespace tarvik

@@ -1,6 +1,8 @@
-// A task's records as a CSV file for spreadsheet programs: UTF-8 with a byte order mark, a
-// header row of column names, fields quoted after RFC 4180, CR LF line ends.
+// Records as CSV for spreadsheet programs: a header row of column names, fields quoted after
+// RFC 4180, CR LF line ends, UTF-8 (a file starts with a byte order mark, see RecordExport).
 #pragma once
+
+#include "RecordWriter.h"
 
 #include <ostream>
 #include <string>
@@ -8,20 +10,22 @@
 
 namespace tarvik {
 
-class DbQuery;
-
-class RecordCsvWriter final {
+class RecordCsvWriter final : public RecordWriter {
 public:
+    explicit RecordCsvWriter(std::ostream& out) : m_out(out) {}
+
     // A field as it stands, or quoted with inner quotes doubled when it holds a comma, a quote,
     // CR or LF.
     static std::string Field(std::string_view utf8);
-    // The header row and every row of the query from its current position, each ended by CR LF.
-    static void Write(DbQuery& query, std::ostream& out);
-    // Every row of "Select * From data" of the result database at databasePath (opened with
-    // appPath as its default directory) into csvFile, which is replaced. Database failures throw
-    // DbError, a file that cannot be written std::runtime_error. Returns the number of records.
-    static int ExportResultFile(const std::string& databasePath, const std::string& appPath,
-                                const std::string& csvFile);
+
+    void Header(const std::vector<std::string>& columns) override;
+    void Row(const std::vector<DbValue>& row) override;
+    void Finish() override { m_out.flush(); }
+
+private:
+    void Put(std::string_view utf8, bool first);
+
+    std::ostream& m_out;
 };
 
 } // namespace tarvik

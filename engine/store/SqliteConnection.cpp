@@ -132,7 +132,7 @@ void SqliteConnection::Open() {
     try {
         // Reading the journal mode reads the file's header: a file that is no database fails here.
         Rows rows;
-        Run(Prepare("PRAGMA journal_mode"), {}, &rows);
+        RunInto(Prepare("PRAGMA journal_mode"), {}, rows);
         if (!rows.empty() && strcasecmp(rows[0][0].AsText().c_str(), "wal") == 0) {
             Execute("PRAGMA synchronous = NORMAL");
             Execute("PRAGMA wal_autocheckpoint = " + std::to_string(WalCheckpointPages));
@@ -221,7 +221,7 @@ sqlite3_stmt* SqliteConnection::Prepare(std::string_view sql) {
 }
 
 void SqliteConnection::Run(sqlite3_stmt* statement, const std::vector<DbValue>& params,
-                           Rows* rows) {
+                           const RowReader* reader) {
     ResetGuard guard(statement);
     if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
         throw DbError("wrong number of parameters [" + std::string(sqlite3_sql(statement)) + "]");
@@ -229,7 +229,7 @@ void SqliteConnection::Run(sqlite3_stmt* statement, const std::vector<DbValue>& 
     for (std::size_t i = 0; i < params.size(); ++i) {
         Bind(statement, static_cast<int>(i + 1), params[i]);
     }
-    const int columns = sqlite3_column_count(statement);
+    std::vector<DbValue> row(static_cast<std::size_t>(sqlite3_column_count(statement)));
     for (;;) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) {
@@ -238,14 +238,24 @@ void SqliteConnection::Run(sqlite3_stmt* statement, const std::vector<DbValue>& 
         if (rc != SQLITE_ROW) {
             Fail("statement failed", sqlite3_sql(statement));
         }
-        if (rows != nullptr) {
-            auto& row = rows->emplace_back();
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int i = 0; i < columns; ++i) {
-                row.push_back(ColumnValue(statement, i));
+        if (reader != nullptr) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                row[i] = ColumnValue(statement, static_cast<int>(i));
+            }
+            if (!(*reader)(row)) {
+                return;
             }
         }
     }
+}
+
+void SqliteConnection::RunInto(sqlite3_stmt* statement, const std::vector<DbValue>& params,
+                               Rows& rows) {
+    const RowReader keep = [&rows](const std::vector<DbValue>& row) {
+        rows.push_back(row);
+        return true;
+    };
+    Run(statement, params, &keep);
 }
 
 std::int64_t SqliteConnection::Execute(std::string_view sql, const std::vector<DbValue>& params) {
@@ -260,13 +270,20 @@ std::unique_ptr<DbQuery> SqliteConnection::OpenQuery(std::string_view sql) {
     EnsureOpen();
     sqlite3_stmt* statement = Prepare(sql);
     Rows rows;
-    Run(statement, {}, &rows);
+    RunInto(statement, {}, rows);
     std::vector<std::string> columns;
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
         columns.emplace_back(sqlite3_column_name(statement, i));
     }
     return std::make_unique<SqliteQuery>(*this, std::move(columns), SingleTable(statement),
                                          std::move(rows));
+}
+
+void SqliteConnection::ReadRows(std::string_view sql, const std::vector<DbValue>& params,
+                                const RowReader& reader) {
+    std::lock_guard lock(m_mutex);
+    EnsureOpen();
+    Run(Prepare(sql), params, &reader);
 }
 
 std::int64_t SqliteConnection::Insert(std::string_view table, const ColumnValues& values) {

@@ -29,6 +29,8 @@ public:
 
     std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
+    void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
+                  const RowReader& reader) override;
     std::int64_t Insert(std::string_view table, const ColumnValues& values) override;
 
     void BeginTransaction() override;
@@ -44,8 +46,11 @@ private:
     void EnsureOpen();
     // The prepared statement for a text (rewritten from the system's dialect), from the cache.
     sqlite3_stmt* Prepare(std::string_view sql);
-    // Binds, steps to the end and resets; rows go to rows when given.
-    void Run(sqlite3_stmt* statement, const std::vector<DbValue>& params, Rows* rows);
+    // Binds, steps to the end (or until reader says stop) and resets; rows go to reader when
+    // given.
+    void Run(sqlite3_stmt* statement, const std::vector<DbValue>& params, const RowReader* reader);
+    // Run that keeps the rows.
+    void RunInto(sqlite3_stmt* statement, const std::vector<DbValue>& params, Rows& rows);
     [[noreturn]] void Fail(std::string_view what, std::string_view sql) const;
     void ClearCache();
 

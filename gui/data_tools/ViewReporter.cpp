@@ -1,24 +1,30 @@
-// The list fills the window below its menu, with a status bar underneath. The window holds no
-// connection: the database is open only while the list is read.
+// The list fills the window below its menu and search box, with a status bar underneath. While
+// the window shows, the model keeps the database open and reads only the rows in view.
 #include "ViewReporter.h"
 
 #include "AppSettings.h"
-#include "CodePage.h"
-#include "ConnectionText.h"
 #include "DataToolsUi.h"
-#include "DbConnection.h"
 #include "Expdb.h"
-#include "RecordCsvWriter.h"
+#include "RecordTableModel.h"
+#include "ResultRecords.h"
 #include "Viewer.h"
 #include "WindowLook.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,18 +40,28 @@ constexpr int IdColumnMaxWidth = 65;
 constexpr int FieldColumnWidth = 150;
 constexpr int FieldColumnMaxWidth = 500;
 constexpr int BarPanelWidth = 50;
-const char* const CsvFilter = "CSV文件（*.CSV）|*.csv";
+// Steps of the progress bar, whatever the number of records.
+constexpr int ProgressSteps = 1000;
+// Notes of cut cells shown after an export; the rest are counted.
+constexpr qsizetype ShownNotes = 10;
 
-// A value as the list shows it: at most MaxShownBytes bytes of GBK, then "..."; a cut through a
-// two-byte character shows the broken character.
-QString ShownValue(const std::string& utf8) {
-    std::string gbk = Utf8ToGbk(utf8);
-    if (gbk.size() > static_cast<std::size_t>(TviewReporterFrm::MaxShownBytes)) {
-        gbk.resize(TviewReporterFrm::MaxShownBytes);
-        gbk += "...";
-    }
-    return QString::fromStdString(GbkToUtf8(gbk));
-}
+// An export command of the menus: its action, file dialog and format.
+struct ExportEntry {
+    const char* action;
+    const char* text;
+    const char* dialog;
+    const char* suffix;
+    const char* filter;
+    ExportFormat format;
+};
+constexpr ExportEntry ExportEntries[] = {
+    {"ExportCsv1", "导出CSV文件(&C)...", "CsvDialog", "csv", "CSV文件（*.CSV）|*.csv",
+     ExportFormat::Csv},
+    {"ExportXlsx1", "导出Excel文件(&X)...", "XlsxDialog", "xlsx", "Excel文件（*.XLSX）|*.xlsx",
+     ExportFormat::Xlsx},
+    {"ExportJson1", "导出JSON Lines文件(&J)...", "JsonDialog", "jsonl",
+     "JSON Lines文件（*.JSONL）|*.jsonl", ExportFormat::JsonLines},
+};
 
 } // namespace
 
@@ -54,19 +70,26 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     setObjectName(QStringLiteral("TviewReporterFrm"));
     resize(720, 480);
     m_viewer = new TViewerFrm(this);
+    m_model = new RecordTableModel(this);
 
-    m_view1 = new QAction(QStringLiteral("详细内容(&V)..."), this);
-    m_view1->setObjectName(QStringLiteral("View1"));
-    m_export1 = new QAction(QStringLiteral("导出数据(&E)..."), this);
-    m_export1->setObjectName(QStringLiteral("Export1"));
-    m_exportCsv = new QAction(QStringLiteral("导出CSV文件(&C)..."), this);
-    m_exportCsv->setObjectName(QStringLiteral("ExportCsv1"));
-    m_close1 = new QAction(QStringLiteral("关闭窗口(&X)"), this);
-    m_close1->setObjectName(QStringLiteral("Close1"));
+    m_view1 = MakeAction("View1", QStringLiteral("详细内容(&V)..."));
     connect(m_view1, &QAction::triggered, this, &TviewReporterFrm::View1Execute);
-    connect(m_export1, &QAction::triggered, this, &TviewReporterFrm::Export1Execute);
-    connect(m_exportCsv, &QAction::triggered, this, &TviewReporterFrm::ExportCsvExecute);
-    connect(m_close1, &QAction::triggered, this, &QDialog::accept);
+    connect(MakeAction("Export1", QStringLiteral("导出数据(&E)...")), &QAction::triggered, this,
+            &TviewReporterFrm::Export1Execute);
+    for (const ExportEntry& entry : ExportEntries) {
+        QFileDialog* dialog = DataToolsUi::MakeFileDialog(
+            this, QString::fromLatin1(entry.dialog), QFileDialog::AcceptSave,
+            QString::fromLatin1(entry.suffix), QString::fromUtf8(entry.filter));
+        connect(MakeAction(entry.action, QString::fromUtf8(entry.text)), &QAction::triggered, this,
+                [this, dialog, format = entry.format] { ExportExecute(format, dialog); });
+    }
+    QAction* copy1 = MakeAction("Copy1", QStringLiteral("复制选定记录(&Y)"));
+    copy1->setShortcut(QKeySequence::Copy);
+    copy1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy1, &QAction::triggered, this, &TviewReporterFrm::Copy1Execute);
+    m_menuActions << nullptr;
+    connect(MakeAction("Close1", QStringLiteral("关闭窗口(&X)")), &QAction::triggered, this,
+            &QDialog::accept);
 
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
@@ -74,8 +97,21 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     QMenu* popup = MakeMenu(QString());
     popup->setObjectName(QStringLiteral("PopupMenu1"));
 
-    m_rList = new QTableWidget(this);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("Search1"));
+    m_search->setPlaceholderText(QStringLiteral("搜索：显示任一列含有这段文字的记录"));
+    m_search->setClearButtonEnabled(true);
+    m_searchDelay = new QTimer(this);
+    m_searchDelay->setSingleShot(true);
+    m_searchDelay->setInterval(SearchDelayMs);
+    connect(m_search, &QLineEdit::textChanged, m_searchDelay, qOverload<>(&QTimer::start));
+    connect(m_searchDelay, &QTimer::timeout, this, &TviewReporterFrm::Search);
+    connect(m_search, &QLineEdit::returnPressed, this, &TviewReporterFrm::Search);
+
+    m_rList = new QTableView(this);
     m_rList->setObjectName(QStringLiteral("rList"));
+    m_rList->setModel(m_model);
+    m_rList->addAction(copy1);
     m_rList->setFont(WindowLook::SongFont(ListFontPixels));
     m_rList->setShowGrid(true);
     m_rList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -83,13 +119,24 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     m_rList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rList->setWordWrap(false);
     m_rList->verticalHeader()->hide();
-    m_rList->horizontalHeader()->setSectionsClickable(false);
-    m_rList->horizontalHeader()->setHighlightSections(false);
+    m_rList->verticalHeader()->setDefaultSectionSize(m_rList->fontMetrics().height() + 6);
+    QHeaderView* header = m_rList->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(HiddenColumnWidth);
+    // Sized from the rows in view only: rows out of view are not read.
+    header->setResizeContentsPrecision(0);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                ChangeView([this, column, order] { m_model->sort(column, order); });
+            });
     m_rList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(
-        m_rList, &QTableWidget::customContextMenuRequested, this,
+        m_rList, &QTableView::customContextMenuRequested, this,
         [this, popup](const QPoint& pos) { popup->popup(m_rList->viewport()->mapToGlobal(pos)); });
-    connect(m_rList, &QTableWidget::cellDoubleClicked, this, &TviewReporterFrm::View1Execute);
+    connect(m_rList, &QTableView::doubleClicked, this, &TviewReporterFrm::View1Execute);
 
     auto* bar1 = new QStatusBar(this);
     bar1->setObjectName(QStringLiteral("Bar1"));
@@ -99,32 +146,51 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     m_barPanel->setMinimumWidth(BarPanelWidth);
     bar1->addWidget(m_barPanel, 1);
 
-    m_csvDialog =
-        DataToolsUi::MakeFileDialog(this, QStringLiteral("CsvDialog"), QFileDialog::AcceptSave,
-                                    QStringLiteral("csv"), QString::fromUtf8(CsvFilter));
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
+    layout->addWidget(m_search);
     layout->addWidget(m_rList, 1);
     layout->addWidget(bar1);
 }
 
+QAction* TviewReporterFrm::MakeAction(const char* objectName, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    m_menuActions << action;
+    return action;
+}
+
 QMenu* TviewReporterFrm::MakeMenu(const QString& title) {
     auto* menu = new QMenu(title, this);
-    menu->addAction(m_view1);
+    for (QAction* action : m_menuActions) {
+        if (action == nullptr) {
+            menu->addSeparator();
+        } else {
+            menu->addAction(action);
+        }
+    }
     menu->setDefaultAction(m_view1);
-    menu->addAction(m_export1);
-    menu->addAction(m_exportCsv);
-    menu->addSeparator();
-    menu->addAction(m_close1);
     return menu;
 }
 
 void TviewReporterFrm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Each showing starts with every record in ID order: the window is reused for every task.
+    {
+        const QSignalBlocker searchQuiet(m_search);
+        const QSignalBlocker headerQuiet(m_rList->horizontalHeader());
+        m_search->clear();
+        m_rList->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    }
+    m_model->ResetView();
     RunAndReload([] {});
+}
+
+void TviewReporterFrm::hideEvent(QHideEvent* event) {
+    m_model->Close();
+    QDialog::hideEvent(event);
 }
 
 template <typename Command> void TviewReporterFrm::RunAndReload(Command command) {
@@ -136,67 +202,72 @@ template <typename Command> void TviewReporterFrm::RunAndReload(Command command)
     try {
         FormActivate();
     } catch (const std::exception& error) {
+        m_barPanel->clear();
         DataToolsUi::ShowError(this, error);
     }
 }
 
 void TviewReporterFrm::FormActivate() {
     // Emptied first, so that a file that cannot be read leaves no rows of another task behind.
-    m_rList->clear();
-    m_rList->setRowCount(0);
-    m_rList->setColumnCount(0);
     m_barPanel->clear();
+    m_model->Open(m_dbPath, AppSettings::Global().AppPath());
+    SizeColumns();
+    ShowCount();
+}
 
-    const auto conn = DbConnection::Create(
-        ConnectionText::Make(m_dbPath.toStdString(), AppSettings::Global().AppPath()));
-    const auto adoq1 = conn->OpenQuery("Select * From data");
-
-    const int fields = adoq1->FieldCount();
-    m_rList->setColumnCount(fields + 1);
-    QStringList captions{QString()};
-    for (int i = 0; i < fields; ++i) {
-        captions << QString::fromStdString(adoq1->FieldName(i));
-    }
-    m_rList->setHorizontalHeaderLabels(captions);
-    m_rList->horizontalHeader()->setMinimumSectionSize(HiddenColumnWidth);
-    m_rList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+void TviewReporterFrm::SizeColumns() {
     m_rList->setColumnWidth(0, HiddenColumnWidth);
-
-    m_rList->setRowCount(adoq1->RecordCount());
-    for (int row = 0; !adoq1->Eof(); adoq1->Next(), ++row) {
-        m_rList->setItem(row, 0, new QTableWidgetItem());
-        for (int i = 0; i < fields; ++i) {
-            auto* item = new QTableWidgetItem(ShownValue(adoq1->Field(i).AsText()));
-            if (i == 0) {
-                item->setTextAlignment(Qt::AlignCenter);
-            }
-            m_rList->setItem(row, i + 1, item);
-        }
-    }
+    m_rList->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     // Columns take their contents' width within each column's bounds.
-    for (int i = 0; i < fields; ++i) {
-        const bool isId = i == 0;
-        m_rList->resizeColumnToContents(i + 1);
-        const int width = m_rList->columnWidth(i + 1);
-        m_rList->setColumnWidth(i + 1, std::clamp(width, isId ? IdColumnWidth : FieldColumnWidth,
-                                                  isId ? IdColumnMaxWidth : FieldColumnMaxWidth));
+    for (int column = 1; column < m_model->columnCount(); ++column) {
+        const bool isId = column == 1;
+        m_rList->resizeColumnToContents(column);
+        m_rList->setColumnWidth(column, std::clamp(m_rList->columnWidth(column),
+                                                   isId ? IdColumnWidth : FieldColumnWidth,
+                                                   isId ? IdColumnMaxWidth : FieldColumnMaxWidth));
     }
-    m_barPanel->setText(QStringLiteral("共 ") + QString::number(adoq1->RecordCount()) +
-                        QStringLiteral(" 条记录。"));
+}
+
+void TviewReporterFrm::ShowCount() {
+    QString text =
+        QStringLiteral("共 ") + QString::number(m_model->ShownCount()) + QStringLiteral(" 条记录");
+    if (!m_model->View().filter.empty()) {
+        text += QStringLiteral("（筛选自 ") + QString::number(m_model->TotalCount()) +
+                QStringLiteral(" 条）");
+    }
+    m_barPanel->setText(text + QStringLiteral("。"));
+}
+
+void TviewReporterFrm::Search() {
+    m_searchDelay->stop();
+    ChangeView([this] { m_model->SetFilter(m_search->text()); });
+}
+
+template <typename Change> void TviewReporterFrm::ChangeView(Change change) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        change();
+    } catch (const std::exception& error) {
+        QApplication::restoreOverrideCursor();
+        DataToolsUi::ShowError(this, error);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    SizeColumns(); // a new view resets the list's columns
+    ShowCount();
 }
 
 void TviewReporterFrm::View1Execute() {
-    const QList<QTableWidgetSelectionRange> ranges = m_rList->selectedRanges();
-    if (ranges.isEmpty()) {
+    const QModelIndexList rows = m_rList->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
         return;
     }
-    int first = ranges.constFirst().topRow();
-    for (const QTableWidgetSelectionRange& range : ranges) {
-        first = std::min(first, range.topRow());
-    }
-    const QTableWidgetItem* id = m_rList->item(first, 1);
+    const int first = std::min_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+                          return a.row() < b.row();
+                      })->row();
     m_viewer->SetDbPath(m_dbPath);
-    m_viewer->SetRecordId(id != nullptr ? id->text() : QString());
+    m_viewer->SetView(m_model->View());
+    m_viewer->SetRecordId(QString::number(m_model->RecordId(first)));
     RunAndReload([this] { m_viewer->exec(); });
 }
 
@@ -205,15 +276,55 @@ void TviewReporterFrm::Export1Execute() {
     RunAndReload([this] { m_expdb.exec(); });
 }
 
-void TviewReporterFrm::ExportCsvExecute() {
-    const QString file = DataToolsUi::RunFileDialog(m_csvDialog);
+void TviewReporterFrm::Copy1Execute() {
+    QList<int> rows;
+    for (const QModelIndex& index : m_rList->selectionModel()->selectedRows()) {
+        rows << index.row();
+    }
+    if (rows.isEmpty()) {
+        return;
+    }
+    try {
+        QApplication::clipboard()->setText(m_model->RowsAsTsv(rows));
+    } catch (const std::exception& error) {
+        DataToolsUi::ShowError(this, error);
+    }
+}
+
+void TviewReporterFrm::ExportExecute(ExportFormat format, QFileDialog* dialog) {
+    const QString file = DataToolsUi::RunFileDialog(dialog);
     if (file.isEmpty()) {
         return;
     }
-    RunAndReload([this, &file] {
-        RecordCsvWriter::ExportResultFile(m_dbPath.toStdString(), AppSettings::Global().AppPath(),
-                                          file.toStdString());
+    QStringList notes;
+    RunAndReload([this, format, &file, &notes] {
+        QProgressDialog progress(QStringLiteral("正在导出记录……"), QStringLiteral("取消"), 0,
+                                 ProgressSteps, this);
+        progress.setObjectName(QStringLiteral("ExportProgress"));
+        progress.setWindowTitle(windowTitle());
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        // An export of its own, so that the list's reading is not disturbed.
+        ResultRecords records(m_dbPath.toStdString(), AppSettings::Global().AppPath());
+        RecordExport::ToFile(
+            records, format, file.toStdString(),
+            [&progress](std::int64_t done, std::int64_t total) {
+                progress.setValue(total > 0 ? static_cast<int>(done * ProgressSteps / total) : 0);
+                QCoreApplication::processEvents();
+                return !progress.wasCanceled();
+            },
+            [&notes](const std::string& note) { notes << QString::fromStdString(note); });
     });
+    if (!notes.isEmpty()) {
+        QStringList shown = notes.mid(0, ShownNotes);
+        if (notes.size() > ShownNotes) {
+            shown << QStringLiteral("……共 ") + QString::number(notes.size()) +
+                         QStringLiteral(" 个单元格被截断。");
+        }
+        QMessageBox::information(this, windowTitle(), shown.join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace tarvik

@@ -1,6 +1,8 @@
-// The record list: every record of one task's result database as a row, long values shortened,
-// read afresh each time the window is shown or comes back from the viewer or the merge window.
+// The record list: the records of one task's result database as rows, long values shortened,
+// read on demand as the list scrolls; searched, sorted, copied and exported from here.
 #pragma once
+
+#include "RecordExport.h"
 
 #include <QDialog>
 #include <QString>
@@ -8,11 +10,14 @@
 class QAction;
 class QFileDialog;
 class QLabel;
+class QLineEdit;
 class QMenu;
-class QTableWidget;
+class QTableView;
+class QTimer;
 
 namespace tarvik {
 
+class RecordTableModel;
 class TExpdbFrm;
 class TViewerFrm;
 
@@ -24,8 +29,8 @@ class TviewReporterFrm final : public QDialog {
     Q_OBJECT
 
 public:
-    // Values longer than this many bytes of the system code page are cut and marked with "...".
-    static constexpr int MaxShownBytes = 100;
+    // The wait after the last key in the search box before the list is filtered.
+    static constexpr int SearchDelayMs = 400;
 
     // expdb is the merge window that Export1 opens with this list's database as its source; it
     // is shared with the main window's own merge command and must outlive this window.
@@ -37,26 +42,36 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Reads the list afresh: the count and the columns; rows come as they are shown.
     void FormActivate();
     void View1Execute();
     void Export1Execute();
-    void ExportCsvExecute();
+    void Copy1Execute();
+    void ExportExecute(ExportFormat format, QFileDialog* dialog);
+    void Search();
+    void ShowCount();
+    // The hidden first column, then every column by its contents within its bounds.
+    void SizeColumns();
+    // Filters or sorts the list under a wait cursor, then shows the new count.
+    template <typename Change> void ChangeView(Change change);
     // Runs a command, showing its error in the error box, then reads the list again.
     template <typename Command> void RunAndReload(Command command);
     QMenu* MakeMenu(const QString& title);
+    QAction* MakeAction(const char* objectName, const QString& text);
 
     TExpdbFrm& m_expdb;
     TViewerFrm* m_viewer = nullptr;
     QString m_dbPath;
-    QTableWidget* m_rList = nullptr;
+    RecordTableModel* m_model = nullptr;
+    QTableView* m_rList = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTimer* m_searchDelay = nullptr;
     QLabel* m_barPanel = nullptr;
+    QList<QAction*> m_menuActions; // in menu order; nullptr for a separator
     QAction* m_view1 = nullptr;
-    QAction* m_export1 = nullptr;
-    QAction* m_exportCsv = nullptr;
-    QAction* m_close1 = nullptr;
-    QFileDialog* m_csvDialog = nullptr;
 };
 
 } // namespace tarvik

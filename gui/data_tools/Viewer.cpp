@@ -3,9 +3,7 @@
 #include "Viewer.h"
 
 #include "AppSettings.h"
-#include "ConnectionText.h"
 #include "DataToolsUi.h"
-#include "DbConnection.h"
 #include "PageBrowser.h"
 #include "WindowLook.h"
 
@@ -102,63 +100,57 @@ void TViewerFrm::hideEvent(QHideEvent* event) {
 
 void TViewerFrm::FormActivate() {
     FormClose();
-    m_conn = DbConnection::Create(
-        ConnectionText::Make(m_dbPath.toStdString(), AppSettings::Global().AppPath()));
-    m_adoq1 = m_conn->OpenQuery("Select * From data");
-    m_position = 0;
-    m_bof = true;
-    m_eof = m_adoq1->Eof();
-    const int idField = m_adoq1->FieldIndex("ID");
-    const std::string id = m_recordId.toStdString();
-    for (int row = 0; idField >= 0 && !m_adoq1->Eof(); m_adoq1->Next(), ++row) {
-        if (m_adoq1->Field(idField).AsText() == id) {
-            m_position = row;
-            m_bof = false;
-            break;
+    m_records =
+        std::make_unique<ResultRecords>(m_dbPath.toStdString(), AppSettings::Global().AppPath());
+    bool isNumber = false;
+    const qint64 id = m_recordId.toLongLong(&isNumber);
+    if (isNumber && m_records->Record(id)) {
+        m_current = id;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        // The first record stays current when the given one is not there.
+        const std::vector<ResultRecords::Row> first = m_records->Page(m_view, 0, 1);
+        m_current.reset();
+        if (!first.empty()) {
+            m_current = first.front().front().AsInt();
         }
+        m_bof = true;
+        m_eof = !m_current;
     }
-    MoveTo(m_position);
     ShowCurrentRecord();
 }
 
 void TViewerFrm::FormClose() {
-    m_adoq1.reset();
-    m_conn.reset();
+    m_records.reset();
+    m_current.reset();
 }
 
-void TViewerFrm::MoveTo(int position) {
-    m_adoq1->First();
-    for (int row = 0; row < position; ++row) {
-        m_adoq1->Next();
+void TViewerFrm::Step(bool next) {
+    if (!m_records || !m_current) {
+        return;
     }
-    m_position = position;
+    try {
+        const std::optional<std::int64_t> neighbour =
+            m_records->Neighbour(m_view, *m_current, next);
+        if (!neighbour) {
+            (next ? m_eof : m_bof) = true;
+        } else {
+            m_current = neighbour;
+            (next ? m_bof : m_eof) = false;
+        }
+        ShowCurrentRecord();
+    } catch (const std::exception& error) {
+        DataToolsUi::ShowError(this, error);
+    }
 }
 
 void TViewerFrm::pBtnClick() {
-    if (!m_adoq1) {
-        return;
-    }
-    if (m_position == 0) {
-        m_bof = true;
-    } else {
-        MoveTo(m_position - 1);
-        m_eof = false;
-    }
-    ShowCurrentRecord();
+    Step(false);
 }
 
 void TViewerFrm::nBtnClick() {
-    if (!m_adoq1) {
-        return;
-    }
-    if (m_position + 1 >= m_adoq1->RecordCount()) {
-        m_eof = true;
-    } else {
-        m_adoq1->Next();
-        ++m_position;
-        m_bof = false;
-    }
-    ShowCurrentRecord();
+    Step(true);
 }
 
 void TViewerFrm::ShowCurrentRecord() {
@@ -166,10 +158,14 @@ void TViewerFrm::ShowCurrentRecord() {
     m_nBtn->setEnabled(!m_eof);
     QString page = QString::fromUtf8(PageStyle);
     QStringList text;
-    for (int i = 0; i < m_adoq1->FieldCount(); ++i) {
-        const QString name = QString::fromStdString(m_adoq1->FieldName(i));
-        const QString value =
-            m_adoq1->Eof() ? QString() : QString::fromStdString(m_adoq1->Field(i).AsText());
+    const std::optional<ResultRecords::Row> record =
+        m_current ? m_records->Record(*m_current) : std::nullopt;
+    const std::vector<std::string>& columns = m_records->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const QString name = QString::fromStdString(columns[i]);
+        const QString value = record && i < record->size()
+                                  ? QString::fromStdString((*record)[i].AsText())
+                                  : QString();
         page += QStringLiteral("<p><font color=red>") + name + QStringLiteral("</font><br>") +
                 value + QStringLiteral("</p>");
         text << name + QStringLiteral("：") << value << QString();

@@ -2,6 +2,8 @@
 // steps to the previous and the next record.
 #pragma once
 
+#include "ResultRecords.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -14,8 +16,6 @@ class QStackedWidget;
 
 namespace tarvik {
 
-class DbConnection;
-class DbQuery;
 class TPageBrowser;
 
 class TViewerFrm final : public QDialog {
@@ -29,6 +29,8 @@ public:
     // record to show.
     void SetDbPath(const QString& path) { m_dbPath = path; }
     void SetRecordId(const QString& id) { m_recordId = id; }
+    // The records the steps walk through, in their order: those of the list's filter and sort.
+    void SetView(const RecordView& view) { m_view = view; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,8 +41,9 @@ private:
     void FormClose();
     void pBtnClick();
     void nBtnClick();
-    // The query walks forward only; its rows are in memory, so a step back starts from the first.
-    void MoveTo(int position);
+    // One step to the record before or after the current one; at either end the current record
+    // stays and the end's mark is set.
+    void Step(bool next);
     void ShowCurrentRecord();
 
     QString m_dbPath;
@@ -52,11 +55,12 @@ private:
     QPlainTextEdit* m_txt1 = nullptr;
     QTabBar* m_tabSet1 = nullptr;
 
+    RecordView m_view;
     // Open from activation to closing, so the file stays open while a record is shown.
-    std::unique_ptr<DbConnection> m_conn;
-    std::unique_ptr<DbQuery> m_adoq1;
+    std::unique_ptr<ResultRecords> m_records;
+    // The `ID` of the current record; none when the view is empty.
+    std::optional<std::int64_t> m_current;
     // The data set's begin and end marks: set when a move runs past the first or last record.
-    int m_position = 0;
     bool m_bof = true;
     bool m_eof = true;
 };

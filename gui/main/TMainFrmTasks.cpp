@@ -5,6 +5,7 @@
 #include "Categories.h"
 #include "CategoryTree.h"
 #include "DbConnection.h"
+#include "DbTransaction.h"
 #include "ProgressLineHandler.h"
 #include "ResultDatabase.h"
 #include "SystemText.h"
@@ -131,9 +132,12 @@ void TMainFrm::LoadTaskList(int nodeId, bool force) {
     const auto query = nodeId == CategoryTree::RecycleBinId
                            ? TaskLib::OpenDeleted(*m_connection)
                            : TaskLib::OpenCategory(*m_connection, nodeId);
+    // One commit for the figures that newly listed tasks keep in the main database.
+    DbTransaction listing(*m_connection);
     for (; !query->Eof(); query->Next()) {
         AddTaskRow(query->Text("id"), *m_connection, *query);
     }
+    listing.Commit();
     m_currentCategoryId = nodeId;
     for (const char* name : {"StartAllTask", "PauseAllTask", "DeleteAllTask"}) {
         Action(QLatin1String(name))->setEnabled(nodeId >= 0);

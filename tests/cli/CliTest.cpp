@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"run"}, 2, "", "run needs at least one task id"},
                       UsageCase{{"run", "1", "--fast"}, 2, "", "unknown option --fast"},
                       UsageCase{{"list", "x"}, 2, "", "list takes no arguments"},
-                      UsageCase{{"export", "1", "--format", "xml"}, 2, "", "csv or jsonl"},
+                      UsageCase{{"export", "1", "--format", "xml"}, 2, "", "csv, jsonl or xlsx"},
+                      UsageCase{{"export", "1", "--format", "xlsx"}, 2, "", "xlsx needs --output"},
+                      UsageCase{{"export", "1", "--output"}, 2, "", "--output needs a value"},
                       UsageCase{{"try", "1"}, 2, "", "try needs a task id and a URL"},
                       UsageCase{{"run", "99"}, 1, "", "no task with id 99"},
                       UsageCase{{"export", "99"}, 1, "", "任务未执行或数据库文件被删除！"}));
@@ -130,6 +132,31 @@ TEST_F(CliTest, ExportQuotesFieldsAsRfc4180) {
     const std::string csv = Cli({"export", id}).out;
     EXPECT_NE(csv.find(",\"say \"\"hi\"\", ok\","), std::string::npos) << csv;
     EXPECT_NE(csv.find(",\"line\nbreak\","), std::string::npos) << csv;
+}
+
+TEST_F(CliTest, ExportIntoAFileLeavesOnlyTheCompleteFile) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
+    const std::filesystem::path dir = app.Dir() / "out";
+    std::filesystem::create_directories(dir);
+    const std::string plain = Cli({"export", id}).out;
+    for (const std::string format : {"csv", "jsonl", "xlsx"}) {
+        const std::string file = (dir / ("records." + format)).string();
+        const CliResult result = Cli({"export", id, "--format", format, "--output", file});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        std::ifstream in(file, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        if (format == "csv") {
+            EXPECT_EQ(written, "\xEF\xBB\xBF" + plain);
+        } else if (format == "jsonl") {
+            EXPECT_EQ(Lines(written).size(), 10u);
+        } else {
+            EXPECT_TRUE(written.starts_with("PK")) << "an xlsx workbook is a zip archive";
+        }
+    }
+    const auto files = std::distance(std::filesystem::directory_iterator(dir), {});
+    EXPECT_EQ(files, 3) << "no part file is left beside the exports";
 }
 
 TEST_F(CliTest, TryCutsRecordsFromAFetchedPageOrAFile) {

@@ -1,6 +1,7 @@
 // Databases through the store's own layer, and answers to the file dialog and message box.
 #include "DataToolsFixture.h"
 
+#include "DbTransaction.h"
 #include "TaskFiles.h"
 
 #include <QFile>
@@ -52,10 +53,12 @@ void MakeResultDatabase(const QString& path,
     MakeDatabase(path, {"Create Table data(ID counter, [标题1] Memo, [内容2] Memo, 搜集时间3 "
                         "Char(20))"});
     const auto connection = Open(path);
+    DbTransaction transaction(*connection);
     for (const auto& [title, content] : titleAndContent) {
         connection->Insert(
             "data", {{"标题1", title}, {"内容2", content}, {"搜集时间3", "2024/5/1 8:00:00"}});
     }
+    transaction.Commit();
 }
 
 void ChooseFileInNextDialog(const QString& path, QWidget* except) {

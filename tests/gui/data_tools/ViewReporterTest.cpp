@@ -1,5 +1,5 @@
-// The record list: its columns and shortened values, its count line, reading afresh, and the
-// commands that open the viewer, the merge window and the CSV export.
+// The record list: its columns and shortened values, its count line, reading afresh, search,
+// sort, copy, and the commands that open the viewer, the merge window and the exports.
 #include "ViewReporter.h"
 #include "DataToolsFixture.h"
 #include "Expdb.h"
@@ -7,6 +7,7 @@
 #include "Viewer.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -16,7 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,8 +35,22 @@ private:
     static QString CountText(TviewReporterFrm& frm) {
         return frm.findChild<QStatusBar*>(QStringLiteral("Bar1"))->findChild<QLabel*>()->text();
     }
-    static QTableWidget* List(TviewReporterFrm& frm) {
-        return frm.findChild<QTableWidget*>(QStringLiteral("rList"));
+    static QTableView* List(TviewReporterFrm& frm) {
+        return frm.findChild<QTableView*>(QStringLiteral("rList"));
+    }
+    static QString Cell(TviewReporterFrm& frm, int row, int column) {
+        const QAbstractItemModel* model = List(frm)->model();
+        return model->data(model->index(row, column)).toString();
+    }
+    static void SelectRow(TviewReporterFrm& frm, int row) {
+        QTableView* list = List(frm);
+        list->selectionModel()->select(list->model()->index(row, 1),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    static void Search(TviewReporterFrm& frm, const QString& text) {
+        auto* box = frm.findChild<QLineEdit*>(QStringLiteral("Search1"));
+        box->setText(text);
+        QTest::keyClick(box, Qt::Key_Return);
     }
     static QAction* Action(TviewReporterFrm& frm, const char* name) {
         return frm.findChild<QAction*>(QString::fromLatin1(name));
@@ -58,15 +73,15 @@ private slots:
         ShownList window(db);
         TviewReporterFrm& frm = window.frm;
         QCOMPARE(CountText(frm), QStringLiteral("共 0 条记录。"));
-        QTableWidget* list = List(frm);
-        QCOMPARE(list->rowCount(), 0);
+        const QAbstractItemModel* model = List(frm)->model();
+        QCOMPARE(model->rowCount(), 0);
         QStringList captions;
-        for (int i = 0; i < list->columnCount(); ++i) {
-            captions << list->horizontalHeaderItem(i)->text();
+        for (int i = 0; i < model->columnCount(); ++i) {
+            captions << model->headerData(i, Qt::Horizontal).toString();
         }
         QCOMPARE(captions, (QStringList{QString(), QStringLiteral("ID"), QStringLiteral("标题1"),
                                         QStringLiteral("内容2"), QStringLiteral("搜集时间3")}));
-        QCOMPARE(list->columnWidth(0), 1);
+        QCOMPARE(List(frm)->columnWidth(0), 1);
     }
 
     void valuesAreShortenedToHundredBytes_data() {
@@ -91,8 +106,8 @@ private slots:
         ShownList window(db);
         TviewReporterFrm& frm = window.frm;
         QCOMPARE(CountText(frm), QStringLiteral("共 1 条记录。"));
-        QCOMPARE(List(frm)->item(0, 1)->text(), QStringLiteral("1"));
-        QCOMPARE(List(frm)->item(0, 2)->text(), shown);
+        QCOMPARE(Cell(frm, 0, 1), QStringLiteral("1"));
+        QCOMPARE(Cell(frm, 0, 2), shown);
     }
 
     void listIsReadAfreshAtEachShowing() {
@@ -100,11 +115,11 @@ private slots:
         MakeResultDatabase(db, {{"一", "1"}});
         ShownList window(db);
         TviewReporterFrm& frm = window.frm;
-        QCOMPARE(List(frm)->rowCount(), 1);
+        QCOMPARE(List(frm)->model()->rowCount(), 1);
         frm.hide();
         InsertRow(db, "data", {{"标题1", "二"}});
         frm.show();
-        QCOMPARE(List(frm)->rowCount(), 2);
+        QCOMPARE(List(frm)->model()->rowCount(), 2);
         QCOMPARE(CountText(frm), QStringLiteral("共 2 条记录。"));
     }
 
@@ -114,9 +129,8 @@ private slots:
         ShownList window(db);
         TviewReporterFrm& frm = window.frm;
         Action(frm, "View1")->trigger(); // nothing selected: nothing opens
-        QTableWidget* list = List(frm);
-        list->setRangeSelected(QTableWidgetSelectionRange(2, 0, 2, 4), true);
-        list->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 4), true);
+        SelectRow(frm, 2);
+        SelectRow(frm, 1);
         QString shown;
         WhenShown(ModalWindow(), [&shown](QWidget& modal) {
             shown = modal.findChild<QPlainTextEdit*>(QStringLiteral("Txt1"))->toPlainText();
@@ -163,7 +177,10 @@ private slots:
         }
         QCOMPARE(texts,
                  (QStringList{QStringLiteral("详细内容(&V)..."), QStringLiteral("导出数据(&E)..."),
-                              QStringLiteral("导出CSV文件(&C)..."), QStringLiteral("-"),
+                              QStringLiteral("导出CSV文件(&C)..."),
+                              QStringLiteral("导出Excel文件(&X)..."),
+                              QStringLiteral("导出JSON Lines文件(&J)..."),
+                              QStringLiteral("复制选定记录(&Y)"), QStringLiteral("-"),
                               QStringLiteral("关闭窗口(&X)")}));
         QCOMPARE(popup->defaultAction(), Action(frm, "View1"));
     }
@@ -202,6 +219,83 @@ private slots:
                                     "2,二,\"多\r\n行\",2024/5/1 8:00:00\r\n"
                                     "3,三,,\r\n";
         QCOMPARE(file.readAll(), expected);
+        QVERIFY(!QFile::exists(csv + QStringLiteral(".part")));
+    }
+
+    void excelExportWritesAWorkbookAndReadsTheListAgain() {
+        const QString db = Path(QStringLiteral("xlsx.mdb"));
+        MakeResultDatabase(db, {{"一", "1"}});
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
+        InsertRow(db, "data", {{"标题1", "二"}});
+        const QString xlsx = Path(QStringLiteral("records.xlsx"));
+        ChooseFileInNextDialog(xlsx);
+        Action(frm, "ExportXlsx1")->trigger();
+        QFile file(xlsx);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(2) == "PK");
+        QVERIFY(!QFile::exists(xlsx + QStringLiteral(".part")));
+        QCOMPARE(CountText(frm), QStringLiteral("共 2 条记录。"));
+    }
+
+    void searchFiltersAndCountsBoth() {
+        const QString db = Path(QStringLiteral("search.mdb"));
+        MakeResultDatabase(db,
+                           {{"涨了 50%", "a"}, {"涨了 50 点", "b"}, {"x_y", "c"}, {"xzy", "%"}});
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
+        Search(frm, QStringLiteral("50%"));
+        QCOMPARE(CountText(frm), QStringLiteral("共 1 条记录（筛选自 4 条）。"));
+        QCOMPARE(Cell(frm, 0, 2), QStringLiteral("涨了 50%"));
+        Search(frm, QStringLiteral("%"));
+        QCOMPARE(CountText(frm), QStringLiteral("共 2 条记录（筛选自 4 条）。"));
+        QCOMPARE(Cell(frm, 1, 1), QStringLiteral("4"));
+        Search(frm, QString());
+        QCOMPARE(CountText(frm), QStringLiteral("共 4 条记录。"));
+    }
+
+    void headerClickSorts() {
+        const QString db = Path(QStringLiteral("sort.mdb"));
+        MakeResultDatabase(db, {{"b", "1"}, {"c", "2"}, {"a", "3"}});
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
+        QHeaderView* header = List(frm)->horizontalHeader();
+        const auto click = [header](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2));
+        };
+        click(2);
+        QCOMPARE((QStringList{Cell(frm, 0, 1), Cell(frm, 1, 1), Cell(frm, 2, 1)}),
+                 (QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}));
+        click(2);
+        QCOMPARE(List(frm)->columnWidth(0), 1);
+        QCOMPARE((QStringList{Cell(frm, 0, 1), Cell(frm, 1, 1), Cell(frm, 2, 1)}),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
+        // Read afresh after the viewer, the order stays.
+        SelectRow(frm, 0);
+        WhenShown(ModalWindow(), [](QWidget& modal) { modal.close(); });
+        Action(frm, "View1")->trigger();
+        QCOMPARE(Cell(frm, 0, 1), QStringLiteral("2"));
+    }
+
+    void ctrlCCopiesSelectedRowsAsTsv() {
+        const QString db = Path(QStringLiteral("copy.mdb"));
+        MakeResultDatabase(db, {{"一", "1"}, {"二\t二", "两\n行"}, {"三", "say \"hi\""}});
+        ShownList window(db);
+        TviewReporterFrm& frm = window.frm;
+        QApplication::clipboard()->clear();
+        SelectRow(frm, 2);
+        SelectRow(frm, 1);
+        frm.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        List(frm)->setFocus();
+        QTest::keyClick(List(frm), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("ID\t标题1\t内容2\t搜集时间3\n"
+                                "2\t\"二\t二\"\t\"两\n行\"\t2024/5/1 8:00:00\n"
+                                "3\t三\t\"say \"\"hi\"\"\"\t2024/5/1 8:00:00\n"));
     }
 };
 

@@ -104,6 +104,40 @@ private slots:
         QCOMPARE(nBtn->isEnabled(), nextEnabled);
     }
 
+    // The steps walk the list's view: its filter and its order, not the table's rows.
+    void steppingFollowsTheListsFilterAndSort_data() {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("shownIds");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("forwards") << QStringLiteral("nnn") << QStringLiteral("5 3 1 1") << false;
+        QTest::newRow("backwards") << QStringLiteral("ppp") << QStringLiteral("5 6 6 6") << false;
+        QTest::newRow("reversed order") << QStringLiteral("nn") << QStringLiteral("5 6 6") << true;
+    }
+    void steppingFollowsTheListsFilterAndSort() {
+        QFETCH(QString, clicks);
+        QFETCH(QString, shownIds);
+        QFETCH(bool, descending);
+        const QString db = m_dir.filePath(QStringLiteral("view.mdb"));
+        // Matching "关键": IDs 1, 3, 5 and 6; sorted by 内容2: 6 (a), 5 (b), 3 (c), 1 (d).
+        MakeResultDatabase(
+            db,
+            {{"关键", "d"}, {"无", "a"}, {"关键", "c"}, {"无", "b"}, {"关键", "b"}, {"关键", "a"}});
+        TViewerFrm frm;
+        frm.SetDbPath(db);
+        frm.SetRecordId(QStringLiteral("5"));
+        frm.SetView(RecordView{"关键", 2, descending});
+        frm.show();
+        QStringList shown{Text(frm).section(QLatin1Char('\n'), 1, 1)};
+        for (const QChar click : clicks) {
+            QTest::mouseClick(frm.findChild<QPushButton*>(click == QLatin1Char('n')
+                                                              ? QStringLiteral("nBtn")
+                                                              : QStringLiteral("pBtn")),
+                              Qt::LeftButton);
+            shown << Text(frm).section(QLatin1Char('\n'), 1, 1);
+        }
+        QCOMPARE(shown.join(QLatin1Char(' ')), shownIds);
+    }
+
     void htmlRendersOnThePageAndShowsLiterallyAsText() {
         TViewerFrm frm;
         ShowValue(frm, "<b>粗体</b>文字");

@@ -36,7 +36,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -417,17 +417,18 @@ void NewUserFlowTest::SeeRecords() {
     QStringList headers;
     QString viewerText;
     UserHands::When(ModalWindow("tarvik::TviewReporterFrm"), [&](QWidget& browser) {
-        auto* records = &Child<QTableWidget>(browser, "rList");
-        listed = records->rowCount();
+        auto* records = &Child<QTableView>(browser, "rList");
+        const QAbstractItemModel* model = records->model();
+        listed = model->rowCount();
         countLine = Child<QStatusBar>(browser, "Bar1").findChild<QLabel*>()->text();
-        for (int column = 0; column < records->columnCount(); ++column) {
-            headers << records->horizontalHeaderItem(column)->text();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            headers << model->headerData(column, Qt::Horizontal).toString();
         }
         // Columns are named after their rules, with the rule's number behind the name.
         const qsizetype titleColumn =
             headers.indexOf(QRegularExpression(QStringLiteral("^标题\\d*$")));
         for (int r = 0; r < listed && titleColumn >= 0; ++r) {
-            titles.insert(records->item(r, int(titleColumn))->text());
+            titles.insert(model->index(r, int(titleColumn)).data().toString());
         }
         m_shots->Take(QStringLiteral("data-browser"));
         UserHands::When(ModalWindow("tarvik::TViewerFrm"), [&](QWidget& viewer) {
