@@ -32,19 +32,24 @@ bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
 } // namespace
 
 std::string RunCommand::Help() const {
-    return "Usage: tarvik-cli run ID... [--restart]\n"
+    return "Usage: tarvik-cli run ID... [--restart | --retry-failed]\n"
            "Runs the tasks as \"全部开始(&A)\" would, under Max_Run_Tasks and Max_Task_Threads of\n"
            "data/option.ini, until none of them runs or waits. --restart first discards what\n"
-           "they gathered. Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
+           "they gathered; --retry-failed visits only the pages 'tarvik-cli failed ID' lists:\n"
+           "a recovered page's records are stored (or filled in) once and it leaves the list.\n"
+           "Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
            "Exit status: 0 all ended, 3 a result database could not be made, 130 interrupted.\n";
 }
 
 int RunCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     std::vector<std::string> ids;
     bool restart = false;
+    bool retryFailed = false;
     for (const std::string& arg : args) {
         if (arg == "--restart") {
             restart = true;
+        } else if (arg == "--retry-failed") {
+            retryFailed = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("unknown option " + arg);
         } else {
@@ -53,6 +58,9 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     if (ids.empty()) {
         return UsageError("run needs at least one task id");
+    }
+    if (restart && retryFailed) {
+        return UsageError("--restart and --retry-failed exclude each other");
     }
 
     AppSettings& settings = AppSettings::Global();
@@ -96,6 +104,8 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     for (const std::string& id : ids) {
         if (restart) {
             team.FindTask(id)->Info().ResetForRestart();
+        } else if (retryFailed) {
+            team.FindTask(id)->Info().PrepareRetryOfFailedPages();
         }
         team.Start(id);
     }

@@ -1,11 +1,13 @@
 // Filling run-time records from the main database.
 #include "TaskInfoLoader.h"
 
+#include "CodePage.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "ResultDatabase.h"
 #include "RuleLoader.h"
 #include "SqlDialect.h"
+#include "TaskOptions.h"
 
 namespace tarvik {
 
@@ -25,6 +27,10 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->Url = row.Gbk("dUrl");
     info->StartValue = row.Gbk("dUrlb");
     info->EndValue = row.Gbk("dUrle");
+    for (const std::string& line :
+         TaskOptions::HeaderLines(TaskOptions::Read(mainDb, info->Id, TaskOptions::Headers))) {
+        info->Headers.push_back(Utf8ToGbk(line));
+    }
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }

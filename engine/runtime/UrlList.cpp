@@ -3,8 +3,8 @@
 
 namespace tarvik {
 
-void UrlList::Append(bool taken, std::int32_t found, std::string url) {
-    m_entries.push_back({taken, found, std::move(url)});
+void UrlList::Append(bool taken, std::int32_t found, std::string url, std::int64_t ledgerRow) {
+    m_entries.push_back({taken, found, std::move(url), ledgerRow});
 }
 
 void UrlList::Clear() {
@@ -21,7 +21,7 @@ std::optional<TakenPage> UrlList::TakeNext() {
     }
     UrlEntry& entry = m_entries[m_firstOpen++];
     entry.taken = true;
-    return TakenPage{entry.found, entry.url};
+    return TakenPage{entry.found, entry.url, entry.ledgerRow};
 }
 
 } // namespace tarvik
