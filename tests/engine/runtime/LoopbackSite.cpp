@@ -27,12 +27,35 @@ std::string LoopbackSite::Title(int page, int record) {
 LoopbackSite::LoopbackSite(int perPage)
     : m_server(std::make_unique<httplib::Server>()), m_perPage(perPage) {
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        const std::string& path = request.path;
+        std::string path = request.path;
+        const bool proxied = path.starts_with("http://");
+        if (proxied) {
+            const std::size_t slash = path.find('/', std::string("http://").size());
+            path = slash == std::string::npos ? "/" : path.substr(slash);
+        }
         int delay = 0;
+        int fault = 0;
         {
             std::lock_guard lock(m_mutex);
             ++m_hits[path];
+            m_proxiedHits += proxied ? 1 : 0;
+            m_arrivals.push_back(std::chrono::steady_clock::now());
+            auto& headers = m_lastHeaders[path];
+            headers.clear();
+            for (const auto& [name, value] : request.headers) {
+                headers.emplace(name, value);
+            }
             delay = m_delayMs;
+            auto& faults = m_faults[path];
+            if (!faults.empty()) {
+                fault = faults.front();
+                faults.pop_front();
+            }
+        }
+        if (fault != 0) {
+            response.status = fault;
+            response.set_content("busy", "text/html");
+            return;
         }
         std::string body = "<html><body>\r\n";
         if (const int page = PageNumber(path, "/list_"); page >= 0) {
@@ -96,6 +119,31 @@ int LoopbackSite::TotalHits() const {
 void LoopbackSite::SetDelayMs(int delay) {
     std::lock_guard lock(m_mutex);
     m_delayMs = delay;
+}
+
+void LoopbackSite::SetFaults(const std::string& path, std::vector<int> statuses) {
+    std::lock_guard lock(m_mutex);
+    m_faults[path] = std::deque<int>(statuses.begin(), statuses.end());
+}
+
+std::vector<std::chrono::steady_clock::time_point> LoopbackSite::Arrivals() const {
+    std::lock_guard lock(m_mutex);
+    return m_arrivals;
+}
+
+int LoopbackSite::ProxiedHits() const {
+    std::lock_guard lock(m_mutex);
+    return m_proxiedHits;
+}
+
+std::string LoopbackSite::LastHeader(const std::string& path, const std::string& name) const {
+    std::lock_guard lock(m_mutex);
+    const auto headers = m_lastHeaders.find(path);
+    if (headers == m_lastHeaders.end()) {
+        return {};
+    }
+    const auto value = headers->second.find(name);
+    return value == headers->second.end() ? std::string() : value->second;
 }
 
 } // namespace tarvik::test
