@@ -109,6 +109,16 @@ std::vector<std::string> TaskOptions::HeaderLines(std::string_view text) {
 }
 
 std::string TaskOptions::CheckHeaders(std::string_view text) {
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view raw = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        // A line that starts with a blank continues the value above it across a line break.
+        if (!TrimBlanks(raw).empty() && (raw.front() == ' ' || raw.front() == '\t')) {
+            return "请求头的值不能含回车、换行：以空白开头的行“" + std::string(TrimBlanks(raw)) +
+                   "”会接在上一行的值后！";
+        }
+    }
     for (const std::string& line : HeaderLines(text)) {
         const std::size_t colon = line.find(':');
         const std::string_view name = std::string_view(line).substr(0, colon);

@@ -39,7 +39,8 @@ public:
     // left out.
     static std::vector<std::string> HeaderLines(std::string_view text);
     // "" when every line of text is a header line "Name: value" whose value holds no CR, LF or
-    // other control character; else what is wrong, in Chinese.
+    // other control character, and no line continues the one above it (a line starting with a
+    // blank); else what is wrong, in Chinese.
     static std::string CheckHeaders(std::string_view text);
 };
 

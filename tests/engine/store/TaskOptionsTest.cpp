@@ -83,7 +83,7 @@ TEST_F(TaskOptionsTest, OlderTaskFilesOpenAndTakeSettings) {
 }
 
 TEST(TaskHeadersTest, SplitsLinesAndChecksThem) {
-    EXPECT_EQ(TaskOptions::HeaderLines(" Cookie: a=1 \n\n\tReferer: x\r\n"),
+    EXPECT_EQ(TaskOptions::HeaderLines("Cookie: a=1 \n\nReferer: x\r\n"),
               (std::vector<std::string>{"Cookie: a=1", "Referer: x"}));
     const std::pair<std::string, bool> cases[] = {
         {"", true},
@@ -94,6 +94,8 @@ TEST(TaskHeadersTest, SplitsLinesAndChecksThem) {
         {"Bad Name: x", false},
         {"Cookie: a=1\rInjected: 1", false},
         {"Cookie: a\x01", false},
+        {"Cookie: a=1\n b=2", false},
+        {"Cookie: a=1\n\t\nReferer: x", true},
     };
     for (const auto& [text, good] : cases) {
         EXPECT_EQ(TaskOptions::CheckHeaders(text).empty(), good) << text;
