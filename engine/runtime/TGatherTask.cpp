@@ -74,6 +74,15 @@ void TGatherTask::ShowIntro() {
     m_taskLog.Append("任务名称：", info.Name);
     m_taskLog.Append("任务描述：", info.Description);
     m_taskLog.Append("上次执行时间：", info.LastRun);
+    std::int64_t failed = 0;
+    try {
+        failed = FailedPages::CountTask(m_settings.AppPath(), info.Id);
+    } catch (const DbError&) {
+        failed = 0; // an unreadable result database has no ledger to tell of
+    }
+    if (failed > 0) {
+        m_taskLog.Append("失败的网页：", std::to_string(failed) + " 个");
+    }
 }
 
 void TGatherTask::Run() {

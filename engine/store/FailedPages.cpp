@@ -89,4 +89,16 @@ std::vector<FailedPage> FailedPages::ReadTask(const std::string& appPath,
     return Read(*connection);
 }
 
+std::int64_t FailedPages::CountTask(const std::string& appPath, const std::string& taskId) {
+    const std::string path = ResultDatabase::FilePath(appPath, taskId);
+    if (!DbFile::Exists(path)) {
+        return 0;
+    }
+    const auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
+    connection->Open();
+    return HasLedger(*connection)
+               ? connection->OpenQuery("select count(*) from failed")->Field(0).AsInt()
+               : 0;
+}
+
 } // namespace tarvik

@@ -49,6 +49,8 @@ public:
 
     // The ledger of data/Task_<id>.mdb; none when the file or the table is missing.
     static std::vector<FailedPage> ReadTask(const std::string& appPath, const std::string& taskId);
+    // How many pages that ledger holds.
+    static std::int64_t CountTask(const std::string& appPath, const std::string& taskId);
 };
 
 } // namespace tarvik

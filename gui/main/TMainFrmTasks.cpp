@@ -26,8 +26,9 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const char* const TaskActionNames[] = {"StartTask", "PauseTask",  "DeleteTask", "RStartTask",
-                                       "EditTask",  "viewReport", "Save_Task",  "Copy_Task"};
+const char* const TaskActionNames[] = {"StartTask",  "PauseTask",   "DeleteTask",
+                                       "RStartTask", "RetryFailed", "EditTask",
+                                       "viewReport", "Save_Task",   "Copy_Task"};
 
 } // namespace
 
@@ -45,6 +46,7 @@ void TMainFrm::ConnectTaskCommands() {
     on("StartTask", [this] { StartTaskExecute(); });
     on("PauseTask", [this] { PauseTaskExecute(); });
     on("RStartTask", [this] { RStartTaskExecute(); });
+    on("RetryFailed", [this] { RetryFailedExecute(); });
     on("DeleteTask", [this] { DeleteTaskExecute(); });
     on("StartAllTask", [this] {
         SelectAllRows();
@@ -86,7 +88,8 @@ void TMainFrm::ConnectTaskCommands() {
     restore->setObjectName(QStringLiteral("MI_RESTORE"));
     restore->setParent(this);
     connect(restore, &QAction::triggered, this, [this] { MI_RESTOREClick(); });
-    for (const char* action : {"StartTask", "PauseTask", "DeleteTask", "RStartTask"}) {
+    for (const char* action :
+         {"StartTask", "PauseTask", "DeleteTask", "RStartTask", "RetryFailed"}) {
         add(action);
     }
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N10"));
@@ -152,7 +155,7 @@ void TMainFrm::UpdateTaskActions() {
     enable({"DeleteTask", "Save_Task", "Copy_Task"}, true);
     const int status = TaskListView::Status(row);
     const bool idle = status == TaskStatus::Stopped || status == TaskStatus::Finished;
-    enable({"StartTask", "RStartTask", "EditTask", "viewReport"}, idle);
+    enable({"StartTask", "RStartTask", "RetryFailed", "EditTask", "viewReport"}, idle);
     enable({"PauseTask"}, !idle);
     m_team->ShowTask(TaskListView::TaskId(row).toStdString());
 }
@@ -198,6 +201,16 @@ void TMainFrm::RStartTaskExecute() {
             task->Info().ResetForRestart();
         }
         m_team->Start(id);
+    }
+    UpdateTaskActions();
+}
+
+void TMainFrm::RetryFailedExecute() {
+    for (const QString& id : SelectedTaskIds()) {
+        if (TGatherTask* task = m_team->FindTask(id.toStdString())) {
+            task->Info().PrepareRetryOfFailedPages();
+        }
+        m_team->Start(id.toStdString());
     }
     UpdateTaskActions();
 }
