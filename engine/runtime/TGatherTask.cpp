@@ -253,10 +253,10 @@ void TGatherTask::Stop() {
         m_seeder->Cancel();
     }
     WaitUntilQuiet();
-    std::size_t failed = 0;
+    std::int64_t failed = 0;
     if (m_shared.HasFailures.load()) {
         try {
-            failed = FailedPages::Read(m_shared.Db.Connection()).size();
+            failed = FailedPages::Count(m_shared.Db.Connection());
         } catch (const DbError&) {
             failed = 0; // the count is only told; the ledger itself is what was stored
         }

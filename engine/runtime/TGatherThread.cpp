@@ -73,27 +73,22 @@ void TGatherThread::Execute() {
             return;
         }
         std::optional<TakenPage> page;
+        FailedPage failed; // the page's ledger row, copied while the lock guards the ledger
         {
             std::lock_guard lock(m_task.Lock);
             page = m_task.Urls.TakeNext();
+            if (page && page->ledgerRow != 0) {
+                failed = m_task.Ledger.at(page->ledgerRow);
+            }
         }
         if (!page) {
             return;
         }
-        Visit(*page);
-    }
-}
-
-void TGatherThread::Visit(const TakenPage& page) {
-    if (page.ledgerRow == 0) {
-        VisitUrl(page.url, page.found, 0);
-        return;
-    }
-    const FailedPage& failed = m_task.Ledger.at(page.ledgerRow);
-    if (failed.IsLinkedPage()) {
-        RetryLinkedPage(failed);
-    } else {
-        VisitUrl(page.url, page.found, page.ledgerRow);
+        if (failed.IsLinkedPage()) {
+            RetryLinkedPage(failed);
+        } else {
+            VisitUrl(page->url, page->found, page->ledgerRow);
+        }
     }
 }
 

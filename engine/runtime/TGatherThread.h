@@ -45,8 +45,6 @@ private:
     // task's close on the owning thread finds nothing left to copy. Not after a quit: the
     // task has then closed or replaced the file.
     void SettleDatabase();
-    // A page of the list, or in a run that retries failed pages, a row of the ledger.
-    void Visit(const TakenPage& page);
     // ledgerRow: the page's ledger row when it is retried, else 0.
     void VisitUrl(const std::string& url, int skip, std::int64_t ledgerRow);
     // A linked page that failed: its record is cut again from its list page and, when the

@@ -26,7 +26,7 @@ struct TaskShared {
     UrlList Urls;
     ResultDatabase Db;
     // In a run that retries failed pages, the ledger rows the page list offers, by row id.
-    // Written by the owning thread only while no worker runs.
+    // Guarded by the lock, like the page list.
     std::map<std::int64_t, FailedPage> Ledger;
     // The result database's ledger may hold rows: a page of the list fetched later leaves it.
     std::atomic<bool> HasFailures{false};

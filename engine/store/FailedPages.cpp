@@ -96,8 +96,12 @@ std::int64_t FailedPages::CountTask(const std::string& appPath, const std::strin
     }
     const auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
     connection->Open();
-    return HasLedger(*connection)
-               ? connection->OpenQuery("select count(*) from failed")->Field(0).AsInt()
+    return Count(*connection);
+}
+
+std::int64_t FailedPages::Count(DbConnection& connection) {
+    return HasLedger(connection)
+               ? connection.OpenQuery("select count(*) from failed")->Field(0).AsInt()
                : 0;
 }
 

@@ -39,6 +39,8 @@ public:
 
     // Every row in the order of failure; none when the table is missing.
     static std::vector<FailedPage> Read(DbConnection& connection);
+    // How many rows there are; 0 when the table is missing.
+    static std::int64_t Count(DbConnection& connection);
     // Adds the page, or for a page already in the ledger (same url, list page and record)
     // adds its tries and takes the new reason and time. Makes the table when missing.
     static void Record(DbConnection& connection, const FailedPage& page);
