@@ -115,7 +115,8 @@ struct PageFetcher::Attempt {
             return {};
         }
         if (charset == AutoCharset) {
-            body = PageCharset::ToGbk(std::move(body), PageCharset::Detect(body, contentType));
+            const std::string detected = PageCharset::Detect(body, contentType);
+            body = PageCharset::ToGbk(std::move(body), detected);
             charset = 0;
         }
         return PageText(withHeaders ? std::move(headers) + body : std::move(body), charset);
@@ -250,8 +251,8 @@ std::string PageText(std::string received, int charset, std::string_view content
     if (charset == Utf8Charset) {
         received = Utf8ToGbkStrict(received);
     } else if (charset == AutoCharset) {
-        received =
-            PageCharset::ToGbk(std::move(received), PageCharset::Detect(received, contentType));
+        const std::string detected = PageCharset::Detect(received, contentType);
+        received = PageCharset::ToGbk(std::move(received), detected);
     }
     RemoveCrLfPairsIn(received);
     return received;

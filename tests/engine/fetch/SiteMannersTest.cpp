@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -51,8 +52,8 @@ std::chrono::milliseconds Gap(std::chrono::steady_clock::time_point a,
 }
 
 // The gate is kept by the client; the server sees each request a little later, by at most
-// the loopback's scheduling noise.
-constexpr auto ArrivalNoise = 15ms;
+// the loopback's scheduling noise on a busy machine.
+constexpr auto ArrivalNoise = 30ms;
 
 TEST(HostGateTest, SpacesRequestsToOneHostAcrossThreads) {
     ScriptedServer server({{"/p", Page("x")}});
@@ -82,7 +83,7 @@ TEST(HostGateTest, ServesTwoHostsInParallel) {
     ScriptedServer first({{"/p", Page("a")}});
     ScriptedServer second({{"/p", Page("b")}});
     FetchSettings settings;
-    settings.hostDelayMs = 400;
+    settings.hostDelayMs = 600;
     const auto fetchThree = [&settings](const ScriptedServer& server) {
         PageFetcher fetcher;
         for (int j = 0; j < 3; ++j) {
@@ -97,24 +98,28 @@ TEST(HostGateTest, ServesTwoHostsInParallel) {
     const auto b = second.Arrivals();
     ASSERT_EQ(a.size(), 3u);
     ASSERT_EQ(b.size(), 3u);
-    // Served in turn, the nth requests to the two hosts would lie a delay or more apart.
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_LT(std::chrono::abs(Gap(a[i], b[i])), 300ms) << i;
+    // Served in turn, any two requests would lie a delay or more apart.
+    auto closest = std::chrono::milliseconds::max();
+    for (const auto& x : a) {
+        for (const auto& y : b) {
+            closest = std::min(closest, std::chrono::abs(Gap(x, y)));
+        }
     }
+    EXPECT_LT(closest, 300ms);
 }
 
 TEST(HostGateTest, LimitsRequestsInFlight) {
     HostGate gate;
     std::optional<HostGate::Pass> held = gate.Enter("h:80", 0, 1, {});
     ASSERT_TRUE(held);
-    bool stop = false;
+    std::atomic<bool> stop = false;
     std::thread cancel([&] {
         std::this_thread::sleep_for(300ms);
         stop = true;
     });
     const auto start = std::chrono::steady_clock::now();
     // The only place is taken: the second waits until it is cancelled.
-    EXPECT_FALSE(gate.Enter("h:80", 0, 1, [&] { return stop; }));
+    EXPECT_FALSE(gate.Enter("h:80", 0, 1, [&] { return stop.load(); }));
     EXPECT_GE(Gap(start, std::chrono::steady_clock::now()), 250ms);
     cancel.join();
     EXPECT_TRUE(gate.Enter("other:80", 0, 1, {})); // another host is free

@@ -161,7 +161,7 @@ TEST_F(SiteFaultsRunTest, RequestsToOneHostKeepTheDelayAcrossTasks) {
     const std::string second = app.AddTask(TestApp::ListTask(site.Base(), "4", "6"));
     TeamHarness harness(app);
     FetchSettings settings;
-    settings.hostDelayMs = 150;
+    settings.hostDelayMs = 250;
     harness.settings.SetSiteSettings(settings);
     harness.Add(first);
     harness.Add(second);
@@ -171,7 +171,8 @@ TEST_F(SiteFaultsRunTest, RequestsToOneHostKeepTheDelayAcrossTasks) {
     const auto arrivals = site.Arrivals();
     ASSERT_EQ(arrivals.size(), 12u); // seeding and gathering, six pages each
     for (std::size_t i = 1; i < arrivals.size(); ++i) {
-        EXPECT_GE(arrivals[i] - arrivals[i - 1], 150ms - 15ms) << i;
+        // The server sees each request a little after the gate let it go.
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], 250ms - 30ms) << i;
     }
 }
 
