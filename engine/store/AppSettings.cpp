@@ -225,6 +225,9 @@ void AppSettings::WriteOptionTexts(const OptionTexts& entries) const {
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
+    // The proxy may carry a password as typed: only the owner reads the file.
+    std::filesystem::permissions(
+        written, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
     std::error_code renameError;
     if (out) {
         std::filesystem::rename(written, path, renameError);

@@ -116,6 +116,10 @@ TEST_F(AppSettingsTest, WritesAnyKeysOfTheSection) {
     WriteIni("[Options]\nMax_Run_Tasks=4\n");
     m_settings.WriteOptionTexts({{AppSettings::KeyRetryCount, "0"}, {AppSettings::KeyProxy, ""}});
     EXPECT_EQ(ReadIni(), "[Options]\nMax_Run_Tasks=4\nRetry_Count=0\nProxy=\n");
+    // A proxy password may stand in the file: nobody but its owner reads it.
+    EXPECT_EQ(std::filesystem::status(m_settings.IniFileName()).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(AppSettingsCheck, AcceptsWhatTheSiteSettingsTake) {
