@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "DbError.h"
+#include "DbFile.h"
 #include "FailedPages.h"
 #include "LineCodes.h"
 #include "SystemText.h"
@@ -130,6 +131,15 @@ void TGatherTask::QuitHeldWorkers() {
 int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
+    if (info.RetryFailed && !DbFile::Exists(m_shared.Db.Path())) {
+        // A task that never ran has no failed pages: its retry visits nothing.
+        QuitHeldWorkers();
+        std::lock_guard lock(m_shared.Lock);
+        m_shared.Urls.Clear();
+        m_shared.Ledger.clear();
+        m_shared.HasFailures.store(false);
+        return DbStates::Reused;
+    }
     if (info.Progress != ResultDatabase::NoProgress || info.RetryFailed) {
         try {
             const std::vector<UrlRow> rows = m_shared.Db.ReadUrls();
@@ -186,6 +196,7 @@ int TGatherTask::PrepareDatabase() {
     QuitHeldWorkers();
     std::lock_guard lock(m_shared.Lock);
     m_shared.Urls.Clear();
+    m_shared.HasFailures.store(false); // the new file has no ledger
     return DbStates::Created;
 }
 

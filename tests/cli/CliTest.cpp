@@ -234,6 +234,10 @@ TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
 
 TEST_F(CliTest, FailedListsTheLedgerAndRetryFailedRecoversItOnce) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    // Before the first run there is nothing to retry and nothing is fetched.
+    EXPECT_EQ(Cli({"run", id, "--retry-failed"}).exitCode, 0);
+    EXPECT_EQ(site.TotalHits(), 0);
+    EXPECT_EQ(Cli({"failed", id}).out, "");
     std::ofstream(app.Dir() / "data" / "option.ini") << "[Options]\nRetry_Count=0\n";
     site.SetFaults("/list_2.htm", {503, 503}); // the count while seeding, then the visit
     ASSERT_EQ(Cli({"run", id}).exitCode, 0);
