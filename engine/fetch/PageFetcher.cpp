@@ -223,8 +223,9 @@ void PageFetcher::Apply(const FetchSettings& settings) {
 }
 
 int PageFetcher::CountMarkedBlocks(std::string_view url, std::string_view begin,
-                                   std::string_view end, const FetchSettings& settings) {
-    const std::string page = Get(url, 0, false, settings).text;
+                                   std::string_view end, const FetchSettings& settings,
+                                   const std::function<bool()>& cancelled) {
+    const std::string page = Get(url, 0, false, settings, cancelled).text;
     int count = 0;
     int pos = 0;
     while (true) {
@@ -268,8 +269,8 @@ FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
 }
 
 int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
-                      const FetchSettings& settings) {
-    return ThreadFetcher().CountMarkedBlocks(url, begin, end, settings);
+                      const FetchSettings& settings, const std::function<bool()>& cancelled) {
+    return ThreadFetcher().CountMarkedBlocks(url, begin, end, settings, cancelled);
 }
 
 } // namespace tarvik

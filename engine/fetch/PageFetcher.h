@@ -58,7 +58,8 @@ public:
 
     // How often begin, and after it end, occur in the raw page: the records to expect there.
     int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
-                          const FetchSettings& settings = FetchSettings());
+                          const FetchSettings& settings = FetchSettings(),
+                          const std::function<bool()>& cancelled = {});
 
     // Connections this fetcher's handle opened in its last transfer.
     long LastNewConnections() const;
@@ -86,6 +87,7 @@ std::string FetchPage(std::string_view url, int charset, bool withHeaders);
 FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
                        const FetchSettings& settings, const std::function<bool()>& cancelled);
 int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
-                      const FetchSettings& settings = FetchSettings());
+                      const FetchSettings& settings = FetchSettings(),
+                      const std::function<bool()>& cancelled = {});
 
 } // namespace tarvik

@@ -145,7 +145,8 @@ void TInitTaskThread::Seed() {
 }
 
 void TInitTaskThread::RecordPage(const std::string& url) {
-    const int count = CountMarkedBlocks(url, m_countBegin, m_countEnd, m_fetch);
+    const int count = CountMarkedBlocks(url, m_countBegin, m_countEnd, m_fetch,
+                                        [this] { return CancelRequested(); });
     try {
         m_task.Db.AppendUrl(url, count);
     } catch (const DbError&) {
