@@ -34,10 +34,12 @@ bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
 } // namespace
 
 std::string RunCommand::Help() const {
-    return "Usage: tarvik-cli run ID... [--restart] [--verbose]\n"
+    return "Usage: tarvik-cli run ID... [--restart | --retry-failed] [--verbose]\n"
            "Runs the tasks as \"全部开始(&A)\" would, under Max_Run_Tasks and Max_Task_Threads of\n"
            "data/option.ini, until none of them runs or waits. --restart first discards what\n"
-           "they gathered. Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
+           "they gathered; --retry-failed visits only the pages 'tarvik-cli failed ID' lists:\n"
+           "a recovered page's records are stored (or filled in) once and it leaves the list.\n"
+           "Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
            "On a terminal every running task has one progress line on stderr, redrawn at most\n"
            "four times a second: records, pages taken/total, records per second, running time\n"
            "and time left. The task and worker log lines (\"找到记录：…\") go to stderr with\n"
@@ -49,11 +51,14 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     std::vector<std::string> ids;
     bool restart = false;
     bool verbose = false;
+    bool retryFailed = false;
     for (const std::string& arg : args) {
         if (arg == "--restart") {
             restart = true;
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--retry-failed") {
+            retryFailed = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("unknown option " + arg);
         } else {
@@ -62,6 +67,9 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     if (ids.empty()) {
         return UsageError("run needs at least one task id");
+    }
+    if (restart && retryFailed) {
+        return UsageError("--restart and --retry-failed exclude each other");
     }
 
     AppSettings& settings = AppSettings::Global();
@@ -116,6 +124,8 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     for (const std::string& id : ids) {
         if (restart) {
             team.FindTask(id)->Info().ResetForRestart();
+        } else if (retryFailed) {
+            team.FindTask(id)->Info().PrepareRetryOfFailedPages();
         }
         team.Start(id);
     }

@@ -4,6 +4,7 @@
 #include "CopyTaskCommand.h"
 #include "CurlGlobal.h"
 #include "ExportCommand.h"
+#include "FailedCommand.h"
 #include "FetchCommand.h"
 #include "ListCommand.h"
 #include "OpenTaskCommand.h"
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
     commands.push_back(std::make_unique<ListCommand>());
     commands.push_back(std::make_unique<RunCommand>());
     commands.push_back(std::make_unique<TryCommand>());
+    commands.push_back(std::make_unique<FailedCommand>());
     commands.push_back(std::make_unique<ExportCommand>());
     commands.push_back(std::make_unique<FetchCommand>());
     commands.push_back(std::make_unique<SaveTaskCommand>());

@@ -2,6 +2,7 @@
 .read tasklib.sql
 CREATE INDEX tasklib_cid ON tasklib (cid);
 .read rules.sql
+.read taskopts.sql
 CREATE TABLE category (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     fid INTEGER DEFAULT 0,

@@ -5,11 +5,16 @@
 #include "CodePage.h"
 #include "CookieJar.h"
 #include "CurlGlobal.h"
+#include "FetchFailure.h"
+#include "HostGate.h"
+#include "PageCharset.h"
 #include "ResponseBuffer.h"
+#include "RetryPolicy.h"
 #include "TextSearch.h"
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace tarvik {
 namespace {
@@ -89,34 +94,138 @@ PageFetcher::PageFetcher(const FetchCaps& caps)
 
 PageFetcher::~PageFetcher() {
     curl_easy_cleanup(m_handle);
+    curl_slist_free_all(m_headerList);
 }
 
-std::string PageFetcher::Fetch(std::string_view url, int charset, bool withHeaders) {
-    if (FindTextFrom(MakerDomain, url, 0) > 0 || !HasWebScheme(url)) {
-        return {};
+// One request and what came back.
+struct PageFetcher::Attempt {
+    CURLcode result = CURLE_OK;
+    long status = 0;
+    // The header block of the last response arrived in full: a failure after that only
+    // ends the body.
+    bool opened = false;
+    std::string headers;
+    std::string body;
+    std::string contentType;
+    std::string retryAfter;
+
+    // The page as a plain fetch returns it.
+    std::string Text(int charset, bool withHeaders) {
+        if (!opened) {
+            return {};
+        }
+        if (charset == AutoCharset) {
+            const std::string detected = PageCharset::Detect(body, contentType);
+            body = PageCharset::ToGbk(std::move(body), detected);
+            charset = 0;
+        }
+        return PageText(withHeaders ? std::move(headers) + body : std::move(body), charset);
     }
+};
+
+std::string PageFetcher::Fetch(std::string_view url, int charset, bool withHeaders) {
+    return Get(url, charset, withHeaders, FetchSettings()).text;
+}
+
+FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeaders,
+                              const FetchSettings& settings,
+                              const std::function<bool()>& cancelled) {
+    FetchOutcome outcome;
+    if (FindTextFrom(MakerDomain, url, 0) > 0 || !HasWebScheme(url)) {
+        return outcome;
+    }
+    Apply(settings);
+    const std::string target = EscapeBlanks(url);
+    const bool gated = settings.hostDelayMs > 0 || settings.hostMaxConnections > 0;
+    const std::string host = gated ? HostGate::HostKey(target) : std::string();
+    for (;;) {
+        ++outcome.tries;
+        Attempt attempt;
+        {
+            const auto pass = HostGate::Process().Enter(host, settings.hostDelayMs,
+                                                        settings.hostMaxConnections, cancelled);
+            if (!pass) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            attempt = Perform(target);
+        }
+        const bool statusFailed = attempt.opened && RetryPolicy::IsTransientStatus(attempt.status);
+        const bool transferFailed =
+            attempt.result != CURLE_OK &&
+            (!attempt.opened || RetryPolicy::IsTransientError(attempt.result));
+        if (!statusFailed && !transferFailed) {
+            outcome.text = attempt.Text(charset, withHeaders);
+            return outcome;
+        }
+        const bool transient = statusFailed || RetryPolicy::IsTransientError(attempt.result);
+        if (!transient || outcome.tries > settings.retryCount) {
+            outcome.failed = true;
+            outcome.reason = statusFailed ? FetchFailure::ForStatus(attempt.status)
+                                          : FetchFailure::ForError(attempt.result);
+            outcome.text = attempt.Text(charset, withHeaders);
+            return outcome;
+        }
+        std::optional<std::chrono::milliseconds> pause;
+        if (statusFailed) {
+            pause = RetryPolicy::RetryAfter(attempt.retryAfter, std::time(nullptr));
+        }
+        if (!RetryPolicy::Pause(pause.value_or(RetryPolicy::Backoff(outcome.tries)), cancelled)) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+    }
+}
+
+PageFetcher::Attempt PageFetcher::Perform(const std::string& url) {
     ResponseBuffer response(m_maxBodyBytes);
-    curl_easy_setopt(m_handle, CURLOPT_URL, EscapeBlanks(url).c_str());
+    curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &response);
     CookieJar& jar = CookieJar::Process();
     const CookieJar::Cookies fed = jar.FeedTo(m_handle);
-    const CURLcode result = curl_easy_perform(m_handle);
+    Attempt attempt;
+    attempt.result = curl_easy_perform(m_handle);
     jar.MergeFrom(m_handle, fed);
 
-    // The response counts as opened once the header block of the last one arrived in full; a
-    // failure after that only ends the body.
     long redirects = 0;
     curl_easy_getinfo(m_handle, CURLINFO_REDIRECT_COUNT, &redirects);
-    if (result == CURLE_TOO_MANY_REDIRECTS || response.CompletedBlocks() != redirects + 1) {
-        return {};
+    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &attempt.status);
+    if (attempt.result == CURLE_OK && response.CompletedBlocks() != redirects + 1) {
+        attempt.result = CURLE_GOT_NOTHING; // no complete response: nothing usable came
     }
-    return PageText(response.TakeText(withHeaders), charset);
+    attempt.opened =
+        attempt.result != CURLE_TOO_MANY_REDIRECTS && response.CompletedBlocks() == redirects + 1;
+    attempt.contentType = response.HeaderValue("Content-Type");
+    attempt.retryAfter = response.HeaderValue("Retry-After");
+    attempt.headers = response.TakeHeaders();
+    attempt.body = response.TakeBody();
+    return attempt;
+}
+
+void PageFetcher::Apply(const FetchSettings& settings) {
+    if (settings == m_applied) {
+        return;
+    }
+    curl_easy_setopt(m_handle, CURLOPT_USERAGENT,
+                     settings.userAgent.empty() ? UserAgent : settings.userAgent.c_str());
+    // No proxy of its own: libcurl reads the environment's proxy variables.
+    curl_easy_setopt(m_handle, CURLOPT_PROXY,
+                     settings.proxy.empty() ? nullptr : settings.proxy.c_str());
+    curl_slist* list = nullptr;
+    for (const std::string& line : settings.headers) {
+        list = curl_slist_append(list, line.c_str());
+    }
+    curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, list);
+    curl_slist_free_all(m_headerList);
+    m_headerList = list;
+    m_applied = settings;
 }
 
 int PageFetcher::CountMarkedBlocks(std::string_view url, std::string_view begin,
-                                   std::string_view end) {
-    const std::string page = Fetch(url, 0, false);
+                                   std::string_view end, const FetchSettings& settings,
+                                   const std::function<bool()>& cancelled) {
+    const std::string page = Get(url, 0, false, settings, cancelled).text;
     int count = 0;
     int pos = 0;
     while (true) {
@@ -139,9 +248,12 @@ long PageFetcher::LastNewConnections() const {
     return connections;
 }
 
-std::string PageText(std::string received, int charset) {
+std::string PageText(std::string received, int charset, std::string_view contentType) {
     if (charset == Utf8Charset) {
         received = Utf8ToGbkStrict(received);
+    } else if (charset == AutoCharset) {
+        const std::string detected = PageCharset::Detect(received, contentType);
+        received = PageCharset::ToGbk(std::move(received), detected);
     }
     RemoveCrLfPairsIn(received);
     return received;
@@ -151,8 +263,14 @@ std::string FetchPage(std::string_view url, int charset, bool withHeaders) {
     return ThreadFetcher().Fetch(url, charset, withHeaders);
 }
 
-int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end) {
-    return ThreadFetcher().CountMarkedBlocks(url, begin, end);
+FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
+                       const FetchSettings& settings, const std::function<bool()>& cancelled) {
+    return ThreadFetcher().Get(url, charset, withHeaders, settings, cancelled);
+}
+
+int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
+                      const FetchSettings& settings, const std::function<bool()>& cancelled) {
+    return ThreadFetcher().CountMarkedBlocks(url, begin, end, settings, cancelled);
 }
 
 } // namespace tarvik

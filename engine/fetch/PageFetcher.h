@@ -3,10 +3,12 @@
 #pragma once
 
 #include "FetchCaps.h"
+#include "FetchSettings.h"
 
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,22 @@ namespace tarvik {
 // It sits under example.com, which stays reserved and never names a real site.
 inline constexpr std::string_view MakerDomain = "tarvik.example.com";
 
-// The charset flag of a task whose pages are UTF-8.
+// The charset flag of a task whose pages are UTF-8, and of one whose pages say or show their
+// charset themselves (PageCharset).
 inline constexpr int Utf8Charset = 1;
+inline constexpr int AutoCharset = 2;
+
+// A fetch under a task's settings: the page text and, when the page still failed after its
+// tries, why. A failed page's text is what a plain fetch gives (an error page's body, what
+// was read of a cut reply, or nothing).
+struct FetchOutcome {
+    std::string text;
+    bool failed = false;
+    // The caller's cancellation ended the fetch while it waited for a host or a retry.
+    bool cancelled = false;
+    int tries = 0;
+    std::string reason; // Chinese, when failed
+};
 
 // One HTTP handle, reused from call to call so that keep-alive connections are reused. A
 // fetcher belongs to one thread at a time; cookies and the DNS cache are shared by all.
@@ -34,23 +50,44 @@ public:
     // response was opened keeps what was read.
     std::string Fetch(std::string_view url, int charset, bool withHeaders);
 
+    // The same under settings: every try passes the process's host gate, a transient failure
+    // (RetryPolicy) is tried again after a pause, and the proxy, user agent and extra headers
+    // go with every request. cancelled is looked at while waiting; it may be empty.
+    FetchOutcome Get(std::string_view url, int charset, bool withHeaders,
+                     const FetchSettings& settings, const std::function<bool()>& cancelled = {});
+
     // How often begin, and after it end, occur in the raw page: the records to expect there.
-    int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end);
+    int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
+                          const FetchSettings& settings = FetchSettings(),
+                          const std::function<bool()>& cancelled = {});
 
     // Connections this fetcher's handle opened in its last transfer.
     long LastNewConnections() const;
 
 private:
+    struct Attempt;
+
+    // Puts the proxy, user agent and header lines on the handle when they changed.
+    void Apply(const FetchSettings& settings);
+    Attempt Perform(const std::string& url);
+
     CURL* m_handle;
     std::size_t m_maxBodyBytes;
+    FetchSettings m_applied;
+    curl_slist* m_headerList = nullptr;
 };
 
 // Received bytes as the engine reads a page: under charset 1 UTF-8 turned into GBK (empty when
-// malformed), then every CR LF pair removed.
-std::string PageText(std::string received, int charset);
+// malformed), under charset 2 the detected charset (contentType is the Content-Type header's
+// value, possibly empty) turned into GBK, then every CR LF pair removed.
+std::string PageText(std::string received, int charset, std::string_view contentType = {});
 
 // The same through a fetcher of the calling thread's own.
 std::string FetchPage(std::string_view url, int charset, bool withHeaders);
-int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end);
+FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
+                       const FetchSettings& settings, const std::function<bool()>& cancelled);
+int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
+                      const FetchSettings& settings = FetchSettings(),
+                      const std::function<bool()>& cancelled = {});
 
 } // namespace tarvik

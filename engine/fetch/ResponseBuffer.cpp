@@ -5,6 +5,7 @@
 #include "FetchCaps.h"
 
 #include <algorithm>
+#include <strings.h>
 #include <utility>
 
 namespace tarvik {
@@ -80,6 +81,42 @@ std::string ResponseBuffer::TakeText(bool withHeaders) {
     m_headers.clear();
     m_body.clear();
     return text;
+}
+
+} // namespace tarvik
+
+namespace tarvik {
+
+std::string ResponseBuffer::HeaderValue(std::string_view name) const {
+    std::size_t start = 0;
+    while (start < m_headers.size()) {
+        const std::size_t end = m_headers.find(CrLf, start);
+        const std::string_view line = std::string_view(m_headers).substr(start, end - start);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            strncasecmp(line.data(), name.data(), name.size()) == 0) {
+            std::string_view value = line.substr(name.size() + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+                value.remove_prefix(1);
+            }
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+                value.remove_suffix(1);
+            }
+            return std::string(value);
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + CrLf.size();
+    }
+    return {};
+}
+
+std::string ResponseBuffer::TakeHeaders() {
+    return std::exchange(m_headers, {});
+}
+
+std::string ResponseBuffer::TakeBody() {
+    return std::exchange(m_body, {});
 }
 
 } // namespace tarvik

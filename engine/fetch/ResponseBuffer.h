@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -22,6 +23,12 @@ public:
     // The status line and header lines, each ended by CR LF (left out when they passed the
     // header cap), when asked, followed by the body. Leaves the buffer empty.
     std::string TakeText(bool withHeaders);
+    // The value of the latest response's header name (matched without regard to case), blanks
+    // around it removed; empty when it is missing.
+    std::string HeaderValue(std::string_view name) const;
+    // The header text (as TakeText gives it) and the body apart. Leaves the buffer empty.
+    std::string TakeHeaders();
+    std::string TakeBody();
 
 private:
     void AddHeaderLine(std::string line);

@@ -3,6 +3,8 @@
 
 #include "AppSettings.h"
 #include "DbError.h"
+#include "DbFile.h"
+#include "FailedPages.h"
 #include "LineCodes.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
@@ -83,6 +85,15 @@ void TGatherTask::ShowIntro() {
     m_taskLog.Append("任务名称：", info.Name);
     m_taskLog.Append("任务描述：", info.Description);
     m_taskLog.Append("上次执行时间：", info.LastRun);
+    std::int64_t failed = 0;
+    try {
+        failed = FailedPages::CountTask(m_settings.AppPath(), info.Id);
+    } catch (const DbError&) {
+        failed = 0; // an unreadable result database has no ledger to tell of
+    }
+    if (failed > 0) {
+        m_taskLog.Append("失败的网页：", std::to_string(failed) + " 个");
+    }
 }
 
 void TGatherTask::Run() {
@@ -119,20 +130,64 @@ void TGatherTask::Run() {
     info.Status = TaskStatus::Running;
 }
 
+FetchSettings TGatherTask::TaskFetchSettings() const {
+    FetchSettings fetch = m_settings.SiteSettings();
+    fetch.headers = m_shared.Info.Headers;
+    return fetch;
+}
+
+void TGatherTask::QuitHeldWorkers() {
+    for (const auto& [id, worker] : m_workers) {
+        worker->Gate().Quit();
+    }
+    m_workers.clear();
+}
+
 int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
-    if (info.Progress != ResultDatabase::NoProgress) {
+    if (info.RetryFailed && !DbFile::Exists(m_shared.Db.Path())) {
+        // A task that never ran has no failed pages: its retry visits nothing.
+        QuitHeldWorkers();
+        std::lock_guard lock(m_shared.Lock);
+        m_shared.Urls.Clear();
+        m_shared.Ledger.clear();
+        m_shared.HasFailures.store(false);
+        return DbStates::Reused;
+    }
+    if (info.Progress != ResultDatabase::NoProgress || info.RetryFailed) {
         try {
             const std::vector<UrlRow> rows = m_shared.Db.ReadUrls();
+            const std::vector<FailedPage> ledger = FailedPages::Read(m_shared.Db.Connection());
+            if (info.RetryFailed) {
+                // Only the ledger's pages are visited: what a paused worker held is left to
+                // the next ordinary run.
+                QuitHeldWorkers();
+            }
             std::lock_guard lock(m_shared.Lock);
             info.VisitedTotal.store(0);
             info.ExpectedTotal.store(0);
+            m_shared.Urls.Clear();
+            m_shared.Ledger.clear();
+            m_shared.HasFailures.store(!ledger.empty());
+            std::map<std::string, std::int32_t> visits;
             for (const UrlRow& row : rows) {
-                m_shared.Urls.Append(row.aCount == row.vCount,
-                                     static_cast<std::int32_t>(row.vCount), row.url);
+                if (!info.RetryFailed) {
+                    m_shared.Urls.Append(row.aCount == row.vCount,
+                                         static_cast<std::int32_t>(row.vCount), row.url);
+                }
+                visits[row.url] = static_cast<std::int32_t>(row.vCount);
                 info.ExpectedTotal += static_cast<std::int32_t>(row.aCount);
                 info.VisitedTotal += static_cast<std::int32_t>(row.vCount);
+            }
+            for (const FailedPage& page : ledger) {
+                if (info.RetryFailed) {
+                    // A list page's records already counted are skipped, so that a retry cut
+                    // short and begun again stores each of them once.
+                    const std::int32_t skip = page.IsLinkedPage() ? 0 : visits[page.url];
+                    m_shared.Urls.Append(false, skip, page.url, page.row);
+                    m_shared.Ledger.emplace(page.row, page);
+                }
             }
             return DbStates::Reused;
         } catch (const DbError&) {
@@ -153,12 +208,10 @@ int TGatherTask::PrepareDatabase() {
     }
     // Workers held by an earlier pause belong to the replaced file: one of them may stand in
     // the middle of a page that the new page list offers again. They end without a word.
-    for (const auto& [id, worker] : m_workers) {
-        worker->Gate().Quit();
-    }
-    m_workers.clear();
+    QuitHeldWorkers();
     std::lock_guard lock(m_shared.Lock);
     m_shared.Urls.Clear();
+    m_shared.HasFailures.store(false); // the new file has no ledger
     return DbStates::Created;
 }
 
@@ -178,15 +231,17 @@ void TGatherTask::SeedUrls() {
         // An earlier seeding thread may still wait for its completion line to be handled.
         m_shared.Channel.WaitUntil([this] { return m_seeder->Finished(); });
     }
-    m_seeder = std::make_unique<TInitTaskThread>(m_shared, countBegin, countEnd);
+    m_seeder =
+        std::make_unique<TInitTaskThread>(m_shared, countBegin, countEnd, TaskFetchSettings());
     m_seeder->Start();
 }
 
 void TGatherTask::StartWorkers() {
     ReapThreads();
     const std::int32_t count = m_settings.MaxTaskThreads();
+    const FetchSettings fetch = TaskFetchSettings();
     for (std::int32_t i = 0; i < count; ++i) {
-        auto worker = std::make_unique<TGatherThread>(m_shared, m_shared.Info.Rules.Clone());
+        auto worker = std::make_unique<TGatherThread>(m_shared, m_shared.Info.Rules.Clone(), fetch);
         const std::string id = worker->ThreadId();
         m_workers.emplace_back(id, worker.get());
         m_threads.push_back(std::move(worker));
@@ -224,7 +279,24 @@ void TGatherTask::Stop() {
         m_seeder->Cancel();
     }
     WaitUntilQuiet();
+    std::int64_t failed = 0;
+    if (m_shared.HasFailures.load()) {
+        try {
+            failed = FailedPages::Count(m_shared.Db.Connection());
+        } catch (const DbError&) {
+            failed = 0; // the count is only told; the ledger itself is what was stored
+        }
+    }
     m_shared.Db.Close();
+    if (info.RetryFailed) {
+        // The retry is over: the next start reads the whole page list again.
+        info.RetryFailed = false;
+        info.DbState = DbStates::NotPrepared;
+    }
+    if (failed > 0) {
+        WriteLog(LineCode::LogAppended,
+                 "失败的网页：" + std::to_string(failed) + " 个（可用“重试失败的网页”再试）");
+    }
     if (info.Progress == ResultDatabase::Complete) {
         info.Status = TaskStatus::Finished;
         WriteLog(LineCode::LogAppended, "任务完成！");

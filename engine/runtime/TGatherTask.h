@@ -2,6 +2,7 @@
 // log) and runs, pauses and stops it on the owning thread, reporting on the channel.
 #pragma once
 
+#include "FetchSettings.h"
 #include "LogBook.h"
 #include "TaskShared.h"
 
@@ -54,6 +55,10 @@ private:
     void WaitUntilQuiet();
     // Frees the seeding thread and the workers whose threads have returned.
     void ReapThreads();
+    // Ends the workers an earlier pause holds, without a word.
+    void QuitHeldWorkers();
+    // The options' site settings with the task's own request headers.
+    FetchSettings TaskFetchSettings() const;
 
     const AppSettings& m_settings;
     TaskShared m_shared;

@@ -2,8 +2,11 @@
 // records with a rule list of its own, stores and counts them, and reports on the channel.
 #pragma once
 
+#include "FetchSettings.h"
 #include "HoldGate.h"
 #include "LogBook.h"
+#include "PageFetcher.h"
+#include "RecordExtractor.h"
 #include "Rule.h"
 #include "TaskShared.h"
 
@@ -18,8 +21,8 @@ namespace tarvik {
 class TGatherThread final {
 public:
     // Starts the thread held at its gate; the first release runs Execute. Appends
-    // "创建线程 .. 完成！" to the log and posts nothing.
-    TGatherThread(TaskShared& task, RuleList rules);
+    // "创建线程 .. 完成！" to the log and posts nothing. Every page goes through fetch.
+    TGatherThread(TaskShared& task, RuleList rules, FetchSettings fetch);
     // Ends a thread that is still held (quietly) and waits for it.
     ~TGatherThread();
     TGatherThread(const TGatherThread&) = delete;
@@ -42,21 +45,45 @@ private:
     // task's close on the owning thread finds nothing left to copy. Not after a quit: the
     // task has then closed or replaced the file.
     void SettleDatabase();
-    void VisitUrl(const std::string& url, int skip);
+    // ledgerRow: the page's ledger row when it is retried, else 0.
+    void VisitUrl(const std::string& url, int skip, std::int64_t ledgerRow);
+    // A linked page that failed: its record is cut again from its list page and, when the
+    // linked pages now come, filled in place (or stored, when it was left out as incomplete).
+    void RetryLinkedPage(const FailedPage& failed);
+    // The page through the task's fetch settings, ending early when the worker is to stop.
+    FetchOutcome Fetch(const std::string& url);
+    // Extraction with the worker's rules; a linked page that fails gives an empty page and
+    // enters m_failedLinks.
+    ExtractContext LinkContext();
+    // Cuts the next record; the linked pages that failed meanwhile are in m_failedLinks.
+    int NextRecord(ExtractContext& context, const std::string& url, const std::string& page,
+                   int pos);
+    // The values of the non-page rules followed by the time of collection; complete tells
+    // whether every value is filled.
+    std::vector<std::string> RecordFields(bool& complete) const;
+    // Enters a page into the ledger (or adds to its tries) and says so in the log.
+    void RecordFailure(const FailedPage& page);
+    // Writes the log line of a failed page.
+    void LogFailure(const std::string& url, const std::string& reason, std::int64_t tries);
     // Counts a record found on url in `urls` and, when it is kept, stores it, in one
-    // transaction. The caller holds the task's lock.
-    void StoreRecord(const std::string& url, bool keep, const std::vector<std::string>& fields);
+    // transaction; the linked pages that failed enter the ledger with it. The caller holds the
+    // task's lock.
+    void StoreRecord(const std::string& url, bool keep, const std::vector<std::string>& fields,
+                     int recordNo);
     // Stores a record, raises the counters and reports it in one post: the new record count
     // when it was kept, the "找到记录" entry and the progress. The figures are taken and queued
     // under the task's lock, so the owning thread sees the figures of all workers in the order
     // they were taken and the last one it sees is the latest, also when the task stops
     // meanwhile.
-    void StoreAndReport(const std::string& url, bool keep, const std::vector<std::string>& fields);
+    void StoreAndReport(const std::string& url, bool keep, const std::vector<std::string>& fields,
+                        int recordNo);
     void WriteLog(int code, const std::string& message, const std::string& payload);
     bool Stopping() const;
 
     TaskShared& m_task;
     RuleList m_rules;
+    FetchSettings m_fetch;
+    std::vector<FailedPage> m_failedLinks; // of the record being cut
     LogBook m_log;
     std::vector<std::string> m_report; // the lines of one record's post, room kept
     HoldGate m_gate;

@@ -30,10 +30,11 @@ std::string PageAddress(const std::string& pattern, std::int64_t number) {
 }
 } // namespace
 
-TInitTaskThread::TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd)
+TInitTaskThread::TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd,
+                                 FetchSettings fetch)
     : m_task(task), m_url(task.Info.Url), m_startValue(task.Info.StartValue),
       m_endValue(task.Info.EndValue), m_countBegin(std::move(countBegin)),
-      m_countEnd(std::move(countEnd)), m_charset(task.Info.Charset) {}
+      m_countEnd(std::move(countEnd)), m_charset(task.Info.Charset), m_fetch(std::move(fetch)) {}
 
 TInitTaskThread::~TInitTaskThread() {
     Cancel();
@@ -57,6 +58,11 @@ void TInitTaskThread::Cancel() {
 bool TInitTaskThread::Cancelled() const {
     std::lock_guard lock(m_stateMutex);
     return m_cancelled;
+}
+
+bool TInitTaskThread::CancelRequested() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_cancelRequested;
 }
 
 bool TInitTaskThread::DoneWithTask() const {
@@ -110,7 +116,8 @@ void TInitTaskThread::Seed() {
     const std::int64_t a = ParseValue(m_startValue);
     const std::int64_t b = ParseValue(m_endValue);
     if (a < 0 || b < 0) {
-        const std::string list = FetchPage(m_url, m_charset, false);
+        const std::string list =
+            FetchPage(m_url, m_charset, false, m_fetch, [this] { return CancelRequested(); }).text;
         int p = 0;
         while (KeepGoing()) {
             const int begin = FindTextFrom(m_startValue, list, p);
@@ -138,7 +145,8 @@ void TInitTaskThread::Seed() {
 }
 
 void TInitTaskThread::RecordPage(const std::string& url) {
-    const int count = CountMarkedBlocks(url, m_countBegin, m_countEnd);
+    const int count = CountMarkedBlocks(url, m_countBegin, m_countEnd, m_fetch,
+                                        [this] { return CancelRequested(); });
     try {
         m_task.Db.AppendUrl(url, count);
     } catch (const DbError&) {

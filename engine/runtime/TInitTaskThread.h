@@ -3,6 +3,7 @@
 // records to expect, and posts "Finished." when done.
 #pragma once
 
+#include "FetchSettings.h"
 #include "TaskShared.h"
 
 #include <atomic>
@@ -15,7 +16,9 @@ namespace tarvik {
 class TInitTaskThread final {
 public:
     // Takes the address, the two values and the character set from the task's record.
-    TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd);
+    // Every page goes through fetch.
+    TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd,
+                    FetchSettings fetch);
     ~TInitTaskThread();
     TInitTaskThread(const TInitTaskThread&) = delete;
     TInitTaskThread& operator=(const TInitTaskThread&) = delete;
@@ -39,6 +42,7 @@ private:
     void Seed();
     // Stops the run when a pause asked for it.
     bool KeepGoing();
+    bool CancelRequested() const;
     void RecordPage(const std::string& url);
 
     TaskShared& m_task;
@@ -48,6 +52,7 @@ private:
     std::string m_countBegin;
     std::string m_countEnd;
     int m_charset;
+    FetchSettings m_fetch;
 
     mutable std::mutex m_stateMutex;
     bool m_cancelRequested = false;

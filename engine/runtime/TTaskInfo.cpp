@@ -9,4 +9,9 @@ void TTaskInfo::ResetForRestart() {
     DbState = DbStates::NotPrepared;
 }
 
+void TTaskInfo::PrepareRetryOfFailedPages() {
+    RetryFailed = true;
+    DbState = DbStates::NotPrepared;
+}
+
 } // namespace tarvik

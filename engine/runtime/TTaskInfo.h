@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarvik {
 
@@ -46,12 +47,19 @@ struct TTaskInfo {
     std::string Description;
     bool FullOnly = false;
     int Charset = 0;
+    // Extra request header lines of the task (its `headers` setting), in the engine's code page.
+    std::vector<std::string> Headers;
     RuleList Rules;
     int DbState = DbStates::NotPrepared;
+    // The next preparation visits only the pages of the failed-page ledger.
+    bool RetryFailed = false;
 
     // What restarting resets before the task starts again: its counters, and its result
     // database, which the next start makes anew.
     void ResetForRestart();
+    // What "retry the failed pages" sets before the task starts: the next preparation reads
+    // the result database again and offers only the ledger's pages.
+    void PrepareRetryOfFailedPages();
 };
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 // Filling run-time records from the main database.
 #include "TaskInfoLoader.h"
 
+#include "CodePage.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "ResultDatabase.h"
@@ -8,6 +9,7 @@
 #include "SqlDialect.h"
 #include "TaskFigureCache.h"
 #include "TaskLib.h"
+#include "TaskOptions.h"
 
 namespace tarvik {
 
@@ -32,6 +34,10 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->Url = row.Gbk("dUrl");
     info->StartValue = row.Gbk("dUrlb");
     info->EndValue = row.Gbk("dUrle");
+    for (const std::string& line :
+         TaskOptions::HeaderLines(TaskOptions::Read(mainDb, info->Id, TaskOptions::Headers))) {
+        info->Headers.push_back(Utf8ToGbk(line));
+    }
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }

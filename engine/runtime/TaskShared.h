@@ -2,11 +2,15 @@
 // channel, the lock, the page list and the result database.
 #pragma once
 
+#include "FailedPages.h"
 #include "ProgressChannel.h"
 #include "ResultDatabase.h"
 #include "TTaskInfo.h"
 #include "UrlList.h"
 
+#include <atomic>
+#include <cstdint>
+#include <map>
 #include <mutex>
 
 namespace tarvik {
@@ -23,6 +27,11 @@ struct TaskShared {
     std::mutex Lock;
     UrlList Urls;
     ResultDatabase Db;
+    // In a run that retries failed pages, the ledger rows the page list offers, by row id.
+    // Guarded by the lock, like the page list.
+    std::map<std::int64_t, FailedPage> Ledger;
+    // The result database's ledger may hold rows: a page of the list fetched later leaves it.
+    std::atomic<bool> HasFailures{false};
 };
 
 } // namespace tarvik

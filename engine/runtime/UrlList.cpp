@@ -3,8 +3,8 @@
 
 namespace tarvik {
 
-void UrlList::Append(bool taken, std::int32_t found, std::string url) {
-    m_entries.push_back({taken, found, std::move(url)});
+void UrlList::Append(bool taken, std::int32_t found, std::string url, std::int64_t ledgerRow) {
+    m_entries.push_back({taken, found, std::move(url), ledgerRow});
     m_takenCount += taken ? 1 : 0;
 }
 
@@ -24,7 +24,7 @@ std::optional<TakenPage> UrlList::TakeNext() {
     UrlEntry& entry = m_entries[m_firstOpen++];
     entry.taken = true;
     ++m_takenCount;
-    return TakenPage{entry.found, entry.url};
+    return TakenPage{entry.found, entry.url, entry.ledgerRow};
 }
 
 } // namespace tarvik

@@ -10,21 +10,24 @@
 
 namespace tarvik {
 
+// ledgerRow: in a run that retries failed pages, the page's row in the failed-page ledger.
 struct UrlEntry {
     bool taken = false; // "V"
     std::int32_t found = 0;
     std::string url;
+    std::int64_t ledgerRow = 0;
 };
 
 struct TakenPage {
     std::int32_t found = 0;
     std::string url;
+    std::int64_t ledgerRow = 0;
 };
 
 // Not locked: the task's lock guards it while workers share it.
 class UrlList final {
 public:
-    void Append(bool taken, std::int32_t found, std::string url);
+    void Append(bool taken, std::int32_t found, std::string url, std::int64_t ledgerRow = 0);
     void Clear();
     std::size_t Count() const { return m_entries.size(); }
     // Pages in state "V": appended so or taken since.

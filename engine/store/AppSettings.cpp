@@ -103,9 +103,72 @@ std::string AppSettings::IniFileName() const {
     return m_appPath + "data/option.ini";
 }
 
+FetchSettings AppSettings::SiteSettings() const {
+    std::lock_guard lock(m_siteMutex);
+    return m_site;
+}
+
+void AppSettings::SetSiteSettings(const FetchSettings& settings) {
+    std::lock_guard lock(m_siteMutex);
+    m_site = settings;
+    m_site.headers.clear();
+}
+
 void AppSettings::LoadLimits() {
     SetMaxRunTasks(ParseInteger(ReadOptionText(KeyMaxRunTasks, {}), DefaultMaxRunTasks));
     SetMaxTaskThreads(ParseInteger(ReadOptionText(KeyMaxTaskThreads, {}), DefaultMaxTaskThreads));
+    const auto checked = [this](std::string_view key, std::string_view fallback) {
+        std::string text = ReadOptionText(key, fallback);
+        return CheckOption(key, text).empty() ? text : std::string(fallback);
+    };
+    FetchSettings site;
+    site.hostDelayMs = ParseInteger(checked(KeyHostDelayMs, "0"), DefaultHostDelayMs);
+    site.hostMaxConnections =
+        ParseInteger(checked(KeyHostMaxConnections, "0"), DefaultHostMaxConnections);
+    site.retryCount = ParseInteger(checked(KeyRetryCount, "2"), DefaultRetryCount);
+    site.proxy = checked(KeyProxy, {});
+    site.userAgent = checked(KeyUserAgent, {});
+    SetSiteSettings(site);
+}
+
+std::string AppSettings::CheckOption(std::string_view key, std::string_view text) {
+    const auto inRange = [text](std::int32_t most, const char* message) {
+        const std::int32_t value = ParseInteger(text, -1);
+        return value >= 0 && value <= most ? std::string() : std::string(message);
+    };
+    if (SameName(key, KeyHostDelayMs)) {
+        return inRange(MaxHostDelayMs,
+                       "同一网站两次请求的间隔应为 0 到 600000 之间的整数（毫秒）！");
+    }
+    if (SameName(key, KeyHostMaxConnections)) {
+        return inRange(MaxHostMaxConnections, "同一网站同时连接数应为 0 到 1000 之间的整数！");
+    }
+    if (SameName(key, KeyRetryCount)) {
+        return inRange(MaxRetryCount, "失败重试次数应为 0 到 10 之间的整数！");
+    }
+    const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < ' ' || c == '\x7f';
+    });
+    if (SameName(key, KeyProxy)) {
+        constexpr std::string_view Schemes[] = {"http://",    "https://",  "socks4://",
+                                                "socks4a://", "socks5://", "socks5h://"};
+        const bool known =
+            std::any_of(std::begin(Schemes), std::end(Schemes), [text](std::string_view scheme) {
+                return text.size() > scheme.size() &&
+                       SameName(text.substr(0, scheme.size()), scheme);
+            });
+        const bool blank = text.find(' ') != std::string_view::npos;
+        return text.empty() || (known && !blank && !control)
+                   ? std::string()
+                   : std::string("代理服务器应写成 http://主机:端口、https://主机:端口 或 "
+                                 "socks5h://主机:端口，可带 用户名:密码@！");
+    }
+    if (SameName(key, KeyUserAgent)) {
+        return !control && text.size() <= MaxUserAgentLength
+                   ? std::string()
+                   : std::string("浏览器标识不能含换行等控制字符，且不超过 512 个字节！");
+    }
+    return {};
 }
 
 std::string AppSettings::ReadOptionText(std::string_view key, std::string_view defaultText) const {
@@ -122,6 +185,11 @@ std::string AppSettings::ReadOptionText(std::string_view key, std::string_view d
 
 void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
                                    std::string_view maxTaskThreads) const {
+    WriteOptionTexts(OptionTexts{{KeyMaxRunTasks, std::string(maxRunTasks)},
+                                 {KeyMaxTaskThreads, std::string(maxTaskThreads)}});
+}
+
+void AppSettings::WriteOptionTexts(const OptionTexts& entries) const {
     const std::filesystem::path path = NativePath(IniFileName());
     std::vector<std::string> lines = ReadLines(path);
     auto [begin, end] = SectionBody(lines, Section);
@@ -129,8 +197,6 @@ void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
         lines.push_back("[" + std::string(Section) + "]");
         begin = end = lines.size();
     }
-    const std::pair<std::string_view, std::string_view> entries[] = {
-        {KeyMaxRunTasks, maxRunTasks}, {KeyMaxTaskThreads, maxTaskThreads}};
     for (const auto& entry : entries) {
         const std::string_view key = entry.first;
         const std::string line = std::string(key) + "=" + std::string(entry.second);
@@ -159,6 +225,9 @@ void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
+    // The proxy may carry a password as typed: only the owner reads the file.
+    std::filesystem::permissions(
+        written, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
     std::error_code renameError;
     if (out) {
         std::filesystem::rename(written, path, renameError);

@@ -1,12 +1,17 @@
-// The process-wide settings: the application directory and the two limits kept in
-// data/option.ini, section "Options".
+// The process-wide settings: the application directory, the two limits and how tasks reach
+// the sites (politeness, retries, proxy, user agent), kept in data/option.ini, section "Options".
 #pragma once
+
+#include "FetchSettings.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tarvik {
 
@@ -17,6 +22,21 @@ public:
     static constexpr std::string_view Section = "Options";
     static constexpr std::string_view KeyMaxRunTasks = "Max_Run_Tasks";
     static constexpr std::string_view KeyMaxTaskThreads = "Max_Task_Threads";
+    static constexpr std::int32_t DefaultHostDelayMs = 0;
+    static constexpr std::int32_t DefaultHostMaxConnections = 0;
+    static constexpr std::int32_t DefaultRetryCount = 2;
+    static constexpr std::string_view KeyHostDelayMs = "Host_Delay_Ms";
+    static constexpr std::string_view KeyHostMaxConnections = "Host_Max_Connections";
+    static constexpr std::string_view KeyRetryCount = "Retry_Count";
+    static constexpr std::string_view KeyProxy = "Proxy";
+    static constexpr std::string_view KeyUserAgent = "User_Agent";
+    // The largest values the options dialog accepts.
+    static constexpr std::int32_t MaxHostDelayMs = 600000;
+    static constexpr std::int32_t MaxHostMaxConnections = 1000;
+    static constexpr std::int32_t MaxRetryCount = 10;
+    static constexpr std::size_t MaxUserAgentLength = 512;
+
+    using OptionTexts = std::vector<std::pair<std::string_view, std::string>>;
 
     // appPath is the application directory; a trailing separator is added when missing.
     explicit AppSettings(std::string appPath = {});
@@ -34,15 +54,26 @@ public:
     void SetMaxRunTasks(std::int32_t value) { m_maxRunTasks.store(value); }
     void SetMaxTaskThreads(std::int32_t value) { m_maxTaskThreads.store(value); }
 
-    // Start-up: both limits from the options file; a missing file, key or number gives the
-    // default, "0x…" is read as hexadecimal. The file is not created.
+    // How the tasks started from now on reach the sites (no extra headers: those are a task's).
+    FetchSettings SiteSettings() const;
+    void SetSiteSettings(const FetchSettings& settings);
+
+    // Start-up: the two limits and the site settings from the options file; a missing file or
+    // key, or a value CheckOption refuses, gives the default, "0x…" is read as hexadecimal.
+    // The file is not created.
     void LoadLimits();
+
+    // Whether text is a value the option key takes: "" when it is, else what is wrong with it
+    // in Chinese. Keys other than the five site settings are not checked here.
+    static std::string CheckOption(std::string_view key, std::string_view text);
 
     // The options dialog: a key's text as it stands in the file, or the default text.
     std::string ReadOptionText(std::string_view key, std::string_view defaultText) const;
     // Writes both texts as they stand, creating the file and the section when missing; other
     // lines of the file stay. Throws std::runtime_error when the file cannot be written.
     void WriteOptionTexts(std::string_view maxRunTasks, std::string_view maxTaskThreads) const;
+    // The same for any keys of the section, in the order given.
+    void WriteOptionTexts(const OptionTexts& entries) const;
 
     // An option text as an integer: decimal with an optional sign, or "0x" and hex digits;
     // anything else (or a number outside 32 bits) gives fallback.
@@ -55,6 +86,9 @@ private:
     std::string m_appPath;
     std::atomic<std::int32_t> m_maxRunTasks{DefaultMaxRunTasks};
     std::atomic<std::int32_t> m_maxTaskThreads{DefaultMaxTaskThreads};
+    mutable std::mutex m_siteMutex;
+    FetchSettings m_site{
+        DefaultHostDelayMs, DefaultHostMaxConnections, DefaultRetryCount, {}, {}, {}};
 };
 
 } // namespace tarvik

@@ -7,6 +7,7 @@
 #include "DbTransaction.h"
 #include "RuleRows.h"
 #include "SqlDialect.h"
+#include "TaskOptions.h"
 
 namespace tarvik {
 namespace {
@@ -38,6 +39,8 @@ std::string Conns::CopyTask(DbConnection& source, DbConnection& destination, boo
     const std::int64_t id = destination.Insert("tasklib", values);
     const std::string newTaskId = newId ? std::to_string(id) : std::string();
     CopyRuleTree(source, destination, "0", "0", newTaskId, srcTaskId);
+    // The settings travel under the rows' own ids, also into a file whose rules carry none.
+    TaskOptions::CopyAll(source, task->Text("id"), destination, std::to_string(id));
     transaction.Commit();
     return newTaskId;
 }

@@ -12,9 +12,10 @@ class Conns final {
 public:
     // Copies the task srcTaskId (the first task of the source when empty) with its rules. With
     // newId the destination row gets a new id, which the rules receive as `tid`; without it the
-    // rules' `tid` stays unset. newName, when not empty, replaces the name. The whole transfer is
-    // one transaction on the destination: a failure leaves it as it was. Returns the new task's
-    // id in decimal (empty without newId).
+    // rules' `tid` stays unset. The task's
+    // `taskopts` rows go along under the new row's id. newName, when not empty, replaces the name.
+    // The whole transfer is one transaction on the destination: a failure leaves it as it was.
+    // Returns the new task's id in decimal (empty without newId).
     static std::string CopyTask(DbConnection& source, DbConnection& destination, bool newId,
                                 const std::string& newName, const std::string& srcTaskId);
     // Copies the rules below oldParent, depth-first, each before its subtree, under newParent.

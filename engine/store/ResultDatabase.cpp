@@ -204,6 +204,7 @@ DbConnection& ResultDatabase::Connection() {
 void ResultDatabase::Close() {
     m_connection->Close();
     m_insertRecord.clear();
+    m_updateRecord.clear();
     m_recordFields = 0;
 }
 
@@ -222,31 +223,56 @@ void ResultDatabase::AppendUrl(const std::string& urlGbk, std::int64_t aCount) {
                           {DbValue::FromGbk(urlGbk), DbValue(aCount)});
 }
 
-void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
-    if (m_insertRecord.empty()) {
-        const std::vector<std::string> columns = m_connection->ColumnNames("data");
-        if (columns.empty()) {
-            throw DbError("the result database has no table data");
-        }
-        std::string names;
-        std::string marks;
-        for (std::size_t i = 1; i < columns.size(); ++i) { // column 0 is the automatic ID
-            names += (i > 1 ? ", " : "") + SqlDialect::QuoteIdentifier(columns[i]);
-            marks += i > 1 ? ", ?" : "?";
-        }
-        m_insertRecord = "Insert Into data (" + names + ") Values (" + marks + ")";
-        m_recordFields = columns.size() - 1;
+void ResultDatabase::PrepareRecordStatements() {
+    if (!m_insertRecord.empty()) {
+        return;
     }
+    const std::vector<std::string> columns = m_connection->ColumnNames("data");
+    if (columns.empty()) {
+        throw DbError("the result database has no table data");
+    }
+    std::string names;
+    std::string marks;
+    std::string settings;
+    for (std::size_t i = 1; i < columns.size(); ++i) { // column 0 is the automatic ID
+        const std::string name = SqlDialect::QuoteIdentifier(columns[i]);
+        names += (i > 1 ? ", " : "") + name;
+        marks += i > 1 ? ", ?" : "?";
+        settings += (i > 1 ? ", " : "") + name + " = ?";
+    }
+    m_insertRecord = "Insert Into data (" + names + ") Values (" + marks + ")";
+    m_updateRecord = "Update data set " + settings + " where " +
+                     SqlDialect::QuoteIdentifier(columns[0]) + " = ?";
+    m_recordFields = columns.size() - 1;
+}
+
+std::vector<DbValue> ResultDatabase::RecordValues(const std::vector<std::string>& fieldsGbk) const {
     if (fieldsGbk.size() != m_recordFields) {
         throw DbError("a record of " + std::to_string(fieldsGbk.size()) + " fields for " +
                       std::to_string(m_recordFields) + " columns");
     }
     std::vector<DbValue> values;
-    values.reserve(fieldsGbk.size());
+    values.reserve(fieldsGbk.size() + 1);
     for (const std::string& field : fieldsGbk) {
         values.push_back(DbValue::FromGbk(field));
     }
-    m_connection->Execute(m_insertRecord, values);
+    return values;
+}
+
+void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
+    PrepareRecordStatements();
+    m_connection->Execute(m_insertRecord, RecordValues(fieldsGbk));
+}
+
+std::int64_t ResultDatabase::LastRecordId() {
+    return m_connection->OpenQuery("select last_insert_rowid()")->Field(0).AsInt();
+}
+
+void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string>& fieldsGbk) {
+    PrepareRecordStatements();
+    std::vector<DbValue> values = RecordValues(fieldsGbk);
+    values.emplace_back(id);
+    m_connection->Execute(m_updateRecord, values);
 }
 
 void ResultDatabase::CountVisit(const std::string& urlGbk) {

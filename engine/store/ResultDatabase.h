@@ -72,6 +72,10 @@ public:
     // the time text), converted to UTF-8; committed by the caller's transaction together with
     // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
+    // The `ID` of the record AppendRecord stored last on this connection.
+    std::int64_t LastRecordId();
+    // A record filled again in place: the columns after `ID` take fieldsGbk.
+    void UpdateRecord(std::int64_t id, const std::vector<std::string>& fieldsGbk);
     // "Update urls set vCount = vCount + 1 where url = …" for exactly that url's rows.
     void CountVisit(const std::string& urlGbk);
     // Folds the write-ahead log back into the file and empties it, so that closing costs next
@@ -80,9 +84,14 @@ public:
     void Checkpoint();
 
 private:
+    // Reads the columns of `data` once per opening and makes the insertion and update texts.
+    void PrepareRecordStatements();
+    std::vector<DbValue> RecordValues(const std::vector<std::string>& fieldsGbk) const;
+
     std::string m_path;
     std::unique_ptr<DbConnection> m_connection;
     std::string m_insertRecord; // the cached insertion statement for `data`
+    std::string m_updateRecord; // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

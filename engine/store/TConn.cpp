@@ -2,6 +2,8 @@
 #include "TConn.h"
 
 #include "ConnectionText.h"
+#include "DbError.h"
+#include "TaskOptions.h"
 
 namespace tarvik {
 
@@ -14,6 +16,11 @@ TConn::TConn(const std::string& appPath)
 
 void TConn::Open() {
     m_connection->Open();
+    try {
+        TaskOptions::EnsureTable(*m_connection); // a main database from before the table
+    } catch (const DbError&) {
+        // Read-only: the tasks keep their settings of the task row alone.
+    }
 }
 
 } // namespace tarvik

@@ -17,7 +17,8 @@ public:
     static constexpr const char* OpenFailedMessage = "系统数据库被破坏，请重新安装本程序！";
 
     explicit TConn(const std::string& appPath);
-    // Opens the main database; throws DbError on failure.
+    // Opens the main database, making the task settings table when it is missing; throws
+    // DbError on failure.
     void Open();
     // The main connection; used while closed (after compaction closed it), it opens again.
     DbConnection& sConn() { return *m_connection; }

@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "RuleRows.h"
 #include "SqlDialect.h"
+#include "TaskOptions.h"
 
 namespace tarvik {
 
@@ -75,6 +76,7 @@ void TaskLib::RestoreAll(DbConnection& connection) {
 void TaskLib::DeleteForGood(DbConnection& connection, const std::string& id) {
     connection.Execute("Delete * From tasklib where id = " + SqlDialect::IdText(id));
     RuleRows::DeleteTaskRules(connection, id);
+    TaskOptions::DeleteTask(connection, id);
 }
 
 void TaskLib::MoveToTopLevel(DbConnection& connection, const std::string& categoryIdList) {

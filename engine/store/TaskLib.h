@@ -38,7 +38,7 @@ public:
     static void MoveToRecycleBin(DbConnection& connection, const std::string& id);
     static void Restore(DbConnection& connection, const std::string& id);
     static void RestoreAll(DbConnection& connection);
-    // Deletes the task's row and its rules.
+    // Deletes the task's row, its rules and its settings.
     static void DeleteForGood(DbConnection& connection, const std::string& id);
 
     // Moves the tasks of the listed categories (a CategoryIdList) to the top level.

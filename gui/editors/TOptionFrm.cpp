@@ -16,12 +16,14 @@
 namespace tarvik {
 namespace {
 
-constexpr int ClientWidth = 365;
-constexpr int ClientHeight = 222;
+constexpr int ClientWidth = 460;
+constexpr int ClientHeight = 330;
 constexpr int FontPixels = 12;
 
-QLineEdit* AddRow(QWidget* parent, QFormLayout* form, const char* caption, const char* name) {
+QLineEdit* AddRow(QWidget* parent, QFormLayout* form, const char* caption, const char* name,
+                  const char* placeholder = "") {
     auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+    edit->setPlaceholderText(QString::fromUtf8(placeholder));
     edit->setObjectName(QString::fromUtf8(name));
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setBuddy(edit);
@@ -46,6 +48,20 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     auto* form = new QFormLayout;
     m_maxTasks = AddRow(this, form, "最大运行任务数", "maxTasks");
     m_maxThreads = AddRow(this, form, "每任务最大线程数", "maxThreads");
+    m_siteFields = {
+        {AppSettings::KeyHostDelayMs, "0",
+         AddRow(this, form, "同一网站请求间隔（毫秒）", "hostDelayMs")},
+        {AppSettings::KeyHostMaxConnections, "0",
+         AddRow(this, form, "同一网站最多同时连接数", "hostMaxConnections")},
+        {AppSettings::KeyRetryCount, "2", AddRow(this, form, "失败重试次数", "retryCount")},
+        {AppSettings::KeyProxy, "",
+         AddRow(this, form, "代理服务器", "proxy", "空：使用系统的代理设置")},
+        {AppSettings::KeyUserAgent, "",
+         AddRow(this, form, "浏览器标识", "userAgent", "空：Internet Explorer 6.0")},
+    };
+    m_siteFields[1].edit->setToolTip(QStringLiteral("0 表示不限"));
+    m_siteFields[3].edit->setToolTip(QStringLiteral(
+        "http://主机:端口、https://主机:端口 或 socks5h://主机:端口，可带 用户名:密码@"));
     m_okBtn = WindowLook::LayOutFormWithButtons(*this, form);
 
     for (QLineEdit* edit : {m_maxTasks, m_maxThreads}) {
@@ -61,6 +77,17 @@ bool TOptionFrm::O2Click() {
     }
     m_settings.SetMaxRunTasks(Limit(*m_maxTasks));
     m_settings.SetMaxTaskThreads(Limit(*m_maxThreads));
+    const auto text = [this](std::size_t field) {
+        return m_siteFields[field].edit->text().trimmed().toStdString();
+    };
+    FetchSettings site;
+    site.hostDelayMs = AppSettings::ParseInteger(text(0), AppSettings::DefaultHostDelayMs);
+    site.hostMaxConnections =
+        AppSettings::ParseInteger(text(1), AppSettings::DefaultHostMaxConnections);
+    site.retryCount = AppSettings::ParseInteger(text(2), AppSettings::DefaultRetryCount);
+    site.proxy = text(3);
+    site.userAgent = text(4);
+    m_settings.SetSiteSettings(site);
     return true;
 }
 
@@ -74,7 +101,23 @@ void TOptionFrm::FormActivate() {
         m_settings.ReadOptionText(AppSettings::KeyMaxRunTasks, DefaultMaxTasks)));
     m_maxThreads->setText(QString::fromStdString(
         m_settings.ReadOptionText(AppSettings::KeyMaxTaskThreads, DefaultMaxThreads)));
+    for (const SiteField& field : m_siteFields) {
+        field.edit->setText(
+            QString::fromStdString(m_settings.ReadOptionText(field.key, field.defaultText)));
+    }
     maxTasksChange();
+}
+
+std::vector<std::pair<std::string_view, std::string>> TOptionFrm::SiteTexts() const {
+    constexpr std::string_view Missing = "\x01";
+    std::vector<std::pair<std::string_view, std::string>> texts;
+    for (const SiteField& field : m_siteFields) {
+        std::string text = field.edit->text().trimmed().toStdString();
+        if (text != field.defaultText || m_settings.ReadOptionText(field.key, Missing) != Missing) {
+            texts.emplace_back(field.key, std::move(text));
+        }
+    }
+    return texts;
 }
 
 void TOptionFrm::maxTasksChange() {
@@ -82,9 +125,23 @@ void TOptionFrm::maxTasksChange() {
 }
 
 void TOptionFrm::okBtnClick() {
+    for (const SiteField& field : m_siteFields) {
+        const std::string problem =
+            AppSettings::CheckOption(field.key, field.edit->text().trimmed().toStdString());
+        if (!problem.empty()) {
+            Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(problem));
+            field.edit->setFocus();
+            return;
+        }
+    }
+    AppSettings::OptionTexts texts = {
+        {AppSettings::KeyMaxRunTasks, m_maxTasks->text().toStdString()},
+        {AppSettings::KeyMaxTaskThreads, m_maxThreads->text().toStdString()}};
+    for (auto& entry : SiteTexts()) {
+        texts.push_back(std::move(entry));
+    }
     try {
-        m_settings.WriteOptionTexts(m_maxTasks->text().toStdString(),
-                                    m_maxThreads->text().toStdString());
+        m_settings.WriteOptionTexts(texts);
     } catch (const std::runtime_error& error) {
         Prompts::Message(this, QMessageBox::Critical,
                          QString::fromStdString(WithDetail("无法写入选项文件", error.what())));

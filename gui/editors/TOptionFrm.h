@@ -1,8 +1,13 @@
-// The options dialog: the most tasks running at once and the worker threads per task, read
-// from data/option.ini at each showing and written back by OK.
+// The options dialog: the most tasks running at once, the worker threads per task and how
+// tasks reach the sites, read from data/option.ini at each showing and written back by OK.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -19,7 +24,7 @@ public:
 
     explicit TOptionFrm(AppSettings& settings, QWidget* parent = nullptr);
 
-    // The main window's O2Click: shows the dialog and, after OK, sets both limits of the
+    // The main window's O2Click: shows the dialog and, after OK, sets both limits and the site
     // settings from the texts (tasks started from then on use them). True after OK.
     bool O2Click();
 
@@ -30,10 +35,20 @@ private:
     void FormActivate();
     void maxTasksChange();
     void okBtnClick();
+    // The site settings' keys with their texts; only those that differ from the default or
+    // stand in the file already, so that a file of the two limits keeps just them.
+    std::vector<std::pair<std::string_view, std::string>> SiteTexts() const;
+
+    struct SiteField {
+        std::string_view key;
+        const char* defaultText;
+        QLineEdit* edit;
+    };
 
     AppSettings& m_settings;
     QLineEdit* m_maxTasks = nullptr;
     QLineEdit* m_maxThreads = nullptr;
+    std::vector<SiteField> m_siteFields;
     QPushButton* m_okBtn = nullptr;
 };
 

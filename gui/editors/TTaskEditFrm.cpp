@@ -12,6 +12,7 @@
 #include "SelectionLook.h"
 #include "TRuleEditFrm.h"
 #include "TaskLib.h"
+#include "TaskOptions.h"
 #include "WindowLook.h"
 
 #include <QBoxLayout>
@@ -31,6 +32,7 @@ namespace {
 constexpr int ClientWidth = 438;
 constexpr int ClientHeight = 520;
 constexpr int DescriptionMinHeight = 72;
+constexpr int HeadersHeight = 44;
 constexpr int FontPixels = 12;
 const char* const AllTasks = "所有任务";
 
@@ -158,9 +160,13 @@ QWidget* TTaskEditFrm::CreateBasicPage() {
     m_dUrlb = AddRow<QLineEdit>(page, form, "Label5", "通配符起始值", "dUrlb");
     m_dUrle = AddRow<QLineEdit>(page, form, "Label6", "通配符结束值", "dUrle");
     m_charSet = AddRow<QComboBox>(page, form, "Label8", "网页字符集", "CharSet");
-    m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集")});
+    m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集"),
+                         QStringLiteral("自动检测")});
     m_tInfo = AddRow<QPlainTextEdit>(page, form, "Label7", "任务描述", "tInfo");
     m_tInfo->setMinimumHeight(DescriptionMinHeight);
+    m_tHeaders = AddRow<QPlainTextEdit>(page, form, "Label9", "请求头（每行一个，如 Cookie: a=1）",
+                                        "tHeaders");
+    m_tHeaders->setFixedHeight(HeadersHeight);
     auto* next = new QPushButton(QStringLiteral("下一步 >>"), page);
     next->setObjectName(QStringLiteral("Button1"));
     auto* nextRow = new QHBoxLayout();
@@ -252,6 +258,8 @@ void TTaskEditFrm::LoadTaskFields() {
     m_tInfo->setPlainText(QString::fromStdString(task->Text("info")));
     m_charSet->setCurrentIndex(static_cast<int>(task->Int("charset")));
     m_bFull->setChecked(task->Bool("bFull"));
+    m_tHeaders->setPlainText(QString::fromStdString(
+        TaskOptions::Read(*m_connection, std::to_string(m_editedTaskId), TaskOptions::Headers)));
 }
 
 void TTaskEditFrm::ClearRuleTree() {
@@ -408,6 +416,12 @@ void TTaskEditFrm::OkBtnClick() {
     if (m_connection == nullptr) {
         return;
     }
+    const std::string headersProblem =
+        TaskOptions::CheckHeaders(m_tHeaders->toPlainText().toStdString());
+    if (!headersProblem.empty()) {
+        Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(headersProblem));
+        return;
+    }
     try {
         SaveTask();
     } catch (const DbError& error) {
@@ -434,6 +448,12 @@ void TTaskEditFrm::SaveTask() {
     m_editedTaskId = static_cast<int>(taskId);
     try {
         SaveRuleNodes(m_ruleRootNode, 0);
+        std::string headers;
+        for (const std::string& line :
+             TaskOptions::HeaderLines(m_tHeaders->toPlainText().toStdString())) {
+            headers += line + "\n";
+        }
+        TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::Headers, headers);
         transaction.Commit();
     } catch (...) {
         m_editedTaskId = savedId;

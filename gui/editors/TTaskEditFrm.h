@@ -83,6 +83,7 @@ private:
     QLineEdit* m_dUrle = nullptr;
     QComboBox* m_charSet = nullptr;
     QPlainTextEdit* m_tInfo = nullptr;
+    QPlainTextEdit* m_tHeaders = nullptr;
     QTreeWidget* m_v1 = nullptr;
     QTreeWidgetItem* m_ruleRootNode = nullptr;
     QTreeWidgetItem* m_currentRuleNode = nullptr;

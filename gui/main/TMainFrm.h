@@ -118,6 +118,8 @@ private:
     void StartTaskExecute();
     void PauseTaskExecute();
     void RStartTaskExecute();
+    // Visits only the selected tasks' failed pages again.
+    void RetryFailedExecute();
     void DeleteTaskExecute();
     void PopupMenu2Popup(const QPoint& position);
     void ShowDeleteWindow(const QStringList& ids);

@@ -28,8 +28,9 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const char* const TaskActionNames[] = {"StartTask", "PauseTask",  "DeleteTask", "RStartTask",
-                                       "EditTask",  "viewReport", "Save_Task",  "Copy_Task"};
+const char* const TaskActionNames[] = {"StartTask",  "PauseTask",   "DeleteTask",
+                                       "RStartTask", "RetryFailed", "EditTask",
+                                       "viewReport", "Save_Task",   "Copy_Task"};
 
 // An entry of the list's pop-up that stands for a shared action: its caption, picture, shortcut
 // and state, and choosing it runs the action. Hiding the entry leaves the action alone.
@@ -65,6 +66,7 @@ void TMainFrm::ConnectTaskCommands() {
     on("StartTask", [this] { StartTaskExecute(); });
     on("PauseTask", [this] { PauseTaskExecute(); });
     on("RStartTask", [this] { RStartTaskExecute(); });
+    on("RetryFailed", [this] { RetryFailedExecute(); });
     on("DeleteTask", [this] { DeleteTaskExecute(); });
     on("StartAllTask", [this] {
         SelectAllRows();
@@ -111,6 +113,7 @@ void TMainFrm::ConnectTaskCommands() {
     add("P2", "PauseTask");
     add("D2", "DeleteTask");
     add("R1", "RStartTask");
+    add("F2", "RetryFailed");
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N10"));
     add("A2", "StartAllTask");
     add("B2", "PauseAllTask");
@@ -174,7 +177,7 @@ void TMainFrm::UpdateTaskActions() {
     enable({"DeleteTask", "Save_Task", "Copy_Task"}, true);
     const int status = TaskListView::Status(row);
     const bool idle = status == TaskStatus::Stopped || status == TaskStatus::Finished;
-    enable({"StartTask", "RStartTask", "EditTask", "viewReport"}, idle);
+    enable({"StartTask", "RStartTask", "RetryFailed", "EditTask", "viewReport"}, idle);
     enable({"PauseTask"}, !idle);
     m_team->ShowTask(TaskListView::TaskId(row).toStdString());
 }
@@ -219,6 +222,16 @@ void TMainFrm::RStartTaskExecute() {
             task->Info().ResetForRestart();
         }
         m_team->Start(id);
+    }
+    UpdateTaskActions();
+}
+
+void TMainFrm::RetryFailedExecute() {
+    for (const QString& id : SelectedTaskIds()) {
+        if (TGatherTask* task = m_team->FindTask(id.toStdString())) {
+            task->Info().PrepareRetryOfFailedPages();
+        }
+        m_team->Start(id.toStdString());
     }
     UpdateTaskActions();
 }

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"save-task", "--help"}, 0, "save-task ID FILE", ""},
                       UsageCase{{"open-task", "--help"}, 0, "open-task FILE", ""},
                       UsageCase{{"copy-task", "--help"}, 0, "copy-task ID NAME", ""},
+                      UsageCase{{"failed", "--help"}, 0, "Usage: tarvik-cli failed ID", ""},
+                      UsageCase{{"failed"}, 2, "", "failed takes one task id"},
+                      UsageCase{
+                          {"run", "1", "--restart", "--retry-failed"}, 2, "", "exclude each other"},
                       UsageCase{{}, 2, "", "Usage: tarvik-cli"},
                       UsageCase{{"bogus"}, 2, "", "unknown command bogus"},
                       UsageCase{{"run"}, 2, "", "run needs at least one task id"},
@@ -253,6 +257,27 @@ TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
     EXPECT_EQ(restarted.exitCode, 0) << restarted.err;
     EXPECT_EQ(site.Hits("/list_1.htm"), hits + 2);
     EXPECT_EQ(StoredTitles(id), SiteTitles(3));
+}
+
+TEST_F(CliTest, FailedListsTheLedgerAndRetryFailedRecoversItOnce) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    // Before the first run there is nothing to retry and nothing is fetched.
+    EXPECT_EQ(Cli({"run", id, "--retry-failed"}).exitCode, 0);
+    EXPECT_EQ(site.TotalHits(), 0);
+    EXPECT_EQ(Cli({"failed", id}).out, "");
+    std::ofstream(app.Dir() / "data" / "option.ini") << "[Options]\nRetry_Count=0\n";
+    site.SetFaults("/list_2.htm", {503, 503}); // the count while seeding, then the visit
+    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
+    EXPECT_EQ(Cli({"failed", id}).out,
+              site.Base() + "/list_2.htm\t1\t服务器返回错误（HTTP 503）\n");
+    EXPECT_EQ(StoredTitles(id).size(), 5u);
+
+    const CliResult retried = Cli({"run", id, "--retry-failed"});
+    EXPECT_EQ(retried.exitCode, 0) << retried.err;
+    EXPECT_EQ(Cli({"failed", id}).out, "");
+    EXPECT_EQ(StoredTitles(id), SiteTitles(2));
+    EXPECT_EQ(Cli({"run", id, "--retry-failed"}).exitCode, 0);
+    EXPECT_EQ(StoredTitles(id), SiteTitles(2)); // each record once
 }
 
 TEST_F(CliTest, KilledAtTwentyRandomMomentsStillStoresEveryRecordOnce) {

@@ -20,15 +20,39 @@ LoopbackSite::LoopbackSite(std::vector<LoopbackPage> pages, int delayMs)
         m_routes.push_back({std::regex(page.path), std::move(page)});
     }
     m_server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        // A request through a proxy names the whole address; the page is its path.
+        std::string path = request.path;
+        const bool proxied = path.starts_with("http://");
+        if (proxied) {
+            const std::size_t slash = path.find('/', std::string("http://").size());
+            path = slash == std::string::npos ? "/" : path.substr(slash);
+        }
         int delay = 0;
+        int fault = 0;
         {
             std::lock_guard lock(m_mutex);
-            ++m_hits[request.path];
+            ++m_hits[path];
+            m_proxiedHits += proxied ? 1 : 0;
+            m_arrivals.push_back(std::chrono::steady_clock::now());
+            auto& headers = m_lastHeaders[path];
+            headers.clear();
+            for (const auto& [name, value] : request.headers) {
+                headers.emplace(name, value);
+            }
             delay = m_delayMs;
+            if (auto& faults = m_faults[path]; !faults.empty()) {
+                fault = faults.front();
+                faults.pop_front();
+            }
+        }
+        if (fault != 0) {
+            response.status = fault;
+            response.set_content("busy", "text/html");
+            return;
         }
         for (const Route& route : m_routes) {
             std::smatch match;
-            if (!std::regex_match(request.path, match, route.path)) {
+            if (!std::regex_match(path, match, route.path)) {
                 continue;
             }
             if (route.page.slow && delay > 0) {
@@ -76,6 +100,31 @@ int LoopbackSite::TotalHits() const {
 void LoopbackSite::SetDelayMs(int delay) {
     std::lock_guard lock(m_mutex);
     m_delayMs = delay;
+}
+
+void LoopbackSite::SetFaults(const std::string& path, std::vector<int> statuses) {
+    std::lock_guard lock(m_mutex);
+    m_faults[path] = std::deque<int>(statuses.begin(), statuses.end());
+}
+
+std::vector<std::chrono::steady_clock::time_point> LoopbackSite::Arrivals() const {
+    std::lock_guard lock(m_mutex);
+    return m_arrivals;
+}
+
+int LoopbackSite::ProxiedHits() const {
+    std::lock_guard lock(m_mutex);
+    return m_proxiedHits;
+}
+
+std::string LoopbackSite::LastHeader(const std::string& path, const std::string& name) const {
+    std::lock_guard lock(m_mutex);
+    const auto headers = m_lastHeaders.find(path);
+    if (headers == m_lastHeaders.end()) {
+        return {};
+    }
+    const auto value = headers->second.find(name);
+    return value == headers->second.end() ? std::string() : value->second;
 }
 
 } // namespace tarvik::test

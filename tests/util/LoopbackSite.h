@@ -1,7 +1,10 @@
 // A web site served from 127.0.0.1 inside a test, made of the pages the test gives it; it counts
-// every request per path. Started by the constructor, stopped by the destructor.
+// every request per path, keeps when each came and the headers it carried, answers scripted
+// failures, and serves requests that come through a proxy too. Started by the constructor, stopped by the destructor.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +49,14 @@ public:
     int TotalHits() const;
     // Makes the slow pages answer only after this many milliseconds (0: at once).
     void SetDelayMs(int delay);
+    // The next requests of path answer these statuses, one each, before the page answers again.
+    void SetFaults(const std::string& path, std::vector<int> statuses);
+    // When every request arrived, in order.
+    std::vector<std::chrono::steady_clock::time_point> Arrivals() const;
+    // Requests that named a whole address, as they do through a proxy.
+    int ProxiedHits() const;
+    // A header of the last request of path ("" when none came).
+    std::string LastHeader(const std::string& path, const std::string& name) const;
 
 private:
     struct Route;
@@ -56,6 +67,10 @@ private:
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_hits;
+    std::map<std::string, std::deque<int>> m_faults;
+    std::map<std::string, std::multimap<std::string, std::string>> m_lastHeaders;
+    std::vector<std::chrono::steady_clock::time_point> m_arrivals;
+    int m_proxiedHits = 0;
     int m_delayMs;
 };
 

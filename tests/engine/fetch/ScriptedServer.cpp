@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarvik::test {
@@ -87,6 +88,31 @@ std::vector<std::string> ScriptedServer::Requests() const {
     return m_requests;
 }
 
+std::vector<std::chrono::steady_clock::time_point> ScriptedServer::Arrivals() const {
+    std::lock_guard lock(m_mutex);
+    return m_arrivals;
+}
+
+void ScriptedServer::Script(const std::string& path, std::vector<Reply> replies) {
+    std::lock_guard lock(m_mutex);
+    m_scripts[path] = std::move(replies);
+    m_served[path] = 0;
+}
+
+std::optional<Reply> ScriptedServer::NextReply(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    const auto script = m_scripts.find(path);
+    if (script != m_scripts.end() && !script->second.empty()) {
+        const std::size_t n = std::min(m_served[path]++, script->second.size() - 1);
+        return script->second[n];
+    }
+    const auto reply = m_replies.find(path);
+    if (reply == m_replies.end()) {
+        return std::nullopt;
+    }
+    return reply->second;
+}
+
 void ScriptedServer::AcceptLoop() {
     while (!m_stopping) {
         if (!Readable(m_listener)) {
@@ -109,10 +135,11 @@ void ScriptedServer::Serve(int socket) {
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
+            m_arrivals.push_back(std::chrono::steady_clock::now());
         }
-        const auto reply = m_replies.find(PathOf(request));
-        WriteAll(socket, reply == m_replies.end() ? NotFound : reply->second.bytes);
-        ending = reply == m_replies.end() ? Ending::Close : reply->second.ending;
+        const std::optional<Reply> reply = NextReply(PathOf(request));
+        WriteAll(socket, reply ? reply->bytes : NotFound);
+        ending = reply ? reply->ending : Ending::Close;
     }
     if (ending == Ending::Stall) {
         WaitForClose(socket);

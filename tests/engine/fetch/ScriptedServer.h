@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,9 +35,15 @@ public:
 
     // "http://127.0.0.1:<port>" followed by path.
     std::string Url(const std::string& path) const;
+    int Port() const { return m_port; }
+    // The nth request for path gets replies[n]; the last one answers every later request.
+    // Takes the place of the path's reply given at construction.
+    void Script(const std::string& path, std::vector<Reply> replies);
 
-    // Every request received so far (request line and header lines), in order.
+    // Every request received so far (request line and header lines), in order, and when each
+    // arrived.
     std::vector<std::string> Requests() const;
+    std::vector<std::chrono::steady_clock::time_point> Arrivals() const;
     int Connections() const { return m_connections; }
 
 private:
@@ -44,13 +52,19 @@ private:
     bool ReadRequest(int socket, std::string& pending, std::string& request) const;
     void WaitForClose(int socket) const;
 
+    // The reply to the request for path that comes now; nothing for an unknown path.
+    std::optional<Reply> NextReply(const std::string& path);
+
     std::map<std::string, Reply> m_replies;
+    std::map<std::string, std::vector<Reply>> m_scripts; // under m_mutex
+    std::map<std::string, std::size_t> m_served;         // under m_mutex
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping = false;
     std::atomic<int> m_connections = 0;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::vector<std::chrono::steady_clock::time_point> m_arrivals;
     std::vector<std::thread> m_threads;
     std::thread m_acceptor;
 };

@@ -9,10 +9,11 @@ LoopbackReply Html(const std::string& content, int status = 200) {
 }
 
 // The list page of this number, its records each written by item(page, record).
-template <typename Item> LoopbackReply ListPage(const std::string& number, Item item) {
+template <typename Item>
+LoopbackReply ListPage(const std::string& number, int perPage, Item item) {
     const int page = std::stoi(number);
     std::string body;
-    for (int j = 1; j <= RecordsPerPage; ++j) {
+    for (int j = 1; j <= perPage; ++j) {
         body += item(page, j);
     }
     return Html(body);
@@ -24,11 +25,11 @@ std::string RecordTitle(int page, int record) {
     return "T" + std::to_string(page) + "-" + std::to_string(record);
 }
 
-std::vector<LoopbackPage> RecordPages() {
+std::vector<LoopbackPage> RecordPages(int perPage) {
     return {
         {R"(/list_(\d+)\.htm)",
-         [](const std::vector<std::string>& match) {
-             return ListPage(match[1], [](int page, int j) {
+         [perPage](const std::vector<std::string>& match) {
+             return ListPage(match[1], perPage, [](int page, int j) {
                  return "<li><b>" + RecordTitle(page, j) + "</b><a href=\"d/" +
                         std::to_string(page) + "_" + std::to_string(j) + ".htm\">more</a></li>\r\n";
              });
@@ -39,8 +40,8 @@ std::vector<LoopbackPage> RecordPages() {
              return Html("<h1>Detail " + match[1] + "</h1><p>Body of " + match[1] + "</p>");
          }},
         {R"(/u/list_(\d+)\.htm)",
-         [](const std::vector<std::string>& match) {
-             return ListPage(match[1], [](int page, int j) {
+         [perPage](const std::vector<std::string>& match) {
+             return ListPage(match[1], perPage, [](int page, int j) {
                  return "<li><b>标题" + RecordTitle(page, j) + "</b></li>\r\n";
              });
          }},

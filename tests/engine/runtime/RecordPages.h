@@ -9,7 +9,7 @@
 
 namespace tarvik::test {
 
-// Records on every list page.
+// Records on every list page, unless the test asks for another number.
 constexpr int RecordsPerPage = 5;
 
 // The record text of record j on page i: "T<i>-<j>".
@@ -17,6 +17,6 @@ std::string RecordTitle(int page, int record);
 
 // The list pages (/list_<n>.htm, slow), their details (/d/<n>_<j>.htm), the UTF-8 list pages
 // (/u/list_<n>.htm), /full.htm, /quote.htm and /links/index.htm; anything else is 404.
-std::vector<LoopbackPage> RecordPages();
+std::vector<LoopbackPage> RecordPages(int perPage = RecordsPerPage);
 
 } // namespace tarvik::test

@@ -90,5 +90,72 @@ TEST_F(AppSettingsTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(ReadIni(), "[Options]\nMax_Run_Tasks=4\n");
 }
 
+TEST_F(AppSettingsTest, SiteSettingsDefaultToTodaysFetchWithTwoRetries) {
+    m_settings.LoadLimits();
+    const FetchSettings site = m_settings.SiteSettings();
+    EXPECT_EQ(site.hostDelayMs, 0);
+    EXPECT_EQ(site.hostMaxConnections, 0);
+    EXPECT_EQ(site.retryCount, 2);
+    EXPECT_EQ(site.proxy, "");
+    EXPECT_EQ(site.userAgent, "");
+}
+
+TEST_F(AppSettingsTest, ReadsSiteSettingsAndFallsBackOnRefusedValues) {
+    WriteIni("[Options]\nHost_Delay_Ms=0x1f4\nHost_Max_Connections=2\nRetry_Count=11\n"
+             "Proxy=socks5h://u:p@127.0.0.1:1080\nUser_Agent=Tarvik/1.0 (X11)\n");
+    m_settings.LoadLimits();
+    const FetchSettings site = m_settings.SiteSettings();
+    EXPECT_EQ(site.hostDelayMs, 500);
+    EXPECT_EQ(site.hostMaxConnections, 2);
+    EXPECT_EQ(site.retryCount, 2); // 11 is above the most the dialog takes
+    EXPECT_EQ(site.proxy, "socks5h://u:p@127.0.0.1:1080");
+    EXPECT_EQ(site.userAgent, "Tarvik/1.0 (X11)");
+}
+
+TEST_F(AppSettingsTest, WritesAnyKeysOfTheSection) {
+    WriteIni("[Options]\nMax_Run_Tasks=4\n");
+    m_settings.WriteOptionTexts({{AppSettings::KeyRetryCount, "0"}, {AppSettings::KeyProxy, ""}});
+    EXPECT_EQ(ReadIni(), "[Options]\nMax_Run_Tasks=4\nRetry_Count=0\nProxy=\n");
+    // A proxy password may stand in the file: nobody but its owner reads it.
+    EXPECT_EQ(std::filesystem::status(m_settings.IniFileName()).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(AppSettingsCheck, AcceptsWhatTheSiteSettingsTake) {
+    struct Case {
+        std::string_view key;
+        std::string text;
+        bool good;
+    };
+    const Case cases[] = {
+        {AppSettings::KeyHostDelayMs, "0", true},
+        {AppSettings::KeyHostDelayMs, "600000", true},
+        {AppSettings::KeyHostDelayMs, "600001", false},
+        {AppSettings::KeyHostDelayMs, "-1", false},
+        {AppSettings::KeyHostDelayMs, "1.5", false},
+        {AppSettings::KeyHostMaxConnections, "1000", true},
+        {AppSettings::KeyHostMaxConnections, "x", false},
+        {AppSettings::KeyRetryCount, "10", true},
+        {AppSettings::KeyRetryCount, "11", false},
+        {AppSettings::KeyProxy, "", true},
+        {AppSettings::KeyProxy, "http://proxy:3128", true},
+        {AppSettings::KeyProxy, "HTTPS://user:pw@proxy:443", true},
+        {AppSettings::KeyProxy, "socks5h://127.0.0.1:1080", true},
+        {AppSettings::KeyProxy, "proxy:3128", false},
+        {AppSettings::KeyProxy, "ftp://proxy:21", false},
+        {AppSettings::KeyProxy, "http://a b:1", false},
+        {AppSettings::KeyProxy, "http://a:1\r\nX: y", false},
+        {AppSettings::KeyUserAgent, "", true},
+        {AppSettings::KeyUserAgent, "Mozilla/5.0 (X11; Linux x86_64)", true},
+        {AppSettings::KeyUserAgent, "a\nb", false},
+        {AppSettings::KeyUserAgent, std::string(513, 'a'), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppSettings::CheckOption(c.key, c.text).empty(), c.good)
+            << c.key << " " << c.text;
+    }
+}
+
 } // namespace
 } // namespace tarvik

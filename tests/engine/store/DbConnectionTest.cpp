@@ -91,7 +91,8 @@ TEST(DbConnection, ListsTablesWithoutSystemTablesAndColumnsInOrder) {
     test::TempInstallation fixture;
     const auto db = fixture.ConnectMain();
     db->Execute("Create View v As Select id From tasklib");
-    EXPECT_EQ(db->TableNames(), (std::vector<std::string>{"category", "rules", "tasklib", "v"}));
+    EXPECT_EQ(db->TableNames(),
+              (std::vector<std::string>{"category", "rules", "tasklib", "taskopts", "v"}));
     EXPECT_EQ(db->ColumnNames("TaskLib"),
               (std::vector<std::string>{"id", "name", "cid", "info", "dUrl", "dUrlb", "dUrle",
                                         "charset", "bFull", "fDate", "bDeleted"}));

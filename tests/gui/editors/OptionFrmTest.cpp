@@ -23,6 +23,9 @@ private slots:
     void okCreatesTheFileAndSetsTheLimits();
     void showingReadsTheFile();
     void unwritableFileIsReported();
+    void siteOptionsAreChecked_data();
+    void siteOptionsAreChecked();
+    void siteOptionsAreWrittenAndSet();
 };
 
 void OptionFrmTest::okNeedsTwoNumbersAboveZero_data() {
@@ -113,6 +116,60 @@ void OptionFrmTest::unwritableFileIsReported() {
     QVERIFY(options.isVisible());
     QCOMPARE(options.result(), int(QDialog::Rejected));
     QCOMPARE(settings.MaxRunTasks(), AppSettings::DefaultMaxRunTasks);
+}
+
+void OptionFrmTest::siteOptionsAreChecked_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("delay") << QStringLiteral("hostDelayMs") << QStringLiteral("1500") << true;
+    QTest::newRow("delay too long")
+        << QStringLiteral("hostDelayMs") << QStringLiteral("700000") << false;
+    QTest::newRow("connections") << QStringLiteral("hostMaxConnections") << QStringLiteral("x")
+                                 << false;
+    QTest::newRow("retries") << QStringLiteral("retryCount") << QStringLiteral("-1") << false;
+    QTest::newRow("proxy") << QStringLiteral("proxy") << QStringLiteral("socks5h://h:1080") << true;
+    QTest::newRow("proxy without scheme")
+        << QStringLiteral("proxy") << QStringLiteral("h:3128") << false;
+}
+
+void OptionFrmTest::siteOptionsAreChecked() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QLineEdit>(options, field.toUtf8().constData()).setText(text);
+    Child<QPushButton>(options, "okBtn").click();
+    QCOMPARE(fixture.messages.size(), accepted ? 0 : 1);
+    QCOMPARE(options.result(), int(accepted ? QDialog::Accepted : QDialog::Rejected));
+}
+
+void OptionFrmTest::siteOptionsAreWrittenAndSet() {
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    bool accepted = false;
+    WhileModal(
+        "tarvik::TOptionFrm",
+        [](QWidget& dialog) {
+            QCOMPARE(Child<QLineEdit>(dialog, "retryCount").text(), QStringLiteral("2"));
+            QCOMPARE(Child<QLineEdit>(dialog, "proxy").text(), QString());
+            Child<QLineEdit>(dialog, "hostDelayMs").setText(QStringLiteral("250"));
+            Child<QLineEdit>(dialog, "proxy").setText(QStringLiteral("http://u:p@h:3128"));
+            Child<QPushButton>(dialog, "okBtn").click();
+        },
+        [&] { accepted = options.O2Click(); });
+    QVERIFY(accepted);
+    QCOMPARE(ReadFile(fixture.DataFile("option.ini")),
+             std::string("[Options]\nMax_Run_Tasks=5\nMax_Task_Threads=3\nHost_Delay_Ms=250\n"
+                         "Proxy=http://u:p@h:3128\n"));
+    const FetchSettings site = settings.SiteSettings();
+    QCOMPARE(site.hostDelayMs, 250);
+    QCOMPARE(site.retryCount, 2);
+    QCOMPARE(site.proxy, std::string("http://u:p@h:3128"));
 }
 
 QTEST_MAIN(OptionFrmTest)

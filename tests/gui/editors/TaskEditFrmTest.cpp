@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -88,6 +89,8 @@ private slots:
     void unknownCategoryIsKept();
     void failedSaveStoresNothing();
     void ruleTreeKeepsItsSelectionVisible();
+    void autoCharsetAndHeadersAreKept();
+    void headerValuesWithLineBreaksAreRefused();
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
@@ -349,6 +352,48 @@ void TaskEditFrmTest::ruleTreeKeepsItsSelectionVisible() {
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
         QCOMPARE(colours.color(QPalette::Inactive, role), colours.color(QPalette::Active, role));
     }
+}
+
+void TaskEditFrmTest::autoCharsetAndHeadersAreKept() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
+    auto& charset = Child<QComboBox>(editors.taskEditor, "CharSet");
+    QCOMPARE(charset.itemText(2), QStringLiteral("自动检测"));
+    charset.setCurrentIndex(2);
+    Child<QPlainTextEdit>(editors.taskEditor, "tHeaders")
+        .setPlainText(QStringLiteral("Cookie: a=1  \n\nReferer: http://r/  \n"));
+    editors.AddRule({0, "T"});
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+    const std::string id = fixture.Column("Select id From tasklib");
+    QCOMPARE(fixture.Column("Select charset From tasklib"), std::string("2"));
+    QCOMPARE(fixture.Column("Select tid||'|'||name||'|'||value From taskopts"),
+             id + "|headers|Cookie: a=1\nReferer: http://r/\n");
+
+    editors.taskEditor.hide();
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(std::stoi(id));
+    editors.taskEditor.show();
+    QCOMPARE(charset.currentIndex(), 2);
+    QCOMPARE(Child<QPlainTextEdit>(editors.taskEditor, "tHeaders").toPlainText(),
+             QStringLiteral("Cookie: a=1\nReferer: http://r/\n"));
+}
+
+void TaskEditFrmTest::headerValuesWithLineBreaksAreRefused() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
+    Child<QPlainTextEdit>(editors.taskEditor, "tHeaders")
+        .setPlainText(QStringLiteral("Cookie: a=1\n X-Injected: 1"));
+    editors.AddRule({0, "T"});
+    editors.Ok().click();
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY(fixture.messages[0].contains(QStringLiteral("回车")));
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
+    QVERIFY(editors.taskEditor.isVisible());
 }
 
 QTEST_MAIN(TaskEditFrmTest)

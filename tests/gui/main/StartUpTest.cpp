@@ -99,6 +99,7 @@ void StartUpTest::Actions_data() {
     row("DeleteTask", "删除(&D)", "删除任务", QKeySequence(QStringLiteral("Ctrl+D")), false);
     row("RStartTask", "重新开始(&R)", "重新开始任务", QKeySequence(QStringLiteral("Ctrl+R")),
         false);
+    row("RetryFailed", "重试失败的网页(&F)", "再次访问任务中失败的网页", QKeySequence(), false);
     row("StartAllTask", "全部开始(&A)", "开始所有任务", QKeySequence(QStringLiteral("F5")), true);
     row("PauseAllTask", "全部暂停(&B)", "暂停所有任务", QKeySequence(QStringLiteral("F6")), true);
     row("DeleteAllTask", "全部删除(&C)    ", "删除所有任务", QKeySequence(), true);

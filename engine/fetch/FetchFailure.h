@@ -1,0 +1,20 @@
+// Why a page could not be fetched, in the words the failed-page ledger and the worker's log
+// show: the HTTP status or the transfer error, with the technical detail in parentheses.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+namespace tarvik {
+
+class FetchFailure final {
+public:
+    // "服务器返回错误（HTTP 503）".
+    static std::string ForStatus(long status);
+    // "连接被拒绝（curl 7: Couldn't connect to server）". libcurl's own text names no address
+    // and no credentials.
+    static std::string ForError(CURLcode code);
+};
+
+} // namespace tarvik

@@ -1,0 +1,47 @@
+// Per-task settings beyond the task row: table `taskopts` (tid, name, value; one row per
+// setting, text values) in the main database and in task files. A task without a row for a
+// setting behaves as before the setting existed, and files made before the table existed get
+// it when they are next written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik {
+
+class DbConnection;
+
+class TaskOptions final {
+public:
+    static constexpr const char* Table = "taskopts";
+    static constexpr const char* CreationStatement =
+        "CREATE TABLE IF NOT EXISTS taskopts (tid INTEGER, name TEXT, value TEXT)";
+    // The task's extra request header lines, one a line.
+    static constexpr const char* Headers = "headers";
+
+    // Makes the table when it is missing.
+    static void EnsureTable(DbConnection& connection);
+    // The setting's text (UTF-8); empty when the table or the row is missing.
+    static std::string Read(DbConnection& connection, const std::string& taskId,
+                            std::string_view name);
+    // Replaces the setting; an empty value removes its row. Makes the table when missing.
+    static void Write(DbConnection& connection, const std::string& taskId, std::string_view name,
+                      const std::string& value);
+    // Every setting of sourceTaskId in source becomes one of destinationTaskId in destination
+    // (whose own rows for it are replaced). Nothing comes from a source without the table.
+    static void CopyAll(DbConnection& source, const std::string& sourceTaskId,
+                        DbConnection& destination, const std::string& destinationTaskId);
+    // Removes every setting of the task.
+    static void DeleteTask(DbConnection& connection, const std::string& taskId);
+
+    // The header lines of a `headers` text: lines without their surrounding blanks, empty ones
+    // left out.
+    static std::vector<std::string> HeaderLines(std::string_view text);
+    // "" when every line of text is a header line "Name: value" whose value holds no CR, LF or
+    // other control character, and no line continues the one above it (a line starting with a
+    // blank); else what is wrong, in Chinese.
+    static std::string CheckHeaders(std::string_view text);
+};
+
+} // namespace tarvik
