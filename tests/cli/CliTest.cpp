@@ -176,6 +176,21 @@ TEST_F(CliTest, TryCutsRecordsFromAFetchedPageOrAFile) {
     EXPECT_EQ(fromFile.out, "{\"名1\":\"P\\\"1\",\"值2\":\"q\\\\\"}\n");
 }
 
+TEST_F(CliTest, FailuresNameTheFileOrDatabaseWithTheSystemsDetail) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    const std::string missing = (app.Dir() / "missing.htm").string();
+    const CliResult unread = Cli({"try", id, site.Base() + "/p.htm", "--page", missing});
+    EXPECT_EQ(unread.exitCode, 1);
+    // The system's words for the failure follow in parentheses, in the locale's language.
+    EXPECT_TRUE(unread.err.starts_with("tarvik-cli: 无法读取文件 " + missing + "（")) << unread.err;
+    EXPECT_TRUE(unread.err.ends_with("）\n")) << unread.err;
+
+    const CliResult noDatabase = CliProcess::Run((app.Dir() / "nowhere").string(), {"list"});
+    EXPECT_EQ(noDatabase.exitCode, 1);
+    EXPECT_TRUE(noDatabase.err.starts_with("tarvik-cli: 数据库操作失败（cannot open "))
+        << noDatabase.err;
+}
+
 TEST_F(CliTest, FetchPrintsThePageConvertedForTheTerminal) {
     const CliResult page = Cli({"fetch", site.Base() + "/u/list_1.htm", "--utf8"});
     EXPECT_EQ(page.exitCode, 0);
