@@ -2,6 +2,7 @@
 #include "CliCommand.h"
 
 #include "DbError.h"
+#include "ErrorText.h"
 #include "TConn.h"
 
 #include <iostream>
@@ -18,6 +19,10 @@ int CliCommand::Fail(const std::string& message) {
     return ExitCode::Failure;
 }
 
+int CliCommand::DatabaseFailure(const DbError& error) {
+    return Fail(WithDetail("数据库操作失败", error.what()));
+}
+
 int CliCommand::WithMainDb(const std::string& appPath,
                            const std::function<int(DbConnection& mainDb)>& work) {
     try {
@@ -25,7 +30,7 @@ int CliCommand::WithMainDb(const std::string& appPath,
         conn.Open();
         return work(conn.sConn());
     } catch (const DbError& error) {
-        return Fail(error.what());
+        return DatabaseFailure(error);
     }
 }
 

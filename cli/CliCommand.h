@@ -9,6 +9,7 @@
 namespace tarvik {
 
 class DbConnection;
+class DbError;
 
 // Exit statuses shared by every command.
 namespace ExitCode {
@@ -32,6 +33,8 @@ protected:
     int UsageError(const std::string& message) const;
     // Writes "tarvik-cli: " and the message to stderr; returns ExitCode::Failure.
     static int Fail(const std::string& message);
+    // Fail with the database error as the technical detail.
+    static int DatabaseFailure(const DbError& error);
     // Runs work on the open main database of appPath; a database error becomes a failure.
     static int WithMainDb(const std::string& appPath,
                           const std::function<int(DbConnection& mainDb)>& work);

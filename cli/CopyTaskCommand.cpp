@@ -9,18 +9,18 @@
 namespace tarvik {
 
 std::string CopyTaskCommand::Help() const {
-    return "Usage: tarvik-cli copy-task ID NAME\n"
-           "Copies the task with its rules under the name NAME and prints the new id.\n";
+    return "用法：tarvik-cli copy-task 编号 名称\n"
+           "以给出的名称复制任务及其规则，并输出新任务的编号。\n";
 }
 
 int CopyTaskCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     if (args.size() != 2) {
-        return UsageError("copy-task needs a task id and a name");
+        return UsageError("copy-task 需要任务编号和名称");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
         const std::string id = TaskFiles::CopyTask(mainDb, SqlDialect::IdText(args[0]), args[1]);
         if (id.empty()) {
-            return Fail("the new name is empty");
+            return Fail("新任务名称为空");
         }
         std::cout << id << "\n";
         return ExitCode::Ok;

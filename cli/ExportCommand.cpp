@@ -3,6 +3,7 @@
 #include "ExportCommand.h"
 
 #include "AppSettings.h"
+#include "ErrorText.h"
 #include "RecordExport.h"
 #include "ResultDatabase.h"
 #include "ResultRecords.h"
@@ -19,15 +20,14 @@ constexpr const char* NoDatabaseMessage = "任务未执行或数据库文件被�
 } // namespace
 
 std::string ExportCommand::Help() const {
-    return "Usage: tarvik-cli export ID [--format csv|jsonl|xlsx] [--output FILE]\n"
-           "Writes every row of the task's data table, all columns, in ID order, as UTF-8:\n"
-           "  csv    a header row, then one line per record (the default);\n"
-           "  jsonl  one JSON object per line, keys the column names;\n"
-           "  xlsx   an Excel workbook, texts kept as texts; needs --output. A cell longer\n"
-           "         than 32,767 characters is cut and a note goes to standard error.\n"
-           "Without --output the records go to standard output. With it they go into FILE,\n"
-           "which is replaced only when the export is complete (a CSV file starts with a\n"
-           "UTF-8 byte order mark, for spreadsheet programs).\n";
+    return "用法：tarvik-cli export 编号 [--format csv|jsonl|xlsx] [--output 文件]\n"
+           "按 ID 顺序以 UTF-8 写出任务数据表的每一行、全部列：\n"
+           "  csv    先一行列名，再每条记录一行（默认）；\n"
+           "  jsonl  每行一个 JSON 对象，键为列名；\n"
+           "  xlsx   Excel 工作簿，文本保持为文本；需要 --output。超过 32,767 个字符的\n"
+           "         单元格被截断，并在标准错误输出中说明。\n"
+           "不给 --output 时记录写到标准输出；给出时写入该文件，导出完整后才替换它\n"
+           "（CSV 文件以 UTF-8 字节顺序标记开头，供电子表格程序识别）。\n";
 }
 
 int ExportCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -37,22 +37,22 @@ int ExportCommand::Execute(const std::vector<std::string>& args, const std::stri
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--format" || args[i] == "--output") {
             if (i + 1 == args.size()) {
-                return UsageError(args[i] + " needs a value");
+                return UsageError(args[i] + " 需要一个值");
             }
             (args[i] == "--format" ? formatName : output.emplace()) = args[i + 1];
             ++i;
         } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError("unknown option " + args[i]);
+            return UsageError("未知的选项 " + args[i]);
         } else {
             positional.push_back(args[i]);
         }
     }
     const std::optional<ExportFormat> format = RecordExport::ParseFormat(formatName);
     if (positional.size() != 1 || !format) {
-        return UsageError("export needs one task id and a format of csv, jsonl or xlsx");
+        return UsageError("export 需要一个任务编号，格式只能是 csv、jsonl 或 xlsx");
     }
     if (*format == ExportFormat::Xlsx && (!output || output->empty())) {
-        return UsageError("xlsx needs --output FILE");
+        return UsageError("xlsx 需要 --output 文件");
     }
     try {
         const std::string id = SqlDialect::IdText(positional[0]);
@@ -68,7 +68,7 @@ int ExportCommand::Execute(const std::vector<std::string>& args, const std::stri
             RecordExport::ToStream(records, *format, std::cout);
         }
     } catch (const std::exception& error) { // DbError, or a file that cannot be written
-        return Fail(error.what());
+        return Fail(WithDetail("导出失败", error.what()));
     }
     return ExitCode::Ok;
 }

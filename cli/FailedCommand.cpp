@@ -11,15 +11,14 @@
 namespace tarvik {
 
 std::string FailedCommand::Help() const {
-    return "Usage: tarvik-cli failed ID\n"
-           "Prints the pages of task ID that still failed after their retries, one a line:\n"
-           "url, tries and reason (Chinese), separated by tabs; nothing when none failed.\n"
-           "'tarvik-cli run ID --retry-failed' visits them again.\n";
+    return "用法：tarvik-cli failed 编号\n"
+           "列出任务中重试之后仍然失败的网页，每行一页：网址、尝试次数和原因，以制表符分隔；\n"
+           "没有失败的网页时什么也不输出。“tarvik-cli run 编号 --retry-failed”再次访问这些网页。\n";
 }
 
 int FailedCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     if (args.size() != 1) {
-        return UsageError("failed takes one task id");
+        return UsageError("failed 需要一个任务编号");
     }
     try {
         const std::string id = SqlDialect::IdText(args.front());
@@ -27,7 +26,7 @@ int FailedCommand::Execute(const std::vector<std::string>& args, const std::stri
             std::cout << GbkToUtf8(page.url) << '\t' << page.tries << '\t' << page.reason << '\n';
         }
     } catch (const DbError& error) {
-        return Fail(error.what());
+        return DatabaseFailure(error);
     }
     return ExitCode::Ok;
 }

@@ -9,10 +9,9 @@
 namespace tarvik {
 
 std::string FetchCommand::Help() const {
-    return "Usage: tarvik-cli fetch URL [--utf8] [--headers] [--raw]\n"
-           "Prints what the page fetcher returns for URL: --utf8 reads the page as UTF-8,\n"
-           "--headers puts the response headers first. The text is shown converted from\n"
-           "GBK to UTF-8, or with --raw as the bytes it is.\n";
+    return "用法：tarvik-cli fetch 网址 [--utf8] [--headers] [--raw]\n"
+           "输出网页采集器为该网址取回的内容：--utf8 按 UTF-8 读取网页，--headers 先输出\n"
+           "响应头。文本由 GBK 转为 UTF-8 显示，给出 --raw 时原样输出字节。\n";
 }
 
 int FetchCommand::Execute(const std::vector<std::string>& args, const std::string&) {
@@ -28,15 +27,15 @@ int FetchCommand::Execute(const std::vector<std::string>& args, const std::strin
         } else if (arg == "--raw") {
             raw = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
+            return UsageError("未知的选项 " + arg);
         } else if (url.empty()) {
             url = arg;
         } else {
-            return UsageError("fetch takes one URL");
+            return UsageError("fetch 只接受一个网址");
         }
     }
     if (url.empty()) {
-        return UsageError("fetch needs a URL");
+        return UsageError("fetch 需要网址");
     }
     const std::string text = FetchPage(Utf8ToGbk(url), utf8 ? Utf8Charset : 0, headers);
     std::cout << (raw ? text : GbkToUtf8(text));

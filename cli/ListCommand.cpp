@@ -12,14 +12,14 @@
 namespace tarvik {
 
 std::string ListCommand::Help() const {
-    return "Usage: tarvik-cli list\n"
-           "Lists every task not in the recycle bin: id, status (0 running, 1 stopped,\n"
-           "2 finished, 3 waiting), record count, progress and name, separated by tabs.\n";
+    return "用法：tarvik-cli list\n"
+           "列出不在回收站中的每个任务：编号、状态（0 运行，1 停止，2 完成，3 等待）、\n"
+           "记录数、进度和名称，以制表符分隔。\n";
 }
 
 int ListCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     if (!args.empty()) {
-        return UsageError("list takes no arguments");
+        return UsageError("list 不带参数");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
         auto query = TaskLib::OpenNotDeleted(mainDb);

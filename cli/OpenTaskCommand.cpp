@@ -9,14 +9,13 @@
 namespace tarvik {
 
 std::string OpenTaskCommand::Help() const {
-    return "Usage: tarvik-cli open-task FILE\n"
-           "Adds the task of the task file FILE, with its rules, as a new task and prints its "
-           "id.\n";
+    return "用法：tarvik-cli open-task 文件\n"
+           "把任务文件中的任务连同其规则加为新任务，并输出新任务的编号。\n";
 }
 
 int OpenTaskCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     if (args.size() != 1) {
-        return UsageError("open-task needs one file");
+        return UsageError("open-task 需要一个任务文件");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
         std::cout << TaskFiles::OpenTask(mainDb, args[0]) << "\n";

@@ -34,17 +34,18 @@ bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
 } // namespace
 
 std::string RunCommand::Help() const {
-    return "Usage: tarvik-cli run ID... [--restart | --retry-failed] [--verbose]\n"
-           "Runs the tasks as \"全部开始(&A)\" would, under Max_Run_Tasks and Max_Task_Threads of\n"
-           "data/option.ini, until none of them runs or waits. --restart first discards what\n"
-           "they gathered; --retry-failed visits only the pages 'tarvik-cli failed ID' lists:\n"
-           "a recovered page's records are stored (or filled in) once and it leaves the list.\n"
-           "Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
-           "On a terminal every running task has one progress line on stderr, redrawn at most\n"
-           "four times a second: records, pages taken/total, records per second, running time\n"
-           "and time left. The task and worker log lines (\"找到记录：…\") go to stderr with\n"
-           "--verbose, and always when stderr is not a terminal.\n"
-           "Exit status: 0 all ended, 3 a result database could not be made, 130 interrupted.\n";
+    return "用法：tarvik-cli run 编号... [--restart | --retry-failed] [--verbose]\n"
+           "像“全部开始(&A)”一样运行这些任务，受 data/option.ini 中 Max_Run_Tasks 和\n"
+           "Max_Task_Threads 的限制，直到没有任务在运行或等待。\n"
+           "--restart 先丢弃已采集的数据。\n"
+           "--retry-failed 只再次访问“tarvik-cli failed 编号”列出的网页：恢复的网页的记录\n"
+           "只存入（或补全）一次，该网页随即从列表中删除。\n"
+           "Ctrl-C 或 SIGTERM 暂停全部任务，下次运行时继续。\n"
+           "在终端上，每个正在运行的任务在标准错误输出中占一行进度，每秒最多刷新四次：\n"
+           "记录数、已取页数/总页数、每秒记录数、用时和剩余时间。\n"
+           "任务和采集线程的日志行（“找到记录：…”）在给出 --verbose 时写到标准错误输出；\n"
+           "标准错误输出不是终端时总是写出。\n"
+           "退出状态：0 全部结束，3 无法建立结果数据库，130 被中断。\n";
 }
 
 int RunCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -60,16 +61,16 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
         } else if (arg == "--retry-failed") {
             retryFailed = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
+            return UsageError("未知的选项 " + arg);
         } else {
             ids.push_back(arg);
         }
     }
     if (ids.empty()) {
-        return UsageError("run needs at least one task id");
+        return UsageError("run 至少需要一个任务编号");
     }
     if (restart && retryFailed) {
-        return UsageError("--restart and --retry-failed exclude each other");
+        return UsageError("--restart 和 --retry-failed 不能同时使用");
     }
 
     AppSettings& settings = AppSettings::Global();
@@ -84,12 +85,12 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
             }
             auto info = TaskInfoLoader::Load(conn.sConn(), id, appPath);
             if (!info) {
-                return Fail("no task with id " + id);
+                return Fail("没有编号为 " + id + " 的任务");
             }
             team.AddTask(std::move(info));
         }
     } catch (const DbError& error) {
-        return Fail(error.what());
+        return DatabaseFailure(error);
     }
     ids = team.TaskIds();
 

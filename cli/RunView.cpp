@@ -188,7 +188,7 @@ void RunView::RecordCountChanged(const std::string&, const std::string&) {}
 
 void RunView::CreationFailed(const std::string& taskId) {
     m_creationFailed = true;
-    PrintLine(std::string(CreationFailedMessage) + " (" + taskId + ")");
+    PrintLine(std::string(CreationFailedMessage) + "（任务 " + taskId + "）");
 }
 
 void RunView::HandlingFailed(const std::string& what) {

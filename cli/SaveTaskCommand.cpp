@@ -9,13 +9,13 @@
 namespace tarvik {
 
 std::string SaveTaskCommand::Help() const {
-    return "Usage: tarvik-cli save-task ID FILE\n"
-           "Saves the task with its rules to the task file FILE (*.tsk).\n";
+    return "用法：tarvik-cli save-task 编号 文件\n"
+           "把任务连同其规则存为任务文件（*.tsk）。\n";
 }
 
 int SaveTaskCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
     if (args.size() != 2) {
-        return UsageError("save-task needs a task id and a file");
+        return UsageError("save-task 需要任务编号和文件");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
         const std::string id = SqlDialect::IdText(args[0]);

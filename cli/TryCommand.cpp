@@ -3,12 +3,15 @@
 
 #include "CodePage.h"
 #include "DbError.h"
+#include "ErrorText.h"
 #include "JsonText.h"
 #include "PageFetcher.h"
 #include "RecordExtractor.h"
 #include "TConn.h"
 #include "TaskInfoLoader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,10 +19,9 @@
 namespace tarvik {
 
 std::string TryCommand::Help() const {
-    return "Usage: tarvik-cli try ID URL [--page FILE]\n"
-           "Prints the records the task's rules cut from the page at URL, one JSON object per\n"
-           "line, keyed by the task's data columns; records the task's completeness option\n"
-           "keeps out are left out. With --page the page text is read from FILE instead.\n";
+    return "用法：tarvik-cli try 编号 网址 [--page 文件]\n"
+           "输出任务的规则从该网址的网页中切出的记录，每行一个 JSON 对象，键为任务的数据列；\n"
+           "任务的完整性选项排除的记录不输出。给出 --page 时改从文件读取网页文本。\n";
 }
 
 int TryCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -28,17 +30,17 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--page") {
             if (i + 1 == args.size()) {
-                return UsageError("--page needs a file");
+                return UsageError("--page 需要文件");
             }
             pageFile = args[++i];
         } else if (!args[i].empty() && args[i][0] == '-') {
-            return UsageError("unknown option " + args[i]);
+            return UsageError("未知的选项 " + args[i]);
         } else {
             positional.push_back(args[i]);
         }
     }
     if (positional.size() != 2) {
-        return UsageError("try needs a task id and a URL");
+        return UsageError("try 需要任务编号和网址");
     }
     std::unique_ptr<TTaskInfo> info;
     try {
@@ -46,10 +48,10 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
         conn.Open();
         info = TaskInfoLoader::Load(conn.sConn(), positional[0], appPath);
     } catch (const DbError& error) {
-        return Fail(error.what());
+        return DatabaseFailure(error);
     }
     if (!info) {
-        return Fail("no task with id " + positional[0]);
+        return Fail("没有编号为 " + positional[0] + " 的任务");
     }
     const std::string url = Utf8ToGbk(positional[1]);
     std::string page;
@@ -58,7 +60,7 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     } else {
         std::ifstream file(pageFile, std::ios::binary);
         if (!file) {
-            return Fail("cannot read " + pageFile);
+            return Fail(WithDetail("无法读取文件 " + pageFile, std::strerror(errno)));
         }
         std::ostringstream bytes;
         bytes << file.rdbuf();

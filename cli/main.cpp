@@ -37,15 +37,15 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
 }
 
 void PrintUsage(std::ostream& out, const std::vector<std::unique_ptr<CliCommand>>& commands) {
-    out << "Usage: tarvik-cli [--app-dir DIR] COMMAND [ARGS...]\n"
-           "DIR holds data/main.mdb. By default it is the directory of tarvik-cli when that holds\n"
-           "a writable data/, else ~/.local/share/tarvik ($XDG_DATA_HOME/tarvik), whose data/ is\n"
-           "made from the installed package's /usr/share/tarvik/data on first use.\n"
-           "Commands:";
+    out << "用法：tarvik-cli [--app-dir 目录] 命令 [参数...]\n"
+           "目录中含有主数据库 data/main.mdb。默认为 tarvik-cli 所在的目录（若其中有可写的\n"
+           "data/），否则为 ~/.local/share/tarvik（$XDG_DATA_HOME/tarvik），其 data/\n"
+           "在第一次使用时由已安装软件包的 /usr/share/tarvik/data 建立。\n"
+           "命令：";
     for (const auto& command : commands) {
         out << " " << command->Name();
     }
-    out << "\n'tarvik-cli COMMAND --help' describes a command.\n";
+    out << "\n“tarvik-cli 命令 --help”说明一个命令。\n";
 }
 } // namespace
 
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
             index += 2;
             continue;
         }
-        std::cerr << "tarvik-cli: unknown option " << args[index] << "\n";
+        std::cerr << "tarvik-cli: 未知的选项 " << args[index] << "\n";
         PrintUsage(std::cerr, commands);
         return ExitCode::Usage;
     }
@@ -95,7 +95,7 @@ int main(int argc, char* argv[]) {
         settings.LoadLimits();
         return command->Execute(rest, settings.AppPath());
     }
-    std::cerr << "tarvik-cli: unknown command " << name << "\n";
+    std::cerr << "tarvik-cli: 未知的命令 " << name << "\n";
     PrintUsage(std::cerr, commands);
     return ExitCode::Usage;
 }

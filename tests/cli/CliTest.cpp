@@ -84,29 +84,29 @@ TEST_P(CliUsageTest, AnswersWithItsStatusAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CliUsageTest,
-    ::testing::Values(UsageCase{{"--help"}, 0, "Usage: tarvik-cli", ""},
-                      UsageCase{{"list", "--help"}, 0, "Usage: tarvik-cli list", ""},
-                      UsageCase{{"run", "--help"}, 0, "Usage: tarvik-cli run ID", ""},
-                      UsageCase{{"try", "--help"}, 0, "Usage: tarvik-cli try ID URL", ""},
-                      UsageCase{{"export", "--help"}, 0, "Usage: tarvik-cli export", ""},
-                      UsageCase{{"fetch", "--help"}, 0, "Usage: tarvik-cli fetch URL", ""},
-                      UsageCase{{"save-task", "--help"}, 0, "save-task ID FILE", ""},
-                      UsageCase{{"open-task", "--help"}, 0, "open-task FILE", ""},
-                      UsageCase{{"copy-task", "--help"}, 0, "copy-task ID NAME", ""},
-                      UsageCase{{"failed", "--help"}, 0, "Usage: tarvik-cli failed ID", ""},
-                      UsageCase{{"failed"}, 2, "", "failed takes one task id"},
+    ::testing::Values(UsageCase{{"--help"}, 0, "用法：tarvik-cli", ""},
+                      UsageCase{{"list", "--help"}, 0, "用法：tarvik-cli list", ""},
+                      UsageCase{{"run", "--help"}, 0, "用法：tarvik-cli run 编号", ""},
+                      UsageCase{{"try", "--help"}, 0, "用法：tarvik-cli try 编号 网址", ""},
+                      UsageCase{{"export", "--help"}, 0, "用法：tarvik-cli export", ""},
+                      UsageCase{{"fetch", "--help"}, 0, "用法：tarvik-cli fetch 网址", ""},
+                      UsageCase{{"save-task", "--help"}, 0, "save-task 编号 文件", ""},
+                      UsageCase{{"open-task", "--help"}, 0, "open-task 文件", ""},
+                      UsageCase{{"copy-task", "--help"}, 0, "copy-task 编号 名称", ""},
+                      UsageCase{{"failed", "--help"}, 0, "用法：tarvik-cli failed 编号", ""},
+                      UsageCase{{"failed"}, 2, "", "failed 需要一个任务编号"},
                       UsageCase{
-                          {"run", "1", "--restart", "--retry-failed"}, 2, "", "exclude each other"},
-                      UsageCase{{}, 2, "", "Usage: tarvik-cli"},
-                      UsageCase{{"bogus"}, 2, "", "unknown command bogus"},
-                      UsageCase{{"run"}, 2, "", "run needs at least one task id"},
-                      UsageCase{{"run", "1", "--fast"}, 2, "", "unknown option --fast"},
-                      UsageCase{{"list", "x"}, 2, "", "list takes no arguments"},
-                      UsageCase{{"export", "1", "--format", "xml"}, 2, "", "csv, jsonl or xlsx"},
-                      UsageCase{{"export", "1", "--format", "xlsx"}, 2, "", "xlsx needs --output"},
-                      UsageCase{{"export", "1", "--output"}, 2, "", "--output needs a value"},
-                      UsageCase{{"try", "1"}, 2, "", "try needs a task id and a URL"},
-                      UsageCase{{"run", "99"}, 1, "", "no task with id 99"},
+                          {"run", "1", "--restart", "--retry-failed"}, 2, "", "不能同时使用"},
+                      UsageCase{{}, 2, "", "用法：tarvik-cli"},
+                      UsageCase{{"bogus"}, 2, "", "tarvik-cli: 未知的命令 bogus"},
+                      UsageCase{{"run"}, 2, "", "run 至少需要一个任务编号"},
+                      UsageCase{{"run", "1", "--fast"}, 2, "", "未知的选项 --fast"},
+                      UsageCase{{"list", "x"}, 2, "", "list 不带参数"},
+                      UsageCase{{"export", "1", "--format", "xml"}, 2, "", "csv、jsonl 或 xlsx"},
+                      UsageCase{{"export", "1", "--format", "xlsx"}, 2, "", "xlsx 需要 --output"},
+                      UsageCase{{"export", "1", "--output"}, 2, "", "--output 需要一个值"},
+                      UsageCase{{"try", "1"}, 2, "", "try 需要任务编号和网址"},
+                      UsageCase{{"run", "99"}, 1, "", "tarvik-cli: 没有编号为 99 的任务"},
                       UsageCase{{"export", "99"}, 1, "", "任务未执行或数据库文件被删除！"}));
 
 TEST_F(CliTest, RunsATaskThenListsAndExportsIt) {
@@ -178,6 +178,21 @@ TEST_F(CliTest, TryCutsRecordsFromAFetchedPageOrAFile) {
     std::ofstream(page) << "<b>P\"1</b><i>q\\</i>\r\n<b>only</b>";
     const CliResult fromFile = Cli({"try", id, site.Base() + "/p.htm", "--page", page.string()});
     EXPECT_EQ(fromFile.out, "{\"名1\":\"P\\\"1\",\"值2\":\"q\\\\\"}\n");
+}
+
+TEST_F(CliTest, FailuresNameTheFileOrDatabaseWithTheSystemsDetail) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    const std::string missing = (app.Dir() / "missing.htm").string();
+    const CliResult unread = Cli({"try", id, site.Base() + "/p.htm", "--page", missing});
+    EXPECT_EQ(unread.exitCode, 1);
+    // The system's words for the failure follow in parentheses, in the locale's language.
+    EXPECT_TRUE(unread.err.starts_with("tarvik-cli: 无法读取文件 " + missing + "（")) << unread.err;
+    EXPECT_TRUE(unread.err.ends_with("）\n")) << unread.err;
+
+    const CliResult noDatabase = CliProcess::Run((app.Dir() / "nowhere").string(), {"list"});
+    EXPECT_EQ(noDatabase.exitCode, 1);
+    EXPECT_TRUE(noDatabase.err.starts_with("tarvik-cli: 数据库操作失败（cannot open "))
+        << noDatabase.err;
 }
 
 TEST_F(CliTest, FetchPrintsThePageConvertedForTheTerminal) {

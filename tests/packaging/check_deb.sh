@@ -101,7 +101,7 @@ complete_words() {
 if ldd "$root/usr/bin/tarvik" "$root/usr/bin/tarvik-cli" | grep -q 'not found'; then
     fail "unresolved libraries: $(ldd "$root/usr/bin/tarvik" | grep 'not found')"
 fi
-"$root/usr/bin/tarvik-cli" --help | grep -q '^Usage: tarvik-cli' || fail "tarvik-cli --help"
+"$root/usr/bin/tarvik-cli" --help | grep -q '^用法：tarvik-cli' || fail "tarvik-cli --help"
 "$root/usr/bin/tarvik-cli" run --help | grep -q -- '--verbose' || fail "run --help lacks --verbose"
 
 # First use by a user whose home is a temporary folder: the data is made there from the
