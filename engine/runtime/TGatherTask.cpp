@@ -3,7 +3,9 @@
 
 #include "AppSettings.h"
 #include "DbError.h"
+#include "DbFile.h"
 #include "FailedPages.h"
+#include "KnownRecords.h"
 #include "LineCodes.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
@@ -121,8 +123,13 @@ void TGatherTask::QuitHeldWorkers() {
 int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
+    m_shared.Update = false;
+    if (!info.RetryFailed && UpdateWanted()) {
+        return PrepareUpdate();
+    }
     if (info.Progress != ResultDatabase::NoProgress || info.RetryFailed) {
         try {
+            KnownRecords::EnsureTables(m_shared.Db.Connection());
             const std::vector<UrlRow> rows = m_shared.Db.ReadUrls();
             const std::vector<FailedPage> ledger = FailedPages::Read(m_shared.Db.Connection());
             if (info.RetryFailed) {
@@ -166,6 +173,9 @@ int TGatherTask::PrepareDatabase() {
     bool created = false;
     try {
         created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules);
+        if (created) { // a template from before the table of linked pages lacks it
+            KnownRecords::EnsureTables(m_shared.Db.Connection());
+        }
     } catch (const std::exception&) {
         created = false;
     }
@@ -175,9 +185,62 @@ int TGatherTask::PrepareDatabase() {
     // Workers held by an earlier pause belong to the replaced file: one of them may stand in
     // the middle of a page that the new page list offers again. They end without a word.
     QuitHeldWorkers();
+    if (info.Update) {
+        return PrepareUpdate(); // nothing was gathered before: every record is new
+    }
     std::lock_guard lock(m_shared.Lock);
     m_shared.Urls.Clear();
     return DbStates::Created;
+}
+
+bool TGatherTask::UpdateWanted() {
+    if (!DbFile::Exists(m_shared.Db.Path())) {
+        return false;
+    }
+    try {
+        DbConnection& connection = m_shared.Db.Connection();
+        return !connection.ColumnNames("data").empty() &&
+               (m_shared.Info.Update || KnownRecords::UpdatePending(connection));
+    } catch (const DbError&) {
+        m_shared.Db.Close();
+        return false; // not readable: an ordinary preparation decides
+    }
+}
+
+int TGatherTask::PrepareUpdate() {
+    TTaskInfo& info = m_shared.Info;
+    // Workers held by an earlier pause stand in pages of the list that is seeded anew.
+    QuitHeldWorkers();
+    bool failures = false;
+    try {
+        DbConnection& connection = m_shared.Db.Connection();
+        m_shared.Known.BeginUpdate(connection, KnownRecords::KeyField(info.Rules), NowText());
+        failures = !FailedPages::Read(connection).empty();
+    } catch (const DbError&) {
+        m_shared.Db.Close();
+        return DbStates::Failed;
+    }
+    info.Update = true;
+    m_shared.Update = true;
+    m_shared.NewRecords.store(0);
+    m_shared.SkippedRecords.store(0);
+    std::lock_guard lock(m_shared.Lock);
+    m_shared.Urls.Clear();
+    m_shared.Ledger.clear();
+    m_shared.HasFailures.store(failures);
+    info.VisitedTotal.store(0);
+    info.ExpectedTotal.store(0);
+    return DbStates::Created;
+}
+
+void TGatherTask::EndUpdate() {
+    try {
+        KnownRecords::EndUpdate(m_shared.Db.Connection());
+    } catch (const DbError&) {
+        // The mark stays: the next start goes on as an update, which stores nothing twice.
+    }
+    m_shared.Update = false;
+    m_shared.Info.Update = false;
 }
 
 void TGatherTask::SeedUrls() {
@@ -252,6 +315,10 @@ void TGatherTask::Stop() {
             failed = 0; // the count is only told; the ledger itself is what was stored
         }
     }
+    const bool updated = m_shared.Update;
+    if (updated) {
+        EndUpdate();
+    }
     m_shared.Db.Close();
     if (info.RetryFailed) {
         // The retry is over: the next start reads the whole page list again.
@@ -268,6 +335,11 @@ void TGatherTask::Stop() {
     } else {
         info.Status = TaskStatus::Stopped;
         WriteLog(LineCode::LogAppended, "任务终止！");
+    }
+    if (updated) {
+        WriteLog(LineCode::LogAppended,
+                 "新增记录：" + std::to_string(m_shared.NewRecords.load()) + " 条，跳过重复：" +
+                     std::to_string(m_shared.SkippedRecords.load()) + " 条。");
     }
 }
 

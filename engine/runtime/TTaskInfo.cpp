@@ -14,4 +14,10 @@ void TTaskInfo::PrepareRetryOfFailedPages() {
     DbState = DbStates::NotPrepared;
 }
 
+void TTaskInfo::PrepareUpdate() {
+    Update = true;
+    RetryFailed = false;
+    DbState = DbStates::NotPrepared;
+}
+
 } // namespace tarvik

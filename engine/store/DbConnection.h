@@ -41,6 +41,8 @@ public:
     // number of rows changed. Repeated texts reuse their prepared statement.
     virtual std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
     virtual std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) = 0;
+    // Whether a query with bound parameters yields a row (a check run once per record).
+    virtual bool HasRow(std::string_view sql, const std::vector<DbValue>& params) = 0;
 
     // Inserts one row and returns its auto-numbered id, as one step: no other statement on this
     // connection comes between the insertion and the reading of the id.

@@ -247,6 +247,14 @@ std::int64_t SqliteConnection::Execute(std::string_view sql, const std::vector<D
     return sqlite3_changes64(m_db);
 }
 
+bool SqliteConnection::HasRow(std::string_view sql, const std::vector<DbValue>& params) {
+    std::lock_guard lock(m_mutex);
+    EnsureOpen();
+    Rows rows;
+    Run(Prepare(sql), params, &rows);
+    return !rows.empty();
+}
+
 std::unique_ptr<DbQuery> SqliteConnection::OpenQuery(std::string_view sql) {
     std::lock_guard lock(m_mutex);
     EnsureOpen();

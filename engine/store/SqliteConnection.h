@@ -27,6 +27,7 @@ public:
 
     std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
+    bool HasRow(std::string_view sql, const std::vector<DbValue>& params) override;
     std::int64_t Insert(std::string_view table, const ColumnValues& values) override;
 
     void BeginTransaction() override;
