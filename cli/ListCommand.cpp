@@ -1,8 +1,10 @@
-// One line per task: id, status, record count, progress text and name, tab-separated.
+// One line per task: id, status, record count, progress text, name and next timed run,
+// tab-separated.
 #include "ListCommand.h"
 
 #include "DbConnection.h"
 #include "ResultDatabase.h"
+#include "ScheduleStore.h"
 #include "TTaskInfo.h"
 #include "TaskInfoLoader.h"
 
@@ -13,7 +15,8 @@ namespace tarvik {
 std::string ListCommand::Help() const {
     return "Usage: tarvik-cli list\n"
            "Lists every task not in the recycle bin: id, status (0 running, 1 stopped,\n"
-           "2 finished, 3 waiting), record count, progress and name, separated by tabs.\n";
+           "2 finished, 3 waiting), record count, progress, name and the next timed run\n"
+           "(\"2026-12-13 08:30\", empty when the task has none; see 'due'), separated by tabs.\n";
 }
 
 int ListCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -21,6 +24,7 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
         return UsageError("list takes no arguments");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
+        const LocalMinute now = Schedule::Now();
         auto query = mainDb.OpenQuery("Select * From tasklib where not bDeleted");
         for (; !query->Eof(); query->Next()) {
             const std::string id = query->Text("id");
@@ -28,7 +32,8 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
             const int status =
                 progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
             std::cout << id << '\t' << status << '\t' << TaskInfoLoader::RecordCount(appPath, id)
-                      << '\t' << progress << '\t' << query->Text("name") << '\n';
+                      << '\t' << progress << '\t' << query->Text("name") << '\t'
+                      << ScheduleStore::NextRunText(mainDb, id, now) << '\n';
         }
         return ExitCode::Ok;
     });

@@ -32,11 +32,15 @@ bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
 } // namespace
 
 std::string RunCommand::Help() const {
-    return "Usage: tarvik-cli run ID... [--restart | --retry-failed]\n"
+    return "Usage: tarvik-cli run ID... [--restart | --retry-failed | --update]\n"
            "Runs the tasks as \"全部开始(&A)\" would, under Max_Run_Tasks and Max_Task_Threads of\n"
            "data/option.ini, until none of them runs or waits. --restart first discards what\n"
            "they gathered; --retry-failed visits only the pages 'tarvik-cli failed ID' lists:\n"
            "a recovered page's records are stored (or filled in) once and it leaves the list.\n"
+           "--update (增量更新) seeds and visits the list pages again and stores only new\n"
+           "records: one whose key field (关键字段) is not yet stored, or without a key field,\n"
+           "one that no stored record equals in every field. Linked pages fetched in earlier\n"
+           "runs are not fetched again; the log ends with \"新增记录：N 条，跳过重复：M 条。\".\n"
            "Ctrl-C or SIGTERM pauses every task; the next run resumes it.\n"
            "Exit status: 0 all ended, 3 a result database could not be made, 130 interrupted.\n";
 }
@@ -45,11 +49,14 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     std::vector<std::string> ids;
     bool restart = false;
     bool retryFailed = false;
+    bool update = false;
     for (const std::string& arg : args) {
         if (arg == "--restart") {
             restart = true;
         } else if (arg == "--retry-failed") {
             retryFailed = true;
+        } else if (arg == "--update") {
+            update = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("unknown option " + arg);
         } else {
@@ -59,15 +66,32 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     if (ids.empty()) {
         return UsageError("run needs at least one task id");
     }
-    if (restart && retryFailed) {
-        return UsageError("--restart and --retry-failed exclude each other");
+    if (int(restart) + int(retryFailed) + int(update) > 1) {
+        return UsageError("--restart, --retry-failed and --update exclude each other");
     }
+    return RunTasks(ids, appPath, [&](TTaskTeam& team, DbConnection&) {
+        for (const std::string& id : team.TaskIds()) {
+            if (restart) {
+                team.FindTask(id)->Info().ResetForRestart();
+            } else if (retryFailed) {
+                team.FindTask(id)->Info().PrepareRetryOfFailedPages();
+            }
+            if (update) {
+                team.StartUpdate(id);
+            } else {
+                team.Start(id);
+            }
+        }
+    });
+}
 
+int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPath,
+                         const Starter& start) {
     AppSettings& settings = AppSettings::Global();
     ProgressChannel channel;
     TTaskTeam team(channel, settings);
+    TConn conn(appPath);
     try {
-        TConn conn(appPath);
         conn.Open();
         for (const std::string& id : ids) {
             if (team.FindTask(id)) {
@@ -101,13 +125,10 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     team.SetTimer(&timer);
     SignalWatcher interrupts;
 
-    for (const std::string& id : ids) {
-        if (restart) {
-            team.FindTask(id)->Info().ResetForRestart();
-        } else if (retryFailed) {
-            team.FindTask(id)->Info().PrepareRetryOfFailedPages();
-        }
-        team.Start(id);
+    try {
+        start(team, conn.sConn());
+    } catch (const DbError& error) {
+        return Fail(error.what());
     }
     channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); });
     if (interrupts.Caught()) {

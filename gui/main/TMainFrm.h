@@ -30,6 +30,7 @@ class DbQuery;
 class TDynaPage;
 class ProgressChannel;
 class ProgressLineHandler;
+class ScheduleRunner;
 class TAboutFrm;
 class TBase64Frm;
 class TDelTaskFrm;
@@ -71,6 +72,8 @@ public:
     void MsgSndChange(const std::string& line);
     // One second of running time for every running row.
     void Timer1Timer();
+    // Starts the tasks whose timed run has come and shows every row's next run.
+    void ScheduleTimerTimer();
 
     void ShowNavPanel(bool visible);
     void ShowTaskInfoPanel(bool visible);
@@ -116,6 +119,7 @@ private:
     void StartTaskExecute();
     void PauseTaskExecute();
     void RStartTaskExecute();
+    void UpdateTaskExecute();
     void DeleteTaskExecute();
     void PopupMenu2Popup(const QPoint& position);
     void ShowDeleteWindow(const QStringList& ids);
@@ -136,6 +140,7 @@ private:
     std::unique_ptr<ProgressChannel> m_channel;
     std::unique_ptr<TTaskTeam> m_team;
     std::unique_ptr<ProgressLineHandler> m_lineHandler;
+    std::unique_ptr<ScheduleRunner> m_scheduler;
     QHash<QString, QAction*> m_actions;
     QPointer<TSplashFrm> m_splash;
     bool m_firstActivation = true;
@@ -154,6 +159,7 @@ private:
     std::unique_ptr<TDynaPage> m_infoPages;
     QTextBrowser* m_adBrowser = nullptr;
     QTimer* m_timer = nullptr;
+    QTimer* m_scheduleTimer = nullptr;
     QMenu* m_popupMenu2 = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -5,8 +5,11 @@
 #include "CategoryTree.h"
 #include "Conns.h"
 #include "DbConnection.h"
+#include "DbError.h"
 #include "ProgressLineHandler.h"
 #include "ResultDatabase.h"
+#include "ScheduleRunner.h"
+#include "ScheduleStore.h"
 #include "SystemText.h"
 #include "TDelTaskFrm.h"
 #include "TMainFrm.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -26,8 +30,9 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const char* const TaskActionNames[] = {"StartTask", "PauseTask",  "DeleteTask", "RStartTask",
-                                       "EditTask",  "viewReport", "Save_Task",  "Copy_Task"};
+const char* const TaskActionNames[] = {"StartTask",  "PauseTask",  "DeleteTask",
+                                       "RStartTask", "UpdateTask", "EditTask",
+                                       "viewReport", "Save_Task",  "Copy_Task"};
 
 } // namespace
 
@@ -36,6 +41,11 @@ void TMainFrm::SetConnection(DbConnection* connection) {
     m_tree->SetConnection(connection);
     m_delTask->SetConnection(connection);
     SetWindowConnections(connection);
+    if (connection != nullptr) {
+        m_scheduleTimer->start();
+    } else {
+        m_scheduleTimer->stop();
+    }
 }
 
 void TMainFrm::ConnectTaskCommands() {
@@ -45,6 +55,7 @@ void TMainFrm::ConnectTaskCommands() {
     on("StartTask", [this] { StartTaskExecute(); });
     on("PauseTask", [this] { PauseTaskExecute(); });
     on("RStartTask", [this] { RStartTaskExecute(); });
+    on("UpdateTask", [this] { UpdateTaskExecute(); });
     on("DeleteTask", [this] { DeleteTaskExecute(); });
     on("StartAllTask", [this] {
         SelectAllRows();
@@ -86,7 +97,8 @@ void TMainFrm::ConnectTaskCommands() {
     restore->setObjectName(QStringLiteral("MI_RESTORE"));
     restore->setParent(this);
     connect(restore, &QAction::triggered, this, [this] { MI_RESTOREClick(); });
-    for (const char* action : {"StartTask", "PauseTask", "DeleteTask", "RStartTask"}) {
+    for (const char* action :
+         {"StartTask", "PauseTask", "DeleteTask", "RStartTask", "UpdateTask"}) {
         add(action);
     }
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N10"));
@@ -132,7 +144,8 @@ void TMainFrm::AddTaskRow(const std::string& id, DbConnection& connection, const
     const TTaskInfo& info = task->Info();
     m_taskLists->AddRow(TaskRow{Utf8(info.Id), Utf8(info.Name), info.Status,
                                 info.RecordCount.load(), Utf8(info.Progress), Utf8(info.Elapsed),
-                                Utf8(info.Description)});
+                                Utf8(info.Description),
+                                Utf8(ScheduleStore::NextRunText(connection, id, Schedule::Now()))});
 }
 
 void TMainFrm::UpdateTaskActions() {
@@ -152,7 +165,7 @@ void TMainFrm::UpdateTaskActions() {
     enable({"DeleteTask", "Save_Task", "Copy_Task"}, true);
     const int status = TaskListView::Status(row);
     const bool idle = status == TaskStatus::Stopped || status == TaskStatus::Finished;
-    enable({"StartTask", "RStartTask", "EditTask", "viewReport"}, idle);
+    enable({"StartTask", "RStartTask", "UpdateTask", "EditTask", "viewReport"}, idle);
     enable({"PauseTask"}, !idle);
     m_team->ShowTask(TaskListView::TaskId(row).toStdString());
 }
@@ -198,6 +211,13 @@ void TMainFrm::RStartTaskExecute() {
             task->Info().ResetForRestart();
         }
         m_team->Start(id);
+    }
+    UpdateTaskActions();
+}
+
+void TMainFrm::UpdateTaskExecute() {
+    for (const QString& id : SelectedTaskIds()) {
+        m_team->StartUpdate(id.toStdString());
     }
     UpdateTaskActions();
 }
@@ -295,6 +315,25 @@ void TMainFrm::Timer1Timer() {
         m_taskLists->SetSubItem(row, TaskListView::Elapsed, next);
         m_team->SetElapsed(TaskListView::TaskId(row).toStdString(), next.toStdString());
     }
+}
+
+void TMainFrm::ScheduleTimerTimer() {
+    if (m_connection == nullptr) {
+        return;
+    }
+    try {
+        m_scheduler->StartDue(*m_connection);
+        const LocalMinute now = Schedule::Now();
+        for (int i = 0; i < m_taskLists->RowCount(); ++i) {
+            QTreeWidgetItem* row = m_taskLists->Row(i);
+            const std::string id = TaskListView::TaskId(row).toStdString();
+            m_taskLists->SetSubItem(row, TaskListView::NextRun,
+                                    Utf8(ScheduleStore::NextRunText(*m_connection, id, now)));
+        }
+    } catch (const DbError&) {
+        return; // a busy or damaged main database: the next tick tries again, without a box
+    }
+    UpdateTaskActions();
 }
 
 void TMainFrm::MsgSndChange(const std::string& line) {

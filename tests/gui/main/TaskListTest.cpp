@@ -21,10 +21,10 @@ namespace tarvik {
 
 namespace {
 
-const QStringList TaskActions{QStringLiteral("StartTask"),  QStringLiteral("PauseTask"),
-                              QStringLiteral("DeleteTask"), QStringLiteral("RStartTask"),
-                              QStringLiteral("EditTask"),   QStringLiteral("viewReport"),
-                              QStringLiteral("Save_Task"),  QStringLiteral("Copy_Task")};
+const QStringList TaskActions{
+    QStringLiteral("StartTask"),  QStringLiteral("PauseTask"),  QStringLiteral("DeleteTask"),
+    QStringLiteral("RStartTask"), QStringLiteral("UpdateTask"), QStringLiteral("EditTask"),
+    QStringLiteral("viewReport"), QStringLiteral("Save_Task"),  QStringLiteral("Copy_Task")};
 
 QStringList Enabled(TMainFrm* main) {
     QStringList names;
@@ -99,9 +99,9 @@ void TaskListTest::EnabledActionsFollowTheFirstSelectedRow_data() {
     QTest::addColumn<bool>("selectFirst");
     QTest::addColumn<QStringList>("enabled");
     const QStringList idle{QStringLiteral("StartTask"),  QStringLiteral("DeleteTask"),
-                           QStringLiteral("RStartTask"), QStringLiteral("EditTask"),
-                           QStringLiteral("viewReport"), QStringLiteral("Save_Task"),
-                           QStringLiteral("Copy_Task")};
+                           QStringLiteral("RStartTask"), QStringLiteral("UpdateTask"),
+                           QStringLiteral("EditTask"),   QStringLiteral("viewReport"),
+                           QStringLiteral("Save_Task"),  QStringLiteral("Copy_Task")};
     const QStringList busy{QStringLiteral("PauseTask"), QStringLiteral("DeleteTask"),
                            QStringLiteral("Save_Task"), QStringLiteral("Copy_Task")};
     QTest::newRow("stopped") << 1 << 1 << true << idle;
