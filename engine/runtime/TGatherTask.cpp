@@ -12,6 +12,7 @@
 #include "TInitTaskThread.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvik {
 
@@ -124,7 +125,8 @@ int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
     m_shared.Update = false;
-    if (!info.RetryFailed && UpdateWanted()) {
+    const bool restarting = std::exchange(info.Restarting, false);
+    if (!info.RetryFailed && !restarting && UpdateWanted()) {
         return PrepareUpdate();
     }
     if (info.Progress != ResultDatabase::NoProgress || info.RetryFailed) {

@@ -7,6 +7,8 @@ void TTaskInfo::ResetForRestart() {
     RecordCount.store(0);
     Progress = "0.0";
     DbState = DbStates::NotPrepared;
+    Update = false;
+    Restarting = true;
 }
 
 void TTaskInfo::PrepareRetryOfFailedPages() {
@@ -17,6 +19,7 @@ void TTaskInfo::PrepareRetryOfFailedPages() {
 void TTaskInfo::PrepareUpdate() {
     Update = true;
     RetryFailed = false;
+    Restarting = false;
     DbState = DbStates::NotPrepared;
 }
 

@@ -56,6 +56,8 @@ struct TTaskInfo {
     // The next preparation begins an update: the list pages are seeded and visited again and
     // only records not yet stored are stored.
     bool Update = false;
+    // The next preparation makes a new result database, also over an update left unfinished.
+    bool Restarting = false;
 
     // What restarting resets before the task starts again: its counters, and its result
     // database, which the next start makes anew.

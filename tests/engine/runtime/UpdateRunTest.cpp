@@ -1,6 +1,7 @@
 // Update runs through the task team against a site that gains items between runs: only new
 // records are stored, every list page is fetched again and no detail page twice, with and
-// without a key field, also when the program was closed between the runs.
+// without a key field, also when the program was closed between the runs; an update cut short
+// goes on as an update when the task starts again, unless it is restarted.
 #include "GrowingSite.h"
 #include "TeamHarness.h"
 #include "TestApp.h"
@@ -108,6 +109,47 @@ INSTANTIATE_TEST_SUITE_P(KeyAndDetail, UpdateRunTest,
                                            UpdateCase{"KeyOnly", true, false},
                                            UpdateCase{"AllValuesOnly", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnfinishedUpdateTest, GoesOnAsAnUpdateUnlessTheTaskIsRestarted) {
+    GrowingSite site(PerPage, FirstItems);
+    TestApp app;
+    TaskSpec taskDef;
+    taskDef.url = site.Base() + "/list_*.htm";
+    taskDef.start = "1";
+    taskDef.end = std::to_string(Pages);
+    taskDef.rules = {{"标题", 3, "<b>", "</b>"}};
+    const std::string id = app.AddTask(taskDef);
+    const auto run = [&](bool restart) {
+        TeamHarness harness(app);
+        TTaskInfo& info = harness.Add(id);
+        if (restart) {
+            info.ResetForRestart();
+        }
+        harness.team.Start(id);
+        EXPECT_TRUE(harness.WaitSettled({id}));
+        return harness.LogMessages(id).back();
+    };
+    const auto titles = [&] {
+        std::vector<std::string> stored;
+        for (const auto& row : app.Rows(id, "select * from data")) {
+            stored.push_back(row.at(1));
+        }
+        std::sort(stored.begin(), stored.end());
+        return stored;
+    };
+    EXPECT_EQ(run(false), "任务完成！");
+    const char* const cutShort = "insert into updating (started) values ('2026-12-13 06:00')";
+    app.Rows(id, cutShort); // an update the program did not see to its end
+    site.Grow(NewItems);
+    EXPECT_EQ(run(false), "新增记录：5 条，跳过重复：10 条。");
+    EXPECT_EQ(titles(), site.Titles());
+    EXPECT_EQ(run(false), "任务完成！"); // the update ended: an ordinary start again
+
+    app.Rows(id, cutShort);
+    EXPECT_EQ(run(true), "任务完成！"); // gathered anew into a new database
+    EXPECT_EQ(titles(), site.Titles());
+    EXPECT_EQ(app.Rows(id, "select * from updating").size(), 0u);
+}
 
 } // namespace
 } // namespace tarvik::test
