@@ -7,6 +7,3 @@ CREATE TABLE urls (
     vCount INTEGER DEFAULT 0
 );
 CREATE INDEX urls_url ON urls (url);
--- The pages reached through a page rule for a stored or counted record: an update run does not
--- fetch them again.
-CREATE TABLE linked (url TEXT PRIMARY KEY) WITHOUT ROWID;

@@ -175,7 +175,7 @@ int TGatherTask::PrepareDatabase() {
     bool created = false;
     try {
         created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules);
-        if (created) { // a template from before the table of linked pages lacks it
+        if (created) { // the template holds the page list only
             KnownRecords::EnsureTables(m_shared.Db.Connection());
         }
     } catch (const std::exception&) {
