@@ -235,6 +235,16 @@ int TGatherTask::PrepareUpdate() {
     return DbStates::Created;
 }
 
+bool TGatherTask::EveryPageTaken() {
+    std::lock_guard lock(m_shared.Lock);
+    for (std::size_t i = 0; i < m_shared.Urls.Count(); ++i) {
+        if (!m_shared.Urls.At(i).taken) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TGatherTask::EndUpdate() {
     try {
         KnownRecords::EndUpdate(m_shared.Db.Connection());
@@ -318,8 +328,8 @@ void TGatherTask::Stop() {
         }
     }
     const bool updated = m_shared.Update;
-    if (updated) {
-        EndUpdate();
+    if (updated && EveryPageTaken()) {
+        EndUpdate(); // else workers ended early: the next start goes on as an update
     }
     m_shared.Db.Close();
     if (info.RetryFailed) {

@@ -59,8 +59,10 @@ private:
     bool UpdateWanted();
     // Begins an update on the result database: its page list is seeded again.
     int PrepareUpdate();
-    // Ends an update: its mark leaves the result database and the log tells its tallies.
+    // Ends an update: its mark leaves the result database.
     void EndUpdate();
+    // No page of the page list is left to visit.
+    bool EveryPageTaken();
     // The options' site settings with the task's own request headers.
     FetchSettings TaskFetchSettings() const;
 
