@@ -1,8 +1,10 @@
-// One line per task: id, status, record count, progress text and name, tab-separated.
+// One line per task: id, status, record count, progress text, name and next timed run,
+// tab-separated.
 #include "ListCommand.h"
 
 #include "DbConnection.h"
 #include "ResultDatabase.h"
+#include "ScheduleStore.h"
 #include "TTaskInfo.h"
 #include "TaskInfoLoader.h"
 #include "TaskLib.h"
@@ -14,7 +16,8 @@ namespace tarvik {
 std::string ListCommand::Help() const {
     return "用法：tarvik-cli list\n"
            "列出不在回收站中的每个任务：编号、状态（0 运行，1 停止，2 完成，3 等待）、\n"
-           "记录数、进度和名称，以制表符分隔。\n";
+           "记录数、进度、名称和下次定时运行的时间（如“2026-12-13 08:30”，没有定时运行时为空，\n"
+           "见 due），以制表符分隔。\n";
 }
 
 int ListCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -22,6 +25,7 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
         return UsageError("list 不带参数");
     }
     return WithMainDb(appPath, [&](DbConnection& mainDb) {
+        const LocalMinute now = Schedule::Now();
         auto query = TaskLib::OpenNotDeleted(mainDb);
         for (; !query->Eof(); query->Next()) {
             const std::string id = query->Text("id");
@@ -29,7 +33,8 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
             const int status =
                 progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
             std::cout << id << '\t' << status << '\t' << TaskInfoLoader::RecordCount(appPath, id)
-                      << '\t' << progress << '\t' << query->Text("name") << '\n';
+                      << '\t' << progress << '\t' << query->Text("name") << '\t'
+                      << ScheduleStore::NextRunText(mainDb, id, now) << '\n';
         }
         return ExitCode::Ok;
     });

@@ -34,12 +34,15 @@ bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
 } // namespace
 
 std::string RunCommand::Help() const {
-    return "用法：tarvik-cli run 编号... [--restart | --retry-failed] [--verbose]\n"
+    return "用法：tarvik-cli run 编号... [--restart | --retry-failed | --update] [--verbose]\n"
            "像“全部开始(&A)”一样运行这些任务，受 data/option.ini 中 Max_Run_Tasks 和\n"
            "Max_Task_Threads 的限制，直到没有任务在运行或等待。\n"
            "--restart 先丢弃已采集的数据。\n"
            "--retry-failed 只再次访问“tarvik-cli failed 编号”列出的网页：恢复的网页的记录\n"
            "只存入（或补全）一次，该网页随即从列表中删除。\n"
+           "--update（增量更新）重新生成并访问列表页，只保存新的记录：关键字段的值尚未保存的\n"
+           "记录；没有关键字段时，与任何已保存记录不完全相同的记录。以前的运行已访问过的\n"
+           "下一级网页不再访问；日志以“新增记录：N 条，跳过重复：M 条。”结束。\n"
            "Ctrl-C 或 SIGTERM 暂停全部任务，下次运行时继续。\n"
            "在终端上，每个正在运行的任务在标准错误输出中占一行进度，每秒最多刷新四次：\n"
            "记录数、已取页数/总页数、每秒记录数、用时和剩余时间。\n"
@@ -53,6 +56,7 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     bool restart = false;
     bool verbose = false;
     bool retryFailed = false;
+    bool update = false;
     for (const std::string& arg : args) {
         if (arg == "--restart") {
             restart = true;
@@ -60,6 +64,8 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
             verbose = true;
         } else if (arg == "--retry-failed") {
             retryFailed = true;
+        } else if (arg == "--update") {
+            update = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return UsageError("未知的选项 " + arg);
         } else {
@@ -69,15 +75,32 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     if (ids.empty()) {
         return UsageError("run 至少需要一个任务编号");
     }
-    if (restart && retryFailed) {
-        return UsageError("--restart 和 --retry-failed 不能同时使用");
+    if (int(restart) + int(retryFailed) + int(update) > 1) {
+        return UsageError("--restart、--retry-failed 和 --update 不能同时使用");
     }
+    return RunTasks(ids, appPath, verbose, [&](TTaskTeam& team, DbConnection&) {
+        for (const std::string& id : team.TaskIds()) {
+            if (restart) {
+                team.FindTask(id)->Info().ResetForRestart();
+            } else if (retryFailed) {
+                team.FindTask(id)->Info().PrepareRetryOfFailedPages();
+            }
+            if (update) {
+                team.StartUpdate(id);
+            } else {
+                team.Start(id);
+            }
+        }
+    });
+}
 
+int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPath, bool verbose,
+                         const Starter& start) {
     AppSettings& settings = AppSettings::Global();
     ProgressChannel channel;
     TTaskTeam team(channel, settings);
+    TConn conn(appPath);
     try {
-        TConn conn(appPath);
         conn.Open();
         for (const std::string& id : ids) {
             if (team.FindTask(id)) {
@@ -122,13 +145,10 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     SignalWatcher interrupts;
 
-    for (const std::string& id : ids) {
-        if (restart) {
-            team.FindTask(id)->Info().ResetForRestart();
-        } else if (retryFailed) {
-            team.FindTask(id)->Info().PrepareRetryOfFailedPages();
-        }
-        team.Start(id);
+    try {
+        start(team, conn.sConn());
+    } catch (const DbError& error) {
+        return DatabaseFailure(error);
     }
     channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); });
     if (interrupts.Caught()) {

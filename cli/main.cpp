@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "CopyTaskCommand.h"
 #include "CurlGlobal.h"
+#include "DueCommand.h"
 #include "ExportCommand.h"
 #include "FailedCommand.h"
 #include "FetchCommand.h"
@@ -26,6 +27,7 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
     std::vector<std::unique_ptr<CliCommand>> commands;
     commands.push_back(std::make_unique<ListCommand>());
     commands.push_back(std::make_unique<RunCommand>());
+    commands.push_back(std::make_unique<DueCommand>());
     commands.push_back(std::make_unique<TryCommand>());
     commands.push_back(std::make_unique<FailedCommand>());
     commands.push_back(std::make_unique<ExportCommand>());

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "DbFile.h"
 #include "FailedPages.h"
+#include "KnownRecords.h"
 #include "LineCodes.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace tarvik {
 
@@ -146,6 +148,8 @@ void TGatherTask::QuitHeldWorkers() {
 int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
+    m_shared.Update = false;
+    const bool restarting = std::exchange(info.Restarting, false);
     if (info.RetryFailed && !DbFile::Exists(m_shared.Db.Path())) {
         // A task that never ran has no failed pages: its retry visits nothing.
         QuitHeldWorkers();
@@ -155,8 +159,12 @@ int TGatherTask::PrepareDatabase() {
         m_shared.HasFailures.store(false);
         return DbStates::Reused;
     }
+    if (!info.RetryFailed && !restarting && UpdateWanted()) {
+        return PrepareUpdate();
+    }
     if (info.Progress != ResultDatabase::NoProgress || info.RetryFailed) {
         try {
+            KnownRecords::EnsureTables(m_shared.Db.Connection());
             const std::vector<UrlRow> rows = m_shared.Db.ReadUrls();
             const std::vector<FailedPage> ledger = FailedPages::Read(m_shared.Db.Connection());
             if (info.RetryFailed) {
@@ -200,6 +208,9 @@ int TGatherTask::PrepareDatabase() {
     bool created = false;
     try {
         created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules, &m_keptFile);
+        if (created) { // the template holds the page list only
+            KnownRecords::EnsureTables(m_shared.Db.Connection());
+        }
     } catch (const std::exception&) {
         created = false;
     }
@@ -209,10 +220,73 @@ int TGatherTask::PrepareDatabase() {
     // Workers held by an earlier pause belong to the replaced file: one of them may stand in
     // the middle of a page that the new page list offers again. They end without a word.
     QuitHeldWorkers();
+    if (info.Update) {
+        return PrepareUpdate(); // nothing was gathered before: every record is new
+    }
     std::lock_guard lock(m_shared.Lock);
     m_shared.Urls.Clear();
     m_shared.HasFailures.store(false); // the new file has no ledger
     return DbStates::Created;
+}
+
+bool TGatherTask::UpdateWanted() {
+    if (!DbFile::Exists(m_shared.Db.Path())) {
+        return false;
+    }
+    try {
+        DbConnection& connection = m_shared.Db.Connection();
+        return !connection.ColumnNames("data").empty() &&
+               (m_shared.Info.Update || KnownRecords::UpdatePending(connection));
+    } catch (const DbError&) {
+        m_shared.Db.Close();
+        return false; // not readable: an ordinary preparation decides
+    }
+}
+
+int TGatherTask::PrepareUpdate() {
+    TTaskInfo& info = m_shared.Info;
+    // Workers held by an earlier pause stand in pages of the list that is seeded anew.
+    QuitHeldWorkers();
+    bool failures = false;
+    try {
+        DbConnection& connection = m_shared.Db.Connection();
+        m_shared.Known.BeginUpdate(connection, KnownRecords::KeyField(info.Rules), NowText());
+        failures = !FailedPages::Read(connection).empty();
+    } catch (const DbError&) {
+        m_shared.Db.Close();
+        return DbStates::Failed;
+    }
+    info.Update = true;
+    m_shared.Update = true;
+    m_shared.NewRecords.store(0);
+    m_shared.SkippedRecords.store(0);
+    std::lock_guard lock(m_shared.Lock);
+    m_shared.Urls.Clear();
+    m_shared.Ledger.clear();
+    m_shared.HasFailures.store(failures);
+    info.VisitedTotal.store(0);
+    info.ExpectedTotal.store(0);
+    return DbStates::Created;
+}
+
+bool TGatherTask::EveryPageTaken() {
+    std::lock_guard lock(m_shared.Lock);
+    for (std::size_t i = 0; i < m_shared.Urls.Count(); ++i) {
+        if (!m_shared.Urls.At(i).taken) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TGatherTask::EndUpdate() {
+    try {
+        KnownRecords::EndUpdate(m_shared.Db.Connection());
+    } catch (const DbError&) {
+        // The mark stays: the next start goes on as an update, which stores nothing twice.
+    }
+    m_shared.Update = false;
+    m_shared.Info.Update = false;
 }
 
 void TGatherTask::SeedUrls() {
@@ -287,6 +361,10 @@ void TGatherTask::Stop() {
             failed = 0; // the count is only told; the ledger itself is what was stored
         }
     }
+    const bool updated = m_shared.Update;
+    if (updated && EveryPageTaken()) {
+        EndUpdate(); // else workers ended early: the next start goes on as an update
+    }
     m_shared.Db.Close();
     if (info.RetryFailed) {
         // The retry is over: the next start reads the whole page list again.
@@ -303,6 +381,11 @@ void TGatherTask::Stop() {
     } else {
         info.Status = TaskStatus::Stopped;
         WriteLog(LineCode::LogAppended, "任务终止！");
+    }
+    if (updated) {
+        WriteLog(LineCode::LogAppended,
+                 "新增记录：" + std::to_string(m_shared.NewRecords.load()) + " 条，跳过重复：" +
+                     std::to_string(m_shared.SkippedRecords.load()) + " 条。");
     }
 }
 

@@ -57,6 +57,14 @@ private:
     void ReapThreads();
     // Ends the workers an earlier pause holds, without a word.
     void QuitHeldWorkers();
+    // The result database holds gathered records and an update was asked for or is under way.
+    bool UpdateWanted();
+    // Begins an update on the result database: its page list is seeded again.
+    int PrepareUpdate();
+    // Ends an update: its mark leaves the result database.
+    void EndUpdate();
+    // No page of the page list is left to visit.
+    bool EveryPageTaken();
     // The options' site settings with the task's own request headers.
     FetchSettings TaskFetchSettings() const;
 

@@ -108,8 +108,13 @@ ExtractContext TGatherThread::LinkContext() {
     ExtractContext context;
     context.rules = &m_rules;
     context.fetch = [this](const std::string& link) {
+        if (m_knownLink || LinkKnown(link)) {
+            m_knownLink = true; // the record is known: its linked pages are not fetched
+            return std::string();
+        }
         FetchOutcome outcome = Fetch(link);
         if (!outcome.failed) {
+            m_links.push_back(link);
             return std::move(outcome.text);
         }
         FailedPage failed;
@@ -126,6 +131,8 @@ int TGatherThread::NextRecord(ExtractContext& context, const std::string& url,
                               const std::string& page, int pos) {
     m_rules.ClearValues();
     m_failedLinks.clear();
+    m_links.clear();
+    m_knownLink = false;
     return ExtractRecord(context, url, page, "0", pos);
 }
 
@@ -193,6 +200,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
             const bool count = skip == 0 && started;
             const bool forget = ledgerRow != 0 || m_task.HasFailures.load();
             m_failedLinks.clear(); // of a record that did not come about
+            m_links.clear();
             if (count || forget) {
                 std::lock_guard lock(m_task.Lock);
                 if (count) {
@@ -267,6 +275,7 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
     } else if (append) {
         m_task.Db.AppendRecord(fields);
     }
+    KnownRecords::RememberLinks(m_task.Db.Connection(), m_links);
     FailedPages::Forget(m_task.Db.Connection(), failed.row);
     transaction.Commit();
     const std::int32_t records =
@@ -285,6 +294,7 @@ void TGatherThread::StoreRecord(const std::string& url, bool keep,
     if (keep) {
         m_task.Db.AppendRecord(fields);
     }
+    KnownRecords::RememberLinks(m_task.Db.Connection(), m_links);
     if (!m_failedLinks.empty()) {
         const std::int64_t recordId = keep ? m_task.Db.LastRecordId() : 0;
         const std::string now = NowText();
@@ -305,6 +315,7 @@ void TGatherThread::StoreAndReport(const std::string& url, bool keep,
     // Made before the lock is taken: the other workers wait for it.
     const std::string found = "找到记录：" + GbkToUtf8(fields.front());
     std::unique_lock lock(m_task.Lock);
+    keep = keep && IsNewRecord(fields);
     StoreRecord(url, keep, fields, recordNo);
     const std::int32_t records = keep ? ++m_task.Info.RecordCount : 0;
     const std::int32_t visited = ++m_task.Info.VisitedTotal;
@@ -325,6 +336,23 @@ void TGatherThread::StoreAndReport(const std::string& url, bool keep,
     m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
                                     ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     m_task.Channel.Post(m_report, lock);
+}
+
+bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields) {
+    if (!m_task.Update) {
+        return true;
+    }
+    const bool known = m_knownLink || m_task.Known.Contains(m_task.Db.Connection(), fields);
+    ++(known ? m_task.SkippedRecords : m_task.NewRecords);
+    return !known;
+}
+
+bool TGatherThread::LinkKnown(const std::string& link) {
+    if (!m_task.Update) {
+        return false;
+    }
+    std::lock_guard lock(m_task.Lock);
+    return m_task.Known.LinkVisited(m_task.Db.Connection(), link);
 }
 
 void TGatherThread::WriteLog(int code, const std::string& message, const std::string& payload) {

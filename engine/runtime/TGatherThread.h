@@ -77,6 +77,11 @@ private:
     // meanwhile.
     void StoreAndReport(const std::string& url, bool keep, const std::vector<std::string>& fields,
                         int recordNo);
+    // In an update run, whether the record is new (tallied either way); else true. The caller
+    // holds the task's lock.
+    bool IsNewRecord(const std::vector<std::string>& fields);
+    // In an update run: a linked page stored with an earlier record is not fetched again.
+    bool LinkKnown(const std::string& link);
     void WriteLog(int code, const std::string& message, const std::string& payload);
     bool Stopping() const;
 
@@ -84,6 +89,8 @@ private:
     RuleList m_rules;
     FetchSettings m_fetch;
     std::vector<FailedPage> m_failedLinks; // of the record being cut
+    std::vector<std::string> m_links;      // linked pages fetched for the record being cut
+    bool m_knownLink = false;              // the record reached a linked page known before
     LogBook m_log;
     std::vector<std::string> m_report; // the lines of one record's post, room kept
     HoldGate m_gate;

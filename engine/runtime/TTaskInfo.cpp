@@ -7,10 +7,19 @@ void TTaskInfo::ResetForRestart() {
     RecordCount.store(0);
     Progress = "0.0";
     DbState = DbStates::NotPrepared;
+    Update = false;
+    Restarting = true;
 }
 
 void TTaskInfo::PrepareRetryOfFailedPages() {
     RetryFailed = true;
+    DbState = DbStates::NotPrepared;
+}
+
+void TTaskInfo::PrepareUpdate() {
+    Update = true;
+    RetryFailed = false;
+    Restarting = false;
     DbState = DbStates::NotPrepared;
 }
 

@@ -53,6 +53,11 @@ struct TTaskInfo {
     int DbState = DbStates::NotPrepared;
     // The next preparation visits only the pages of the failed-page ledger.
     bool RetryFailed = false;
+    // The next preparation begins an update: the list pages are seeded and visited again and
+    // only records not yet stored are stored.
+    bool Update = false;
+    // The next preparation makes a new result database, also over an update left unfinished.
+    bool Restarting = false;
 
     // What restarting resets before the task starts again: its counters, and its result
     // database, which the next start makes anew.
@@ -60,6 +65,8 @@ struct TTaskInfo {
     // What "retry the failed pages" sets before the task starts: the next preparation reads
     // the result database again and offers only the ledger's pages.
     void PrepareRetryOfFailedPages();
+    // What "增量更新" sets before the task starts.
+    void PrepareUpdate();
 };
 
 } // namespace tarvik

@@ -116,6 +116,15 @@ void TTaskTeam::Start(const std::string& id) {
     PostStatus(id, info.Status);
 }
 
+void TTaskTeam::StartUpdate(const std::string& id) {
+    Item* item = FindItem(id);
+    if (!item || m_closing || item->info->Status == TaskStatus::Running) {
+        return;
+    }
+    item->info->PrepareUpdate();
+    Start(id);
+}
+
 void TTaskTeam::Pause(const std::string& id) {
     Item* item = FindItem(id);
     if (!item || m_closing) {

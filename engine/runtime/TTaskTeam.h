@@ -38,6 +38,9 @@ public:
     std::vector<std::string> TaskIds() const;
 
     void Start(const std::string& id);
+    // "增量更新": a task that does not run starts (or waits) as an update; a running one is
+    // left as it is.
+    void StartUpdate(const std::string& id);
     void Pause(const std::string& id);
     void Stop(const std::string& id);
     void Remove(const std::string& id);

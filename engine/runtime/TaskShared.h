@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FailedPages.h"
+#include "KnownRecords.h"
 #include "ProgressChannel.h"
 #include "ResultDatabase.h"
 #include "TTaskInfo.h"
@@ -32,6 +33,12 @@ struct TaskShared {
     std::map<std::int64_t, FailedPage> Ledger;
     // The result database's ledger may hold rows: a page of the list fetched later leaves it.
     std::atomic<bool> HasFailures{false};
+    // An update run stores only records it does not know. Set by the owning thread while no
+    // worker runs; the tallies are raised under Lock.
+    bool Update = false;
+    KnownRecords Known;
+    std::atomic<std::int64_t> NewRecords{0};
+    std::atomic<std::int64_t> SkippedRecords{0};
 };
 
 } // namespace tarvik

@@ -49,6 +49,8 @@ public:
     // connection.
     virtual void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
                           const RowReader& reader) = 0;
+    // Whether a query with bound parameters yields a row (a check run once per record).
+    virtual bool HasRow(std::string_view sql, const std::vector<DbValue>& params) = 0;
 
     // Inserts one row and returns its auto-numbered id, as one step: no other statement on this
     // connection comes between the insertion and the reading of the id.

@@ -60,6 +60,16 @@ void Bind(sqlite3_stmt* statement, int position, const DbValue& value) {
     }
 }
 
+// Binds the parameters in order, after checking their number.
+void BindAll(sqlite3_stmt* statement, const std::vector<DbValue>& params) {
+    if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
+        throw DbError("wrong number of parameters [" + std::string(sqlite3_sql(statement)) + "]");
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        Bind(statement, static_cast<int>(i + 1), params[i]);
+    }
+}
+
 DbValue ColumnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
@@ -223,12 +233,7 @@ sqlite3_stmt* SqliteConnection::Prepare(std::string_view sql) {
 void SqliteConnection::Run(sqlite3_stmt* statement, const std::vector<DbValue>& params,
                            const RowReader* reader) {
     ResetGuard guard(statement);
-    if (static_cast<int>(params.size()) != sqlite3_bind_parameter_count(statement)) {
-        throw DbError("wrong number of parameters [" + std::string(sqlite3_sql(statement)) + "]");
-    }
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        Bind(statement, static_cast<int>(i + 1), params[i]);
-    }
+    BindAll(statement, params);
     std::vector<DbValue> row(static_cast<std::size_t>(sqlite3_column_count(statement)));
     for (;;) {
         const int rc = sqlite3_step(statement);
@@ -263,6 +268,19 @@ std::int64_t SqliteConnection::Execute(std::string_view sql, const std::vector<D
     EnsureOpen();
     Run(Prepare(sql), params, nullptr);
     return sqlite3_changes64(m_db);
+}
+
+bool SqliteConnection::HasRow(std::string_view sql, const std::vector<DbValue>& params) {
+    std::lock_guard lock(m_mutex);
+    EnsureOpen();
+    sqlite3_stmt* statement = Prepare(sql);
+    ResetGuard guard(statement);
+    BindAll(statement, params);
+    const int rc = sqlite3_step(statement); // the first row answers: no row is read
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        Fail("statement failed", sqlite3_sql(statement));
+    }
+    return rc == SQLITE_ROW;
 }
 
 std::unique_ptr<DbQuery> SqliteConnection::OpenQuery(std::string_view sql) {

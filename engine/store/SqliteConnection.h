@@ -31,6 +31,7 @@ public:
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
     void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
                   const RowReader& reader) override;
+    bool HasRow(std::string_view sql, const std::vector<DbValue>& params) override;
     std::int64_t Insert(std::string_view table, const ColumnValues& values) override;
 
     void BeginTransaction() override;

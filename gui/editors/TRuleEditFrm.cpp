@@ -193,14 +193,14 @@ QWidget* TRuleEditFrm::CreateFields() {
     m_editBtn->setEnabled(false);
     m_delBtn->setEnabled(false);
 
-    // The repeat separator and the key field are carried, never shown.
+    // The repeat separator is carried, never shown. The key field tells an update run which
+    // value makes a record new; the task editor keeps it on at most one rule.
     m_repChar = AddField<QLineEdit>(g3, extra, "Label8",
                                     "重复采集分隔符（如果不需重复，请留以空白）", "repChar");
     g3->findChild<QLabel*>(QStringLiteral("Label8"))->hide();
     m_repChar->hide();
     m_bKey = AddCheck(g3, extra, "bKey", "关键字段");
     m_bKey->setStyleSheet(QStringLiteral("color: red"));
-    m_bKey->hide();
     column->addStretch();
     return fields;
 }

@@ -9,6 +9,8 @@
 #include "Prompts.h"
 #include "RuleNodeImages.h"
 #include "RuleRows.h"
+#include "ScheduleBox.h"
+#include "ScheduleStore.h"
 #include "SelectionLook.h"
 #include "TRuleEditFrm.h"
 #include "TaskLib.h"
@@ -206,6 +208,8 @@ QWidget* TTaskEditFrm::CreateRulePage() {
     m_bFull->setObjectName(QStringLiteral("bFull"));
     m_bFull->setChecked(true);
     layout->addWidget(m_bFull);
+    m_schedule = new ScheduleBox(page);
+    layout->addWidget(m_schedule);
     return page;
 }
 
@@ -260,6 +264,7 @@ void TTaskEditFrm::LoadTaskFields() {
     m_bFull->setChecked(task->Bool("bFull"));
     m_tHeaders->setPlainText(QString::fromStdString(
         TaskOptions::Read(*m_connection, std::to_string(m_editedTaskId), TaskOptions::Headers)));
+    m_schedule->SetSchedule(ScheduleStore::Read(*m_connection, std::to_string(m_editedTaskId)));
 }
 
 void TTaskEditFrm::ClearRuleTree() {
@@ -454,6 +459,7 @@ void TTaskEditFrm::SaveTask() {
             headers += line + "\n";
         }
         TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::Headers, headers);
+        ScheduleStore::Write(connection, std::to_string(taskId), m_schedule->Value());
         transaction.Commit();
     } catch (...) {
         m_editedTaskId = savedId;

@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 
 namespace tarvik {
 
+class ScheduleBox;
 class TRuleEditFrm;
 
 class TTaskEditFrm final : public QDialog {
@@ -84,6 +85,7 @@ private:
     QComboBox* m_charSet = nullptr;
     QPlainTextEdit* m_tInfo = nullptr;
     QPlainTextEdit* m_tHeaders = nullptr;
+    ScheduleBox* m_schedule = nullptr;
     QTreeWidget* m_v1 = nullptr;
     QTreeWidgetItem* m_ruleRootNode = nullptr;
     QTreeWidgetItem* m_currentRuleNode = nullptr;

@@ -201,6 +201,10 @@ void PaintGlyph(QPainter& p, ArtWork::Glyph glyph, const QRectF& r) {
         p.setBrush(Qt::white);
         p.drawRect(inner.adjusted(5, 2, -5, -inner.height() * 0.55));
         break;
+    case ArtWork::Glyph::Update: // start, with a plus: only what is new
+        PaintTriangle(p, inner.adjusted(3, 0, 0, 0), QColor(30, 150, 170));
+        PaintText(p, inner.adjusted(0, 0, -6, 0), QStringLiteral("+"), Qt::white, 16);
+        break;
     }
 }
 

@@ -20,7 +20,8 @@ public:
         Base64,
         Help,
         Open,
-        Save
+        Save,
+        Update
     };
 
     static QIcon AppIcon();

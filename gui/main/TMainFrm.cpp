@@ -9,6 +9,7 @@
 #include "MakerLinks.h"
 #include "ProgressChannel.h"
 #include "ProgressLineHandler.h"
+#include "ScheduleRunner.h"
 #include "TAboutFrm.h"
 #include "TDelTaskFrm.h"
 #include "TDynaPage.h"
@@ -57,6 +58,8 @@ constexpr int MenuRowHeight = 20;
 constexpr int ToolButtonHeight = 50;
 constexpr int ToolGlyphSize = 32;
 constexpr int TimerPeriodMs = 1000;
+// How often the timed runs are looked at: schedules count whole minutes.
+constexpr int ScheduleTimerPeriodMs = 20000;
 
 struct ActionSpec {
     const char* name;
@@ -80,6 +83,8 @@ const ActionSpec ActionSpecs[] = {
      std::nullopt},
     {"RetryFailed", "重试失败的网页(&F)", "再次访问任务中失败的网页", QKeySequence(), false,
      std::nullopt},
+    {"UpdateTask", "增量更新(&U)", "增量更新任务：只搜集新的记录",
+     QKeySequence(Qt::CTRL | Qt::Key_U), false, ArtWork::Glyph::Update},
     {"StartAllTask", "全部开始(&A)", "开始所有任务", QKeySequence(Qt::Key_F5), true, std::nullopt},
     {"PauseAllTask", "全部暂停(&B)", "暂停所有任务", QKeySequence(Qt::Key_F6), true, std::nullopt},
     {"DeleteAllTask", "全部删除(&C)    ", "删除所有任务", QKeySequence(), true, std::nullopt},
@@ -110,9 +115,9 @@ struct MenuSpec {
 const MenuSpec MenuSpecs[] = {
     {"MenuFile",
      " 文件(&F) ",
-     {"NewTask", "Open_Task", "Save_Task", "Copy_Task", "-", "StartTask", "PauseTask", "DeleteTask",
-      "RStartTask", "RetryFailed", "-", "StartAllTask", "PauseAllTask", "DeleteAllTask", "-",
-      "EditTask", "viewReport", "-", "N2|退出(&X)"}},
+     {"NewTask", "Open_Task", "Save_Task", "Copy_Task", "-", "StartTask", "PauseTask",
+      "DeleteTask", "RStartTask", "RetryFailed", "UpdateTask", "-", "StartAllTask", "PauseAllTask",
+      "DeleteAllTask", "-", "EditTask", "viewReport", "-", "N2|退出(&X)"}},
     {"MenuView",
      " 查看(&F) ",
      {"Menu_ShowNavPan|任务管理窗口(&M)", "Menu_ShowTaskInfoPan|任务信息窗口(&I)",
@@ -127,18 +132,15 @@ const MenuSpec MenuSpecs[] = {
       "A3|关于(&A)..."}},
 };
 
-const char* const ToolBarItems[] = {"NewTask",  "StartTask", "PauseTask", "DeleteTask", "-",
-                                    "T_GetWeb", "T_Url",     "T_Base64",  "-",          "HelpCont"};
+const char* const ToolBarItems[] = {"NewTask",    "StartTask", "UpdateTask", "PauseTask",
+                                    "DeleteTask", "-",         "T_GetWeb",   "T_Url",
+                                    "T_Base64",   "-",         "HelpCont"};
 
-const QString ToolCaptions[] = {QStringLiteral("新建"),
-                                QStringLiteral("开始"),
-                                QStringLiteral("暂停"),
-                                QStringLiteral("删除"),
-                                QString(),
-                                QStringLiteral("源码"),
-                                QStringLiteral("URL"),
-                                QStringLiteral("Base64"),
-                                QString(),
+const QString ToolCaptions[] = {QStringLiteral("新建"),   QStringLiteral("开始"),
+                                QStringLiteral("更新"),   QStringLiteral("暂停"),
+                                QStringLiteral("删除"),   QString(),
+                                QStringLiteral("源码"),   QStringLiteral("URL"),
+                                QStringLiteral("Base64"), QString(),
                                 QStringLiteral("帮助")};
 
 void FillMenu(QMenu* menu, std::initializer_list<const char*> items,
@@ -177,6 +179,11 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_timer->setObjectName(QStringLiteral("Timer1"));
     m_timer->setInterval(TimerPeriodMs);
     connect(m_timer, &QTimer::timeout, this, &TMainFrm::Timer1Timer);
+    // Runs also while the window is minimised to the tray; started once the database is open.
+    m_scheduleTimer = new QTimer(this);
+    m_scheduleTimer->setObjectName(QStringLiteral("ScheduleTimer"));
+    m_scheduleTimer->setInterval(ScheduleTimerPeriodMs);
+    connect(m_scheduleTimer, &QTimer::timeout, this, &TMainFrm::ScheduleTimerTimer);
 
     CreateActions();
     CreateMenus();
@@ -201,6 +208,7 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_team->SetTimer(m_timer);
     m_lineHandler =
         std::make_unique<ProgressLineHandler>(*m_team, static_cast<TaskRowView&>(*this));
+    m_scheduler = std::make_unique<ScheduleRunner>(*m_team, m_settings.AppPath());
 
     CreateWindows();
     m_delTask = new TDelTaskFrm(m_settings, this);

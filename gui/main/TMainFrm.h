@@ -30,6 +30,7 @@ class DbQuery;
 class TDynaPage;
 class ProgressChannel;
 class ProgressLineHandler;
+class ScheduleRunner;
 class TAboutFrm;
 class TBase64Frm;
 class TDelTaskFrm;
@@ -71,6 +72,8 @@ public:
     void MsgSndChange(const std::string& line);
     // One second of running time for every running row.
     void Timer1Timer();
+    // Starts the tasks whose timed run has come and shows every row's next run.
+    void ScheduleTimerTimer();
 
     void ShowNavPanel(bool visible);
     void ShowTaskInfoPanel(bool visible);
@@ -120,6 +123,8 @@ private:
     void RStartTaskExecute();
     // Visits only the selected tasks' failed pages again.
     void RetryFailedExecute();
+    // Gathers only the selected tasks' new records.
+    void UpdateTaskExecute();
     void DeleteTaskExecute();
     void PopupMenu2Popup(const QPoint& position);
     void ShowDeleteWindow(const QStringList& ids);
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<ProgressChannel> m_channel;
     std::unique_ptr<TTaskTeam> m_team;
     std::unique_ptr<ProgressLineHandler> m_lineHandler;
+    std::unique_ptr<ScheduleRunner> m_scheduler;
     QHash<QString, QAction*> m_actions;
     QPointer<TSplashFrm> m_splash;
     bool m_firstActivation = true;
@@ -158,6 +164,7 @@ private:
     std::unique_ptr<TDynaPage> m_infoPages;
     QTextBrowser* m_adBrowser = nullptr;
     QTimer* m_timer = nullptr;
+    QTimer* m_scheduleTimer = nullptr;
     QMenu* m_popupMenu2 = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -5,9 +5,12 @@
 #include "Categories.h"
 #include "CategoryTree.h"
 #include "DbConnection.h"
+#include "DbError.h"
 #include "DbTransaction.h"
 #include "ProgressLineHandler.h"
 #include "ResultDatabase.h"
+#include "ScheduleRunner.h"
+#include "ScheduleStore.h"
 #include "SystemText.h"
 #include "TDelTaskFrm.h"
 #include "TMainFrm.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -28,9 +32,9 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const char* const TaskActionNames[] = {"StartTask",  "PauseTask",   "DeleteTask",
-                                       "RStartTask", "RetryFailed", "EditTask",
-                                       "viewReport", "Save_Task",   "Copy_Task"};
+const char* const TaskActionNames[] = {"StartTask",  "PauseTask",   "DeleteTask", "RStartTask",
+                                       "RetryFailed", "UpdateTask", "EditTask",   "viewReport",
+                                       "Save_Task",  "Copy_Task"};
 
 // An entry of the list's pop-up that stands for a shared action: its caption, picture, shortcut
 // and state, and choosing it runs the action. Hiding the entry leaves the action alone.
@@ -57,6 +61,11 @@ void TMainFrm::SetConnection(DbConnection* connection) {
     m_tree->SetConnection(connection);
     m_delTask->SetConnection(connection);
     SetWindowConnections(connection);
+    if (connection != nullptr) {
+        m_scheduleTimer->start();
+    } else {
+        m_scheduleTimer->stop();
+    }
 }
 
 void TMainFrm::ConnectTaskCommands() {
@@ -67,6 +76,7 @@ void TMainFrm::ConnectTaskCommands() {
     on("PauseTask", [this] { PauseTaskExecute(); });
     on("RStartTask", [this] { RStartTaskExecute(); });
     on("RetryFailed", [this] { RetryFailedExecute(); });
+    on("UpdateTask", [this] { UpdateTaskExecute(); });
     on("DeleteTask", [this] { DeleteTaskExecute(); });
     on("StartAllTask", [this] {
         SelectAllRows();
@@ -114,6 +124,7 @@ void TMainFrm::ConnectTaskCommands() {
     add("D2", "DeleteTask");
     add("R1", "RStartTask");
     add("F2", "RetryFailed");
+    add("U2", "UpdateTask");
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N10"));
     add("A2", "StartAllTask");
     add("B2", "PauseAllTask");
@@ -157,7 +168,8 @@ void TMainFrm::AddTaskRow(const std::string& id, DbConnection& connection, const
     const TTaskInfo& info = task->Info();
     m_taskLists->AddRow(TaskRow{Utf8(info.Id), Utf8(info.Name), info.Status,
                                 info.RecordCount.load(), Utf8(info.Progress), Utf8(info.Elapsed),
-                                Utf8(info.Description)});
+                                Utf8(info.Description),
+                                Utf8(ScheduleStore::NextRunText(connection, id, Schedule::Now()))});
 }
 
 void TMainFrm::UpdateTaskActions() {
@@ -177,7 +189,8 @@ void TMainFrm::UpdateTaskActions() {
     enable({"DeleteTask", "Save_Task", "Copy_Task"}, true);
     const int status = TaskListView::Status(row);
     const bool idle = status == TaskStatus::Stopped || status == TaskStatus::Finished;
-    enable({"StartTask", "RStartTask", "RetryFailed", "EditTask", "viewReport"}, idle);
+    enable({"StartTask", "RStartTask", "RetryFailed", "UpdateTask", "EditTask", "viewReport"},
+           idle);
     enable({"PauseTask"}, !idle);
     m_team->ShowTask(TaskListView::TaskId(row).toStdString());
 }
@@ -232,6 +245,13 @@ void TMainFrm::RetryFailedExecute() {
             task->Info().PrepareRetryOfFailedPages();
         }
         m_team->Start(id.toStdString());
+    }
+    UpdateTaskActions();
+}
+
+void TMainFrm::UpdateTaskExecute() {
+    for (const QString& id : SelectedTaskIds()) {
+        m_team->StartUpdate(id.toStdString());
     }
     UpdateTaskActions();
 }
@@ -325,6 +345,25 @@ void TMainFrm::Timer1Timer() {
         m_taskLists->SetSubItem(row, TaskListView::Elapsed, next);
         m_team->SetElapsed(TaskListView::TaskId(row).toStdString(), next.toStdString());
     }
+}
+
+void TMainFrm::ScheduleTimerTimer() {
+    if (m_connection == nullptr) {
+        return;
+    }
+    try {
+        m_scheduler->StartDue(*m_connection);
+        const LocalMinute now = Schedule::Now();
+        for (int i = 0; i < m_taskLists->RowCount(); ++i) {
+            QTreeWidgetItem* row = m_taskLists->Row(i);
+            const std::string id = TaskListView::TaskId(row).toStdString();
+            m_taskLists->SetSubItem(row, TaskListView::NextRun,
+                                    Utf8(ScheduleStore::NextRunText(*m_connection, id, now)));
+        }
+    } catch (const DbError&) {
+        return; // a busy or damaged main database: the next tick tries again, without a box
+    }
+    UpdateTaskActions();
 }
 
 void TMainFrm::MsgSndChange(const std::string& line) {

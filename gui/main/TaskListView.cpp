@@ -26,12 +26,13 @@ struct Column {
     int width;
     Qt::Alignment alignment;
 };
-constexpr std::array<Column, 6> Columns{{{"状态", 36, Qt::AlignLeft},
+constexpr std::array<Column, 7> Columns{{{"状态", 36, Qt::AlignLeft},
                                          {"任务名称", 180, Qt::AlignLeft},
                                          {"记录数", 60, Qt::AlignHCenter},
                                          {"任务进度", 100, Qt::AlignHCenter},
                                          {"用时", 80, Qt::AlignHCenter},
-                                         {"任务描述", 280, Qt::AlignLeft}}};
+                                         {"任务描述", 280, Qt::AlignLeft},
+                                         {"下次运行", 120, Qt::AlignHCenter}}};
 
 int ColumnOf(TaskListView::SubItem subItem) {
     return int(subItem) + 1;
@@ -103,6 +104,7 @@ void TaskListView::AddRow(const TaskRow& row) {
     item->setText(ColumnOf(Progress), row.progress);
     item->setText(ColumnOf(Elapsed), row.elapsed);
     item->setText(ColumnOf(Description), row.description);
+    item->setText(ColumnOf(NextRun), row.nextRun);
     for (int i = 0; i < int(Columns.size()); ++i) {
         item->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
     }

@@ -19,14 +19,16 @@ struct TaskRow {
     QString progress;
     QString elapsed;
     QString description;
+    QString nextRun; // the next timed run, "" when the task has none
 };
 
 class TaskListView final : public QTreeWidget {
     Q_OBJECT
 public:
     // Sub-items in the system's numbering: 0 name, 1 records, 2 progress, 3 elapsed,
-    // 4 description; 5 (task id) and 6 (last run) have no column.
-    enum SubItem { Name = 0, Records = 1, Progress = 2, Elapsed = 3, Description = 4 };
+    // 4 description; the task id and the last run have no column. The next timed run comes
+    // after them all, so that the others keep their places.
+    enum SubItem { Name = 0, Records = 1, Progress = 2, Elapsed = 3, Description = 4, NextRun = 5 };
 
     explicit TaskListView(QWidget* parent = nullptr);
 

@@ -111,14 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, RunsATaskThenListsAndExportsIt) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
-    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\n");
+    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\t\n");
 
     const CliResult run = Cli({"run", id});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("执行任务：测试任务"), std::string::npos);
     EXPECT_NE(run.err.find("找到记录：T2-5"), std::string::npos);
     EXPECT_NE(run.err.find("任务完成！"), std::string::npos);
-    EXPECT_EQ(Cli({"list"}).out, id + "\t2\t10\t100.00\t测试任务\n");
+    EXPECT_EQ(Cli({"list"}).out, id + "\t2\t10\t100.00\t测试任务\t\n");
 
     const auto csv = Lines(Cli({"export", id}).out);
     ASSERT_EQ(csv.size(), 11u);
@@ -224,8 +224,8 @@ TEST_F(CliTest, TaskFileCommandsSaveOpenAndCopy) {
     EXPECT_EQ(copied.exitCode, 0) << copied.err;
     const auto list = Lines(Cli({"list"}).out);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1], Lines(opened.out).at(0) + "\t1\t0\t0.0\t测试任务");
-    EXPECT_EQ(list[2], Lines(copied.out).at(0) + "\t1\t0\t0.0\t副本");
+    EXPECT_EQ(list[1], Lines(opened.out).at(0) + "\t1\t0\t0.0\t测试任务\t");
+    EXPECT_EQ(list[2], Lines(copied.out).at(0) + "\t1\t0\t0.0\t副本\t");
 }
 
 TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
@@ -259,7 +259,7 @@ TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
         EXPECT_EQ(site.Hits(path), hits) << path;
     }
     EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
-    EXPECT_EQ(Lines(Cli({"list"}).out).at(0), id + "\t2\t80\t100.00\t测试任务");
+    EXPECT_EQ(Lines(Cli({"list"}).out).at(0), id + "\t2\t80\t100.00\t测试任务\t");
 }
 
 TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {

@@ -97,6 +97,11 @@ int LoopbackSite::TotalHits() const {
     return total;
 }
 
+std::map<std::string, int> LoopbackSite::AllHits() const {
+    std::lock_guard lock(m_mutex);
+    return m_hits;
+}
+
 void LoopbackSite::SetDelayMs(int delay) {
     std::lock_guard lock(m_mutex);
     m_delayMs = delay;

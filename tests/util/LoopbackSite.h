@@ -47,6 +47,8 @@ public:
     int Port() const { return m_port; }
     int Hits(const std::string& path) const;
     int TotalHits() const;
+    // The requests of every path asked for so far.
+    std::map<std::string, int> AllHits() const;
     // Makes the slow pages answer only after this many milliseconds (0: at once).
     void SetDelayMs(int delay);
     // The next requests of path answer these statuses, one each, before the page answers again.

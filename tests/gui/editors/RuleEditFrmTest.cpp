@@ -163,7 +163,8 @@ void RuleEditFrmTest::hiddenFieldsAreCarried() {
     editor.FillControls(rule);
     editor.show();
     QVERIFY(!Child<QLineEdit>(editor, "repChar").isVisible());
-    QVERIFY(!Child<QCheckBox>(editor, "bKey").isVisible());
+    QVERIFY(Child<QCheckBox>(editor, "bKey").isVisible());
+    QVERIFY(Child<QCheckBox>(editor, "bKey").isEnabled());
     QVERIFY(editor.KeyFieldTicked());
     const RlTNode back = editor.ControlValues();
     QCOMPARE(back.rType, RuleType::Data);
@@ -174,6 +175,10 @@ void RuleEditFrmTest::hiddenFieldsAreCarried() {
     editor.show();
     QVERIFY(!editor.KeyFieldTicked());
     QCOMPARE(Child<QLineEdit>(editor, "rName").text(), QStringLiteral("编号"));
+    for (const int type : {RuleType::Page, RuleType::Fixed}) { // only a data rule can be the key
+        Child<QRadioButton>(editor, TypeButtons[type]).click();
+        QVERIFY(!Child<QCheckBox>(editor, "bKey").isEnabled());
+    }
 }
 
 void RuleEditFrmTest::cancelKeepsTheEncodedList() {

@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -91,6 +93,7 @@ private slots:
     void ruleTreeKeepsItsSelectionVisible();
     void autoCharsetAndHeadersAreKept();
     void headerValuesWithLineBreaksAreRefused();
+    void scheduleIsKeptAndTurnedOff();
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
@@ -394,6 +397,45 @@ void TaskEditFrmTest::headerValuesWithLineBreaksAreRefused() {
     QVERIFY(fixture.messages[0].contains(QStringLiteral("回车")));
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
     QVERIFY(editors.taskEditor.isVisible());
+}
+
+void TaskEditFrmTest::scheduleIsKeptAndTurnedOff() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
+    auto& kind = Child<QComboBox>(editors.taskEditor, "ScheduleKind");
+    auto& time = Child<QTimeEdit>(editors.taskEditor, "ScheduleTime");
+    auto& action = Child<QComboBox>(editors.taskEditor, "ScheduleAction");
+    kind.setCurrentIndex(0);
+    QVERIFY(!time.isEnabled() && !action.isEnabled());
+    kind.setCurrentIndex(2); // daily
+    QVERIFY(time.isEnabled() && action.isEnabled());
+    QVERIFY(!Child<QSpinBox>(editors.taskEditor, "ScheduleMinutes").isEnabled());
+    time.setTime(QTime(7, 45));
+    Child<QCheckBox>(editors.taskEditor, "ScheduleDay1").setChecked(true);
+    Child<QCheckBox>(editors.taskEditor, "ScheduleDay5").setChecked(true);
+    action.setCurrentIndex(1); // 增量更新
+    editors.AddRule({0, "T"});
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+    const std::string id = fixture.Column("Select id From tasklib");
+    QCOMPARE(fixture.Column("Select group_concat(name||'='||value, ';') From taskopts"),
+             std::string("schedule=daily 07:45 1,5;schedule_action=update"));
+
+    editors.taskEditor.hide();
+    kind.setCurrentIndex(1); // the stored schedule is shown again on editing
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(std::stoi(id));
+    editors.taskEditor.show();
+    QCOMPARE(kind.currentIndex(), 2);
+    QCOMPARE(time.time(), QTime(7, 45));
+    QVERIFY(Child<QCheckBox>(editors.taskEditor, "ScheduleDay5").isChecked());
+    QVERIFY(!Child<QCheckBox>(editors.taskEditor, "ScheduleDay2").isChecked());
+    QCOMPARE(action.currentIndex(), 1);
+    kind.setCurrentIndex(0);
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select count(*) From taskopts"), std::string("0"));
 }
 
 QTEST_MAIN(TaskEditFrmTest)

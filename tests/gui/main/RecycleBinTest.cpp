@@ -178,7 +178,8 @@ void RecycleBinTest::ThePopUpInTheBinHidesOnlyItsOwnEntries() {
         QStringLiteral("保存(&S)..."),        QStringLiteral("复制(&C)..."),
         QStringLiteral("开始(&S)"),           QStringLiteral("暂停(&P)"),
         QStringLiteral("删除(&D)"),           QStringLiteral("重新开始(&R)"),
-        QStringLiteral("重试失败的网页(&F)"), QStringLiteral("全部开始(&A)"),       QStringLiteral("全部暂停(&B)"),
+        QStringLiteral("重试失败的网页(&F)"), QStringLiteral("增量更新(&U)"),
+        QStringLiteral("全部开始(&A)"),       QStringLiteral("全部暂停(&B)"),
         QStringLiteral("全部删除(&C)    "),   QStringLiteral("编辑任务(&E)..."),
         QStringLiteral("查看搜集数据(&V)...")};
     QCOMPARE(visibleEntries(), everything);

@@ -76,10 +76,11 @@ void StartUpTest::MainWindowComesUp() {
             QCOMPARE(button->height(), 50);
         }
     }
-    QCOMPARE(captions,
-             (QStringList{QStringLiteral("新建"), QStringLiteral("开始"), QStringLiteral("暂停"),
-                          QStringLiteral("删除"), QStringLiteral("源码"), QStringLiteral("URL"),
-                          QStringLiteral("Base64"), QStringLiteral("帮助")}));
+    QCOMPARE(
+        captions,
+        (QStringList{QStringLiteral("新建"), QStringLiteral("开始"), QStringLiteral("更新"),
+                     QStringLiteral("暂停"), QStringLiteral("删除"), QStringLiteral("源码"),
+                     QStringLiteral("URL"), QStringLiteral("Base64"), QStringLiteral("帮助")}));
 }
 
 void StartUpTest::Actions_data() {
@@ -100,6 +101,8 @@ void StartUpTest::Actions_data() {
     row("RStartTask", "重新开始(&R)", "重新开始任务", QKeySequence(QStringLiteral("Ctrl+R")),
         false);
     row("RetryFailed", "重试失败的网页(&F)", "再次访问任务中失败的网页", QKeySequence(), false);
+    row("UpdateTask", "增量更新(&U)", "增量更新任务：只搜集新的记录",
+        QKeySequence(QStringLiteral("Ctrl+U")), false);
     row("StartAllTask", "全部开始(&A)", "开始所有任务", QKeySequence(QStringLiteral("F5")), true);
     row("PauseAllTask", "全部暂停(&B)", "暂停所有任务", QKeySequence(QStringLiteral("F6")), true);
     row("DeleteAllTask", "全部删除(&C)    ", "删除所有任务", QKeySequence(), true);

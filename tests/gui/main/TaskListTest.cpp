@@ -4,6 +4,7 @@
 
 #include "DbConnection.h"
 #include "ProgressChannel.h"
+#include "ScheduleStore.h"
 #include "TGatherTask.h"
 #include "TMainFrm.h"
 #include "TTaskTeam.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,9 +24,10 @@ namespace tarvik {
 namespace {
 
 const QStringList TaskActions{
-    QStringLiteral("StartTask"),  QStringLiteral("PauseTask"),   QStringLiteral("DeleteTask"),
-    QStringLiteral("RStartTask"), QStringLiteral("RetryFailed"), QStringLiteral("EditTask"),
-    QStringLiteral("viewReport"), QStringLiteral("Save_Task"),   QStringLiteral("Copy_Task")};
+    QStringLiteral("StartTask"),   QStringLiteral("PauseTask"),  QStringLiteral("DeleteTask"),
+    QStringLiteral("RStartTask"),  QStringLiteral("RetryFailed"), QStringLiteral("UpdateTask"),
+    QStringLiteral("EditTask"),    QStringLiteral("viewReport"), QStringLiteral("Save_Task"),
+    QStringLiteral("Copy_Task")};
 
 QStringList Enabled(TMainFrm* main) {
     QStringList names;
@@ -51,6 +54,7 @@ private slots:
     void ProgressLinesChangeTheRow();
     void ViewingATaskThatNeverRanSaysSo();
     void TimerCountsRunningRows();
+    void TimedTasksStartFromTheScheduleTimer();
     void NextElapsed_data();
     void NextElapsed();
     void ProgressCellDrawsABar_data();
@@ -100,6 +104,7 @@ void TaskListTest::EnabledActionsFollowTheFirstSelectedRow_data() {
     QTest::addColumn<QStringList>("enabled");
     const QStringList idle{QStringLiteral("StartTask"),  QStringLiteral("DeleteTask"),
                            QStringLiteral("RStartTask"), QStringLiteral("RetryFailed"),
+                           QStringLiteral("UpdateTask"),
                            QStringLiteral("EditTask"),   QStringLiteral("viewReport"),
                            QStringLiteral("Save_Task"),  QStringLiteral("Copy_Task")};
     const QStringList busy{QStringLiteral("PauseTask"), QStringLiteral("DeleteTask"),
@@ -257,6 +262,32 @@ void TaskListTest::ProgressCellDrawsABar() {
     const int full = CellWidth - 2 - 2 - 2;
     QVERIFY2(qAbs(yellow - full * eighths / 8) <= 1, qPrintable(QString::number(yellow)));
     QVERIFY(rightmost < CellWidth);
+}
+
+void TaskListTest::TimedTasksStartFromTheScheduleTimer() {
+    GuiInstallation installation;
+    const int every = installation.AddTask("every", 0);
+    const int daily = installation.AddTask("daily", 0);
+    const int manual = installation.AddTask("manual", 0);
+    ScheduleStore::Write(installation.Db(), std::to_string(every), *Schedule::Parse("every 30"));
+    ScheduleStore::Write(installation.Db(), std::to_string(daily), *Schedule::Parse("daily 03:00"));
+    TMainFrm* main = installation.Start();
+    TaskListView* list = installation.TaskLists();
+    QCOMPARE(list->headerItem()->text(6), QStringLiteral("下次运行")); // after every other column
+    QCOMPARE(list->headerItem()->text(5), QStringLiteral("任务描述"));
+    QVERIFY(Schedule::ParseTime(
+                TaskListView::SubItemText(RowOf(list, daily), TaskListView::NextRun).toStdString())
+                .has_value());
+    QCOMPARE(TaskListView::SubItemText(RowOf(list, manual), TaskListView::NextRun), QString());
+    QVERIFY(main->findChild<QTimer*>(QStringLiteral("ScheduleTimer"))->isActive());
+
+    main->ScheduleTimerTimer(); // "every" has never run: due now
+    QCOMPARE(TaskListView::Status(RowOf(list, every)), 0);
+    QCOMPARE(TaskListView::Status(RowOf(list, daily)), 1);
+    QVERIFY(ScheduleStore::LastRun(installation.Db(), std::to_string(every)).has_value());
+    main->ScheduleTimerTimer(); // not due again, and running anyway
+    QCOMPARE(main->TaskTeam().RunningCount(), 1);
+    main->TaskTeam().Pause(std::to_string(every));
 }
 
 } // namespace tarvik
