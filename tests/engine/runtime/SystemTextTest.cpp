@@ -19,20 +19,26 @@ std::string ClockText() {
 }
 
 TEST(SystemTextTest, NowTextIsTheLocalTimeOfThisSecondFromEveryThread) {
-    const std::string before = ClockText();
-    std::vector<std::string> texts(4);
-    std::vector<std::thread> readers;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        readers.emplace_back([&texts, i] { texts[i] = NowText(); });
+    // Read within one second of the clock; a busy machine may need a few tries to see one.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const std::string before = ClockText();
+        std::vector<std::string> texts(4);
+        std::vector<std::thread> readers;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            readers.emplace_back([&texts, i] { texts[i] = NowText(); });
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        if (ClockText() != before) {
+            continue;
+        }
+        for (const std::string& text : texts) {
+            EXPECT_EQ(text, before);
+        }
+        return;
     }
-    for (auto& reader : readers) {
-        reader.join();
-    }
-    const std::string after = ClockText();
-    for (const std::string& text : texts) {
-        EXPECT_TRUE(text == before || text == after)
-            << text << " between " << before << " and " << after;
-    }
+    FAIL() << "the clock's second changed during every try";
 }
 
 TEST(SystemTextTest, ShortDateOfTheCompilersDate) {
