@@ -20,7 +20,10 @@ TarvikApplication::TarvikApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName(QStringLiteral("Tarvik网搜"));
     setApplicationDisplayName(QStringLiteral("Tarvik网搜"));
     setFont(WindowLook::SongFont(WindowFontPixels));
-    if (m_qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+    // Qt's own dialogs write dates, times and numbers as a simplified-Chinese system does.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    if (m_qtTranslator.load(chinese, QStringLiteral("qtbase"),
                             QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&m_qtTranslator);

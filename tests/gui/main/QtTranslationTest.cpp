@@ -2,8 +2,10 @@
 // so the buttons of every message box and the labels of every file dialog read Chinese.
 #include "TarvikApplication.h"
 
+#include <QDate>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +19,7 @@ private slots:
     void MessageBoxButtons();
     void FileDialogLabels_data();
     void FileDialogLabels();
+    void DatesInQtsDialogsAreChinese();
 };
 
 void QtTranslationTest::MessageBoxButtons_data() {
@@ -54,6 +57,13 @@ void QtTranslationTest::FileDialogLabels() {
     const auto* found = dialog.findChild<QLabel*>(label);
     QVERIFY(found != nullptr);
     QCOMPARE(found->text(), text);
+}
+
+// The file dialog's 修改日期 column and other dates Qt writes follow the default locale.
+void QtTranslationTest::DatesInQtsDialogsAreChinese() {
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QVERIFY(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat).contains(u"2026"));
+    QVERIFY(!QLocale().monthName(12).contains(QStringLiteral("Dec")));
 }
 
 } // namespace tarvik
