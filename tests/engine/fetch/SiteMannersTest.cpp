@@ -1,6 +1,7 @@
 // The fetcher under a task's settings against a loopback fault site: spacing of requests to
 // one host, parallel hosts, retries with back-off and Retry-After, the reasons of failures,
 // automatic charsets, the proxy, the user agent and extra headers.
+#include "ClosedPort.h"
 #include "HostGate.h"
 #include "PageCharset.h"
 #include "PageFetcher.h"
@@ -10,9 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +21,7 @@ namespace tarvik {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ClosedPort;
 using test::Reply;
 using test::Response;
 using test::ScriptedServer;
@@ -31,19 +30,6 @@ using testing::HasSubstr;
 Reply Page(const std::string& body, const std::string& extraHeaders = {},
            const std::string& status = "200 OK") {
     return {Response(status, body, extraHeaders + "Connection: close\r\n")};
-}
-
-// A loopback port nobody listens on: bound, then closed again.
-int ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
 }
 
 std::chrono::milliseconds Gap(std::chrono::steady_clock::time_point a,

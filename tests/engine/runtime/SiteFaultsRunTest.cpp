@@ -2,6 +2,7 @@
 // and list pages, their retry (each record stored or filled once), refused connections, the
 // spacing of requests across tasks, the proxy and user agent of the options, and the request
 // headers of a task.
+#include "ClosedPort.h"
 #include "FailedPages.h"
 #include "LineCodes.h"
 #include "RecordPages.h"
@@ -13,9 +14,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -25,19 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
-
-// A loopback port nobody listens on: bound, then closed again.
-int ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 FetchSettings Retries(int count) {
     FetchSettings settings;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 
 namespace tarvik::test {
 namespace {
@@ -84,6 +85,19 @@ void CloseNextMessageBox(QString* text, QWidget* except) {
         }
         modal.close();
     });
+}
+
+void AddHundredByteCutRows() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    const QString hundred(100, QLatin1Char('a'));
+    QTest::newRow("100 bytes whole") << hundred << hundred;
+    QTest::newRow("101 bytes cut") << hundred + QLatin1Char('b') << hundred + QStringLiteral("...");
+    QTest::newRow("50 two-byte characters whole")
+        << QString(50, QChar(0x4E2D)) << QString(50, QChar(0x4E2D));
+    QTest::newRow("cut inside a two-byte character")
+        << QStringLiteral("a") + QString(50, QChar(0x4E2D))
+        << QStringLiteral("a") + QString(49, QChar(0x4E2D)) + QChar(0xFFFD) + QStringLiteral("...");
 }
 
 } // namespace tarvik::test

@@ -27,6 +27,9 @@ std::vector<std::vector<std::string>> ReadRows(const QString& path, const std::s
 void MakeResultDatabase(const QString& path,
                         const std::vector<std::pair<std::string, std::string>>& titleAndContent);
 
+// The rows value → shown of a data-driven test of the list's 100-byte cut.
+void AddHundredByteCutRows();
+
 // The next modal window is a file dialog: choose path in it.
 void ChooseFileInNextDialog(const QString& path, QWidget* except = nullptr);
 // The next modal window is a message box: remember its text and close it.
