@@ -45,7 +45,9 @@ public:
     PageFetcher& operator=(const PageFetcher&) = delete;
 
     // The page at url. Charset 1: the collected bytes (headers too) are UTF-8 and come back in
-    // GBK, or empty when malformed; any other charset: the bytes as received. Every CR LF pair
+    // GBK, or empty when malformed; AutoCharset (2): the page's charset is found (byte order mark,
+    // header, meta, detector) and the text comes back in GBK; any other charset: the bytes as
+    // received. Every CR LF pair
     // is removed. A refused or failed fetch gives an empty text; a read that fails after the
     // response was opened keeps what was read.
     std::string Fetch(std::string_view url, int charset, bool withHeaders);

@@ -21,6 +21,8 @@ namespace tarvik {
 namespace {
 // How often a nested wait looks at its condition again.
 constexpr int WaitPollMs = 2;
+// The detail of a handler's failure that names no reason of its own.
+constexpr const char* UnknownErrorText = "unknown error";
 } // namespace
 
 struct ProgressChannel::Pending {
@@ -132,6 +134,10 @@ void ProgressChannel::Handle(const std::string& line) {
     } catch (const std::exception& error) {
         if (m_errorHandler) {
             m_errorHandler(error.what());
+        }
+    } catch (...) {
+        if (m_errorHandler) {
+            m_errorHandler(UnknownErrorText);
         }
     }
 }

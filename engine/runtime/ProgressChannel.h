@@ -34,8 +34,8 @@ public:
     // throws: its poster is released, the operation that posted it goes on, and what was thrown
     // goes to the error handler.
     void SetHandler(Handler handler);
-    // Runs on the owning thread with the text of each exception a handling threw; none by
-    // default. It must not throw.
+    // Runs on the owning thread with the text of each exception a handling threw ("unknown
+    // error" for anything thrown that is no std::exception); none by default. It must not throw.
     void SetErrorHandler(ErrorHandler handler);
 
     // From the owning thread the line is handled at once, also inside another handling. From

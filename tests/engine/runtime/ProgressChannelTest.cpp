@@ -193,6 +193,12 @@ TEST(ProgressChannelTest, AThrowingHandlerReleasesEveryPosterAndReportsEachError
     EXPECT_EQ(errors, std::vector<std::string>{"database is locked"});
     EXPECT_EQ(ProgressChannel::HandlingFailedText(errors[0]),
               "处理任务消息时出错（database is locked）");
+
+    // Something thrown that is no exception class is reported too.
+    errors.clear();
+    channel.SetHandler([](const std::string&) { throw 42; });
+    channel.Post("7|0|3|3");
+    EXPECT_EQ(errors, std::vector<std::string>{"unknown error"});
 }
 
 } // namespace
