@@ -20,7 +20,8 @@ TarvikApplication::TarvikApplication(int& argc, char** argv) : QApplication(argc
     setApplicationName(QStringLiteral("Tarvik网搜"));
     setApplicationDisplayName(QStringLiteral("Tarvik网搜"));
     setFont(WindowLook::SongFont(WindowFontPixels));
-    // Qt's own dialogs write dates, times and numbers as a simplified-Chinese system does.
+    // Qt's own controls write dates, times and numbers as a simplified-Chinese system does (the
+    // file dialog's dates follow the desktop's own locale).
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
     if (m_qtTranslator.load(chinese, QStringLiteral("qtbase"),

@@ -59,7 +59,7 @@ void QtTranslationTest::FileDialogLabels() {
     QCOMPARE(found->text(), text);
 }
 
-// The file dialog's 修改日期 column and other dates Qt writes follow the default locale.
+// Dates, times and numbers that Qt's controls write follow the default locale.
 void QtTranslationTest::DatesInQtsDialogsAreChinese() {
     QCOMPARE(QLocale().language(), QLocale::Chinese);
     QVERIFY(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat).contains(u"2026"));
