@@ -153,13 +153,14 @@ void RunView::PrintLogEntry(const std::string& line) {
     LogEntry entry;
     std::string who = "[" + fields[0];
     if (fields[1] == "0") {
-        entry = task->TaskLog().Last();
+        entry = task->TaskLog().Named(fields.size() > 3 ? fields[3] : std::string());
     } else {
         const int index = task->WorkerIndex(fields[1]);
         if (index < 0) {
             return;
         }
-        entry = task->Workers()[index].second->LogLines().Last();
+        entry = task->Workers()[index].second->LogLines().Named(fields.size() > 3 ? fields[3]
+                                                                                  : std::string());
         who += ":" + fields[1];
     }
     PrintLine(who + "] " + entry.first + " " + entry.second);

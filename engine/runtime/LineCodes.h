@@ -3,8 +3,10 @@
 
 namespace tarvik::LineCode {
 
-constexpr int LogRestarted = 0;    // the task's log was emptied and its first entry written
-constexpr int LogAppended = 1;     // an entry was appended to the task's or a worker's log
+constexpr int LogRestarted = 0; // the task's log was emptied and its first entry written
+// An entry was appended to the task's or a worker's log; payload: empty for the last entry, or
+// the entry's index when a worker posts several entries at once.
+constexpr int LogAppended = 1;
 constexpr int LogCompleted = 2;    // the message of the task log's last entry was replaced
 constexpr int Status = 3;          // the task's run state changed; payload: the status digit
 constexpr int Progress = 4;        // payload: the task's progress text

@@ -3,6 +3,8 @@
 
 #include "SystemText.h"
 
+#include <charconv>
+
 namespace tarvik {
 
 void LogBook::Append(std::string time, std::string message) {
@@ -34,6 +36,17 @@ std::size_t LogBook::Size() const {
 LogEntry LogBook::Last() const {
     std::lock_guard lock(m_mutex);
     return m_entries.empty() ? LogEntry{} : m_entries.back();
+}
+
+LogEntry LogBook::Named(const std::string& payload) const {
+    std::size_t index = 0;
+    const auto [end, error] =
+        std::from_chars(payload.data(), payload.data() + payload.size(), index);
+    if (payload.empty() || error != std::errc() || end != payload.data() + payload.size()) {
+        return Last();
+    }
+    std::lock_guard lock(m_mutex);
+    return index < m_entries.size() ? m_entries[index] : LogEntry{};
 }
 
 std::vector<LogEntry> LogBook::Entries() const {

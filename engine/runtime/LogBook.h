@@ -24,6 +24,10 @@ public:
     std::size_t Size() const;
     // The last entry, or an empty pair.
     LogEntry Last() const;
+    // The entry a log line names: the one at the index its payload carries (a worker that
+    // reports several entries in one post names each), else the last; an empty pair when the
+    // index is past the end.
+    LogEntry Named(const std::string& payload) const;
     std::vector<LogEntry> Entries() const;
 
 private:

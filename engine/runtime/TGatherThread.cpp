@@ -12,10 +12,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace tarvik {
 
 namespace {
 constexpr const char* EndedOnErrorMessage = "线程出错结束";
+// A page's records commit in batches of at most this many: one transaction, one `vCount`
+// statement and one post for all of them instead of a round trip each, while a kill recuts
+// no more than this many records and the task lock is never held for long.
+constexpr std::size_t BatchRecords = 256;
+// ...or once the batch's first record is this old, so that records behind slow linked pages
+// still reach the database, the log and the window's figures promptly.
+constexpr auto BatchTime = std::chrono::milliseconds(100);
 } // namespace
 
 TGatherThread::TGatherThread(TaskShared& task, RuleList rules, FetchSettings fetch)
@@ -59,7 +68,10 @@ void TGatherThread::ThreadMain() {
 }
 
 bool TGatherThread::HoldPoint() {
-    return m_gate.Pass([this] { SettleDatabase(); });
+    return m_gate.Pass([this] {
+        CommitBatch(false); // a held worker keeps nothing uncommitted
+        SettleDatabase();
+    });
 }
 
 void TGatherThread::SettleDatabase() {
@@ -111,6 +123,9 @@ ExtractContext TGatherThread::LinkContext() {
         if (m_knownLink || LinkKnown(link)) {
             m_knownLink = true; // the record is known: its linked pages are not fetched
             return std::string();
+        }
+        if (!m_batch.empty() && BatchDue()) {
+            CommitBatch(false); // the records before this one wait no longer than the fetch
         }
         FetchOutcome outcome = Fetch(link);
         if (!outcome.failed) {
@@ -188,30 +203,27 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
     ExtractContext context = LinkContext();
     context.recordStart = [&started] { started = true; };
 
+    m_batch.clear();
+    m_batchUrl = url;
+    m_batchLedgerRow = ledgerRow;
     int pos = 0;
     for (int recordNo = 0;; ++recordNo) {
         if (!HoldPoint() || m_task.Info.StopFlag.load()) {
+            CommitBatch(false); // what was found before the stop is still stored
             return;
         }
         started = false;
         pos = NextRecord(context, url, page, pos);
         if (pos == 0) {
-            // A record that started but failed later still counts, as it always has.
-            const bool count = skip == 0 && started;
-            const bool forget = ledgerRow != 0 || m_task.HasFailures.load();
             m_failedLinks.clear(); // of a record that did not come about
             m_links.clear();
-            if (count || forget) {
-                std::lock_guard lock(m_task.Lock);
-                if (count) {
-                    StoreRecord(url, false, {}, recordNo);
-                }
-                if (ledgerRow != 0) {
-                    FailedPages::Forget(m_task.Db.Connection(), ledgerRow);
-                } else if (forget) {
-                    FailedPages::ForgetListPage(m_task.Db.Connection(), url);
-                }
+            // A record that started but failed later still counts, as it always has.
+            if (skip == 0 && started) {
+                PendingRecord& failed = m_batch.emplace_back();
+                failed.reported = false;
+                failed.recordNo = recordNo;
             }
+            CommitBatch(true);
             return;
         }
         if (skip > 0) {
@@ -222,8 +234,21 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
             LogFailure(failed.url, failed.reason, failed.tries);
         }
         bool complete = true;
-        const std::vector<std::string> fields = RecordFields(complete);
-        StoreAndReport(url, complete || !m_task.Info.FullOnly, fields, recordNo);
+        PendingRecord& record = m_batch.emplace_back();
+        record.fields = RecordFields(complete);
+        record.keep = complete || !m_task.Info.FullOnly;
+        record.knownLink = m_knownLink;
+        record.recordNo = recordNo;
+        record.links = std::move(m_links);
+        record.failedLinks = std::move(m_failedLinks);
+        // Made before the lock is taken: the other workers wait for it.
+        record.found = "找到记录：" + GbkToUtf8(record.fields.front());
+        if (m_batch.size() == 1) {
+            m_batchStart = std::chrono::steady_clock::now();
+        }
+        if (BatchDue()) {
+            CommitBatch(false);
+        }
     }
 }
 
@@ -287,62 +312,91 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
     }
 }
 
-void TGatherThread::StoreRecord(const std::string& url, bool keep,
-                                const std::vector<std::string>& fields, int recordNo) {
-    DbTransaction transaction(m_task.Db.Connection());
-    m_task.Db.CountVisit(url);
-    if (keep) {
-        m_task.Db.AppendRecord(fields);
+bool TGatherThread::BatchDue() const {
+    return m_batch.size() >= BatchRecords ||
+           std::chrono::steady_clock::now() - m_batchStart >= BatchTime;
+}
+
+void TGatherThread::CommitBatch(bool endOfPage) {
+    const bool forget = endOfPage && (m_batchLedgerRow != 0 || m_task.HasFailures.load());
+    // After a quit the task has closed or replaced the file: the batch is nobody's, and the
+    // page is cut again from its last commit when the task resumes.
+    if ((m_batch.empty() && !forget) || m_gate.QuitRequested()) {
+        m_batch.clear();
+        return;
     }
-    KnownRecords::RememberLinks(m_task.Db.Connection(), m_links);
-    if (!m_failedLinks.empty()) {
-        const std::int64_t recordId = keep ? m_task.Db.LastRecordId() : 0;
-        const std::string now = NowText();
-        for (FailedPage& failed : m_failedLinks) {
+    std::unique_lock lock(m_task.Lock);
+    DbConnection& connection = m_task.Db.Connection();
+    DbTransaction transaction(connection);
+    std::int32_t kept = 0;
+    std::int32_t reported = 0;
+    std::string now;
+    for (PendingRecord& record : m_batch) {
+        record.keep = record.keep && IsNewRecord(record.fields, record.knownLink);
+        if (record.keep) {
+            m_task.Db.AppendRecord(record.fields);
+            ++kept;
+        }
+        reported += record.reported ? 1 : 0;
+        KnownRecords::RememberLinks(connection, record.links);
+        if (record.failedLinks.empty()) {
+            continue;
+        }
+        const std::int64_t recordId = record.keep ? m_task.Db.LastRecordId() : 0;
+        if (now.empty()) {
+            now = NowText();
+        }
+        for (FailedPage& failed : record.failedLinks) {
             failed.lastTime = now;
-            failed.listUrl = url;
-            failed.recordNo = recordNo;
+            failed.listUrl = m_batchUrl;
+            failed.recordNo = record.recordNo;
             failed.recordId = recordId;
-            FailedPages::Record(m_task.Db.Connection(), failed);
+            FailedPages::Record(connection, failed);
         }
         m_task.HasFailures.store(true);
     }
-    transaction.Commit();
-}
-
-void TGatherThread::StoreAndReport(const std::string& url, bool keep,
-                                   const std::vector<std::string>& fields, int recordNo) {
-    // Made before the lock is taken: the other workers wait for it.
-    const std::string found = "找到记录：" + GbkToUtf8(fields.front());
-    std::unique_lock lock(m_task.Lock);
-    keep = keep && IsNewRecord(fields);
-    StoreRecord(url, keep, fields, recordNo);
-    const std::int32_t records = keep ? ++m_task.Info.RecordCount : 0;
-    const std::int32_t visited = ++m_task.Info.VisitedTotal;
-    // The figures go out also while the task stops, which waits for them; only after a quit is
-    // the worker's database gone or replaced and its figures nobody's.
-    if (m_gate.QuitRequested()) {
-        return;
+    if (!m_batch.empty()) {
+        m_task.Db.CountVisit(m_batchUrl, static_cast<std::int64_t>(m_batch.size()));
     }
+    if (m_batchLedgerRow != 0 && forget) {
+        FailedPages::Forget(connection, m_batchLedgerRow);
+    } else if (forget) {
+        FailedPages::ForgetListPage(connection, m_batchUrl);
+    }
+    transaction.Commit();
+    const std::int32_t records = m_task.Info.RecordCount += kept;
+    const std::int32_t visited = m_task.Info.VisitedTotal += reported;
+    // The figures go out also while the task stops, which waits for them.
     m_report.clear();
-    if (keep) {
+    if (!Stopping()) {
+        for (const PendingRecord& record : m_batch) {
+            if (record.reported) {
+                m_log.AppendNow(record.found);
+                m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
+                                                std::to_string(m_log.Size() - 1)));
+            }
+        }
+    }
+    m_batch.clear();
+    if (kept > 0) {
         m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
                                         std::to_string(records)));
     }
-    if (!Stopping()) {
-        m_log.AppendNow(found);
-        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended, {}));
+    if (reported > 0) {
+        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
+                                        ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     }
-    m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
-                                    ProgressText(visited, m_task.Info.ExpectedTotal.load())));
+    if (m_report.empty()) {
+        return;
+    }
     m_task.Channel.Post(m_report, lock);
 }
 
-bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields) {
+bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields, bool knownLink) {
     if (!m_task.Update) {
         return true;
     }
-    const bool known = m_knownLink || m_task.Known.Contains(m_task.Db.Connection(), fields);
+    const bool known = knownLink || m_task.Known.Contains(m_task.Db.Connection(), fields);
     ++(known ? m_task.SkippedRecords : m_task.NewRecords);
     return !known;
 }
@@ -350,6 +404,11 @@ bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields) {
 bool TGatherThread::LinkKnown(const std::string& link) {
     if (!m_task.Update) {
         return false;
+    }
+    for (const PendingRecord& record : m_batch) {
+        if (std::ranges::find(record.links, link) != record.links.end()) {
+            return true;
+        }
     }
     std::lock_guard lock(m_task.Lock);
     return m_task.Known.LinkVisited(m_task.Db.Connection(), link);

@@ -11,6 +11,8 @@
 #include "TaskShared.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -65,22 +67,31 @@ private:
     void RecordFailure(const FailedPage& page);
     // Writes the log line of a failed page.
     void LogFailure(const std::string& url, const std::string& reason, std::int64_t tries);
-    // Counts a record found on url in `urls` and, when it is kept, stores it, in one
-    // transaction; the linked pages that failed enter the ledger with it. The caller holds the
-    // task's lock.
-    void StoreRecord(const std::string& url, bool keep, const std::vector<std::string>& fields,
-                     int recordNo);
-    // Stores a record, raises the counters and reports it in one post: the new record count
-    // when it was kept, the "找到记录" entry and the progress. The figures are taken and queued
-    // under the task's lock, so the owning thread sees the figures of all workers in the order
-    // they were taken and the last one it sees is the latest, also when the task stops
-    // meanwhile.
-    void StoreAndReport(const std::string& url, bool keep, const std::vector<std::string>& fields,
-                        int recordNo);
+    // A record cut from the page being visited and not yet committed.
+    struct PendingRecord {
+        bool keep = false;      // stored when new; else only counted
+        bool reported = true;   // false: a record that started and failed, counted silently
+        bool knownLink = false; // it reached a linked page known before
+        int recordNo = 0;
+        std::vector<std::string> fields;
+        std::vector<std::string> links;
+        std::vector<FailedPage> failedLinks;
+        std::string found; // the "找到记录" entry
+    };
+    // Whether the batch has reached its record or time bound.
+    bool BatchDue() const;
+    // Commits the batch in one transaction under the task's lock: per record, in order, the
+    // duplicate check (on the same connection, so it sees the rows written before it), the
+    // row, its linked pages and those that failed; then `vCount` raised by the batch's size
+    // and, with endOfPage, the page's ledger entry forgotten. Then raises the counters and
+    // reports the batch in one post: every "找到记录" entry, the record count and the progress.
+    // A kill before the commit loses the whole batch and the resumed page cuts it again.
+    void CommitBatch(bool endOfPage);
     // In an update run, whether the record is new (tallied either way); else true. The caller
     // holds the task's lock.
-    bool IsNewRecord(const std::vector<std::string>& fields);
-    // In an update run: a linked page stored with an earlier record is not fetched again.
+    bool IsNewRecord(const std::vector<std::string>& fields, bool knownLink);
+    // In an update run: a linked page stored with an earlier record (also one of the batch) is
+    // not fetched again.
     bool LinkKnown(const std::string& link);
     void WriteLog(int code, const std::string& message, const std::string& payload);
     bool Stopping() const;
@@ -92,7 +103,11 @@ private:
     std::vector<std::string> m_links;      // linked pages fetched for the record being cut
     bool m_knownLink = false;              // the record reached a linked page known before
     LogBook m_log;
-    std::vector<std::string> m_report; // the lines of one record's post, room kept
+    std::vector<std::string> m_report;  // the lines of one batch's post, room kept
+    std::vector<PendingRecord> m_batch; // of the page m_batchUrl
+    std::string m_batchUrl;
+    std::int64_t m_batchLedgerRow = 0; // the page's ledger row when it is retried, else 0
+    std::chrono::steady_clock::time_point m_batchStart; // when its first record was added
     HoldGate m_gate;
     std::string m_threadId;
     std::binary_semaphore m_idKnown{0};

@@ -205,7 +205,6 @@ void TTaskTeam::WorkerEnded(const std::string& taskId, const std::string& worker
 
 void TTaskTeam::Dispatch(const std::string& taskId, const std::string& workerId,
                          const std::string& payload, int code) {
-    (void)payload; // the codes handled here act on the code alone
     Item* item = FindItem(taskId);
     if (!item || m_closing) {
         return;
@@ -214,7 +213,7 @@ void TTaskTeam::Dispatch(const std::string& taskId, const std::string& workerId,
     case LineCode::LogRestarted:
     case LineCode::LogAppended:
     case LineCode::LogCompleted:
-        UpdatePages(taskId, workerId, code);
+        UpdatePages(taskId, workerId, code, payload);
         break;
     case LineCode::WorkerCreated:
         AddWorkerPage(taskId, workerId);
@@ -277,7 +276,8 @@ void TTaskTeam::AddWorkerPage(const std::string& taskId, const std::string& work
     m_pages->RefreshTabs();
 }
 
-void TTaskTeam::UpdatePages(const std::string& taskId, const std::string& workerId, int code) {
+void TTaskTeam::UpdatePages(const std::string& taskId, const std::string& workerId, int code,
+                            const std::string& payload) {
     if (!m_pages || m_shownTaskId != taskId) {
         return;
     }
@@ -296,7 +296,7 @@ void TTaskTeam::UpdatePages(const std::string& taskId, const std::string& worker
         m_pages->ClearRows(page);
         FillPage(page, log);
     } else if (code == LineCode::LogAppended) {
-        m_pages->AddRow(page, log.Last());
+        m_pages->AddRow(page, log.Named(payload));
     } else {
         m_pages->SetLastMessage(page, log.Last().second);
     }

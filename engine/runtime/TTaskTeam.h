@@ -70,7 +70,9 @@ private:
     void SwitchTimer(bool on);
     void LeaveRunning(TTaskInfo& info);
     void FillPage(int page, const LogBook& log);
-    void UpdatePages(const std::string& taskId, const std::string& workerId, int code);
+    // payload: of a LogAppended line, the index of the entry it adds (LogBook::Named).
+    void UpdatePages(const std::string& taskId, const std::string& workerId, int code,
+                     const std::string& payload);
 
     ProgressChannel& m_channel;
     const AppSettings& m_settings;

@@ -275,9 +275,9 @@ void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string
     m_connection->Execute(m_updateRecord, values);
 }
 
-void ResultDatabase::CountVisit(const std::string& urlGbk) {
-    m_connection->Execute("Update urls set vCount = vCount + 1 where url = ?",
-                          {DbValue::FromGbk(urlGbk)});
+void ResultDatabase::CountVisit(const std::string& urlGbk, std::int64_t records) {
+    m_connection->Execute("Update urls set vCount = vCount + ? where url = ?",
+                          {DbValue(records), DbValue::FromGbk(urlGbk)});
 }
 
 void ResultDatabase::Checkpoint() {

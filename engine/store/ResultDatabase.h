@@ -76,8 +76,9 @@ public:
     std::int64_t LastRecordId();
     // A record filled again in place: the columns after `ID` take fieldsGbk.
     void UpdateRecord(std::int64_t id, const std::vector<std::string>& fieldsGbk);
-    // "Update urls set vCount = vCount + 1 where url = …" for exactly that url's rows.
-    void CountVisit(const std::string& urlGbk);
+    // "Update urls set vCount = vCount + records where url = …" for exactly that url's rows: a
+    // batch of a page's records is counted by one statement in its transaction.
+    void CountVisit(const std::string& urlGbk, std::int64_t records = 1);
     // Folds the write-ahead log back into the file and empties it, so that closing costs next
     // to nothing; nothing when the connection is closed. A reader of another connection that
     // keeps the log busy leaves the rest to the close.

@@ -51,10 +51,10 @@ protected:
         }
         return titles;
     }
-    std::map<std::string, int> SiteTitles(int pages) {
+    std::map<std::string, int> SiteTitles(int pages, int perPage = RecordsPerPage) {
         std::map<std::string, int> titles;
         for (int page = 1; page <= pages; ++page) {
-            for (int j = 1; j <= RecordsPerPage; ++j) {
+            for (int j = 1; j <= perPage; ++j) {
                 titles[RecordTitle(page, j)] = 1;
             }
         }
@@ -95,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"copy-task", "--help"}, 0, "copy-task 编号 名称", ""},
                       UsageCase{{"failed", "--help"}, 0, "用法：tarvik-cli failed 编号", ""},
                       UsageCase{{"failed"}, 2, "", "failed 需要一个任务编号"},
-                      UsageCase{
-                          {"run", "1", "--restart", "--retry-failed"}, 2, "", "不能同时使用"},
+                      UsageCase{{"run", "1", "--restart", "--retry-failed"}, 2, "", "不能同时使用"},
                       UsageCase{{}, 2, "", "用法：tarvik-cli"},
                       UsageCase{{"bogus"}, 2, "", "tarvik-cli: 未知的命令 bogus"},
                       UsageCase{{"run"}, 2, "", "run 至少需要一个任务编号"},
@@ -311,6 +310,59 @@ TEST_F(CliTest, KilledAtTwentyRandomMomentsStillStoresEveryRecordOnce) {
     const CliResult last = Cli({"run", id});
     EXPECT_EQ(last.exitCode, 0) << last.err;
     EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+}
+
+// Pages of many records whose detail pages answer slowly, so that a worker spends its time
+// inside a page's open batch: committed records, then records still waiting for the commit.
+std::vector<LoopbackPage> SlowDetailPages(int perPage) {
+    std::vector<LoopbackPage> pages = RecordPages(perPage);
+    for (LoopbackPage& page : pages) {
+        page.slow = page.path.starts_with("/d/");
+    }
+    return pages;
+}
+
+TEST_F(CliTest, KilledInsideAPagesBatchResumesAfterItsLastCommit) {
+    constexpr int PerPage = 40;
+    constexpr int Pages = 6;
+    constexpr int Kills = 12;
+    LoopbackSite slowSite(SlowDetailPages(PerPage), 8);
+    TaskSpec taskDef = TestApp::ListTask(slowSite.Base(), "1", std::to_string(Pages));
+    taskDef.rules = {
+        {"标题", 0, "<b>", "</b>"}, {"链接", 1, "<a href=\"", "\""}, {"正文", 0, "<p>", "</p>", 2}};
+    const std::string id = app.AddTask(taskDef);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> moment(150, 600);
+    bool partialPage = false; // a kill left a page with some of its records committed
+    for (int kill = 0; kill < Kills; ++kill) {
+        CliProcess run(app.Dir().string(), {"run", id});
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        run.Signal(SIGKILL);
+        run.Wait();
+        std::map<std::string, int> stored = StoredTitles(id);
+        if (stored.empty()) {
+            continue;
+        }
+        for (const auto& [title, times] : stored) {
+            ASSERT_EQ(times, 1) << title; // nothing is stored twice, also between the kills
+        }
+        for (const auto& row : app.Rows(id, "select aCount, vCount from urls")) {
+            partialPage = partialPage || (row[1] != "0" && row[0] != row[1]);
+        }
+    }
+    EXPECT_TRUE(partialPage);
+    const CliResult last = Cli({"run", id});
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages, PerPage));
+    // Every record is counted once on its page, and every stored record has its detail.
+    for (const auto& row : app.Rows(id, "select aCount, vCount from urls")) {
+        EXPECT_EQ(row[0], row[1]);
+    }
+    for (const auto& row : app.Rows(id, "select * from data")) {
+        std::string detail = row.at(1).substr(1); // "T<i>-<j>" links to /d/<i>_<j>.htm
+        std::replace(detail.begin(), detail.end(), '-', '_');
+        EXPECT_EQ(row.at(2), "Body of " + detail);
+    }
 }
 
 } // namespace

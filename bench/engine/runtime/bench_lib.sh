@@ -82,10 +82,11 @@ run_scrapy() {
 
 # compare_with_scrapy NAME PAGES DETAIL(0|1) THREADS TARGET: the same job gathered by tarvik-cli
 # and by Scrapy from the running site; prints records/s of both and their ratio against TARGET.
+# tarvik-cli's figures stay in ours_records and ours_time.
 compare_with_scrapy() {
     make_task "$2" "$3" "$4"
     run_tarvik
-    local ours_time=$elapsed ours_records=$records
+    ours_time=$elapsed ours_records=$records
     run_scrapy "$2" "$3" "$4"
     python3 - "$1" "$ours_records" "$ours_time" "$records" "$elapsed" "$5" <<'PY'
 import sys

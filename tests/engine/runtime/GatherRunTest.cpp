@@ -158,7 +158,10 @@ TEST_F(GatherRunTest, FullOnlyKeepsIncompleteRecordsOutButCountsThem) {
     EXPECT_EQ(Column(app.Rows(id, "select * from data order by 1"), 1),
               (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(app.Rows(id, "select vCount from urls")[0][0], "3");
-    EXPECT_EQ(harness.LinesWithCode(5).size(), 2u);
+    // The page's records commit together: one record-count line carries the count of kept ones.
+    const std::vector<std::string> counts = harness.LinesWithCode(5);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(SplitText(counts[0], "|").at(3), "2");
     EXPECT_EQ(info.Progress, "100.00");
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }

@@ -71,11 +71,17 @@ TEST(TaskPagesTest, ShownTaskKeepsItsLogPageAndOnePagePerLiveWorker) {
         const auto fields = SplitText(line, "|");
         const int page = pages.PageIndex(fields[1]);
         if (fields[2] == "1" && fields[1] != "0" && page > 0) {
-            // The worker waits in its post: its page lists its log as it stands.
+            // The worker waits in its post: its page lists its log as it stands, up to the
+            // entry the line names when one post carries several entries.
             const auto& task = harness.Task(id);
             const int index = task.WorkerIndex(fields[1]);
             ASSERT_GE(index, 0);
-            EXPECT_EQ(pages.pages[page].rows, task.Workers()[index].second->LogLines().Entries());
+            std::vector<LogEntry> entries = task.Workers()[index].second->LogLines().Entries();
+            if (fields.size() > 3 && !fields[3].empty()) {
+                ASSERT_LT(std::stoul(fields[3]), entries.size());
+                entries.resize(std::stoul(fields[3]) + 1);
+            }
+            EXPECT_EQ(pages.pages[page].rows, entries);
             ++workerLinesChecked;
         }
     });

@@ -211,6 +211,8 @@ TEST(ResultDatabase, AUrlWithAQuoteIsCountedOnItsOwnRowOnly) {
     db.Connection().Execute("Update urls set vCount = vCount + 1 where url = " +
                             SqlDialect::QuoteLiteral("http://h/it's"));
     EXPECT_EQ(test::Column(db.Connection(), "Select vCount From urls"), "2,0,0,0");
+    db.CountVisit("http://h/its", 5); // a batch of records is counted at once
+    EXPECT_EQ(test::Column(db.Connection(), "Select vCount From urls"), "2,0,5,0");
 }
 
 TEST(ResultDatabase, RecordsAndPagesRoundTripInTheEngineCodePage) {
