@@ -128,6 +128,10 @@ ExtractContext TGatherThread::LinkContext() {
             CommitBatch(false); // the records before this one wait no longer than the fetch
         }
         FetchOutcome outcome = Fetch(link);
+        if (outcome.cancelled) {
+            m_linkCancelled = true; // neither fetched nor failed: the record is not stored
+            return std::string();
+        }
         if (!outcome.failed) {
             m_links.push_back(link);
             return std::move(outcome.text);
@@ -148,6 +152,7 @@ int TGatherThread::NextRecord(ExtractContext& context, const std::string& url,
     m_failedLinks.clear();
     m_links.clear();
     m_knownLink = false;
+    m_linkCancelled = false;
     return ExtractRecord(context, url, page, "0", pos);
 }
 
@@ -214,6 +219,10 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         }
         started = false;
         pos = NextRecord(context, url, page, pos);
+        if (m_linkCancelled) {
+            CommitBatch(false); // the unfinished record is cut again when the page resumes
+            return;
+        }
         if (pos == 0) {
             m_failedLinks.clear(); // of a record that did not come about
             m_links.clear();
@@ -276,8 +285,8 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
             return;
         }
         pos = NextRecord(context, failed.listUrl, list.text, pos);
-        if (pos == 0) {
-            return; // the record is no longer on its page: it stays in the ledger
+        if (pos == 0 || m_linkCancelled) {
+            return; // gone from its page, or cut short by a stop: it stays in the ledger
         }
     }
     if (!m_failedLinks.empty()) {

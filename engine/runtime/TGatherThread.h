@@ -102,6 +102,7 @@ private:
     std::vector<FailedPage> m_failedLinks; // of the record being cut
     std::vector<std::string> m_links;      // linked pages fetched for the record being cut
     bool m_knownLink = false;              // the record reached a linked page known before
+    bool m_linkCancelled = false;          // a stop ended a linked fetch: the record is unfinished
     LogBook m_log;
     std::vector<std::string> m_report;  // the lines of one batch's post, room kept
     std::vector<PendingRecord> m_batch; // of the page m_batchUrl

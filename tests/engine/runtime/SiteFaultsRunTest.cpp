@@ -64,6 +64,28 @@ protected:
     TestApp app;
 };
 
+// A stop that ends a linked page's retry pause leaves the record unfinished: it is neither stored
+// with an empty field nor counted, and the next run stores it whole.
+TEST_F(SiteFaultsRunTest, AStopDuringALinkedPagesRetryLeavesItsRecordToTheNextRun) {
+    const std::string id = app.AddTask(DetailTask());
+    site.SetFaults("/d/1_2.htm", {503});
+    TeamHarness harness(app, 5, 1);
+    harness.settings.SetSiteSettings(Retries(1));
+    harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return site.Hits("/d/1_2.htm") == 1; }));
+    harness.team.Stop(id); // the worker waits out its back-off of about a second
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    EXPECT_EQ(Records(id), (std::vector<std::string>{"T1-1|Detail 1_1"}));
+    EXPECT_EQ(app.Rows(id, "select vCount from urls")[0][0], "1");
+    EXPECT_TRUE(Ledger(id).empty());
+
+    TeamHarness next(app, 5, 1); // the next start of the program
+    next.Add(id);
+    Run(next, id);
+    EXPECT_EQ(Records(id), (std::vector<std::string>{"T1-1|Detail 1_1", "T1-2|Detail 1_2"}));
+}
+
 TEST_F(SiteFaultsRunTest, ALinkedPageThatRecoversFillsItsRecordInPlace) {
     const std::string id = app.AddTask(DetailTask());
     site.SetFaults("/d/1_2.htm", {503, 503});
