@@ -36,14 +36,18 @@ QString RecordTableModel::ShownValue(const std::string& utf8) {
     return QString::fromStdString(GbkToUtf8(gbk));
 }
 
-void RecordTableModel::Open(const QString& dbPath, const std::string& appPath) {
-    beginResetModel();
+void RecordTableModel::Forget() {
     m_records.reset();
     m_columns.clear();
     m_pages.clear();
     m_recent.clear();
     m_ids.clear();
     m_total = m_rows = 0;
+}
+
+void RecordTableModel::Open(const QString& dbPath, const std::string& appPath) {
+    beginResetModel();
+    Forget();
     try {
         m_records = std::make_unique<ResultRecords>(dbPath.toStdString(), appPath);
         for (const std::string& column : m_records->Columns()) {
@@ -54,9 +58,7 @@ void RecordTableModel::Open(const QString& dbPath, const std::string& appPath) {
         }
         Refresh();
     } catch (...) {
-        m_records.reset();
-        m_columns.clear();
-        m_total = m_rows = 0;
+        Forget();
         endResetModel();
         throw;
     }
@@ -65,12 +67,7 @@ void RecordTableModel::Open(const QString& dbPath, const std::string& appPath) {
 
 void RecordTableModel::Close() {
     beginResetModel();
-    m_records.reset();
-    m_columns.clear();
-    m_pages.clear();
-    m_recent.clear();
-    m_ids.clear();
-    m_total = m_rows = 0;
+    Forget();
     endResetModel();
 }
 

@@ -67,6 +67,8 @@ private:
     };
 
     // Counts and (for a view that is not in key order) the IDs of the view afresh.
+    // Drops the database and everything read from it.
+    void Forget();
     void Refresh();
     const Page& PageAt(qint64 page) const;
     Page ReadPage(qint64 page) const;

@@ -30,14 +30,6 @@ struct KilledUpdateCase {
 
 class UpdateCliTest : public ::testing::TestWithParam<KilledUpdateCase> {
 protected:
-    std::vector<std::string> StoredTitles(const std::string& id) {
-        std::vector<std::string> titles;
-        for (const auto& row : app.Rows(id, "select * from data")) {
-            titles.push_back(row.at(1));
-        }
-        std::sort(titles.begin(), titles.end());
-        return titles;
-    }
 
     GrowingSite site{PerPage, 60};
     TestApp app;
@@ -54,7 +46,7 @@ TEST_P(UpdateCliTest, KilledDuringUpdatesLosesAndDuplicatesNothing) {
     const std::string id = app.AddTask(taskDef);
     const CliResult first = CliProcess::Run(app.Dir().string(), {"run", id});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    ASSERT_EQ(StoredTitles(id), site.Titles());
+    ASSERT_EQ(app.SortedTitles(id), site.Titles());
 
     site.Grow(60);
     site.SetDelayMs(3);
@@ -73,7 +65,7 @@ TEST_P(UpdateCliTest, KilledDuringUpdatesLosesAndDuplicatesNothing) {
     if (!GetParam().lastRun.empty()) {
         EXPECT_NE(last.err.find("新增记录："), std::string::npos) << last.err;
     }
-    EXPECT_EQ(StoredTitles(id), site.Titles());
+    EXPECT_EQ(app.SortedTitles(id), site.Titles());
 
     // Another update finds nothing new and fetches no detail page.
     const int detailHits = site.DetailHits();

@@ -5,6 +5,7 @@
 #include "ResultDatabase.h"
 #include "TConn.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace tarvik::test {
@@ -41,6 +42,15 @@ std::string TestApp::AddTask(const TaskSpec& taskDef) {
                                               {"bThunder", 0}}));
     }
     return std::to_string(id);
+}
+
+std::vector<std::string> TestApp::SortedTitles(const std::string& taskId) {
+    std::vector<std::string> titles;
+    for (const auto& row : Rows(taskId, "select * from data")) {
+        titles.push_back(row.at(1));
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
 }
 
 std::vector<std::vector<std::string>> TestApp::Rows(const std::string& taskId,

@@ -37,6 +37,8 @@ public:
     std::string AddTask(const TaskSpec& taskDef);
     // Rows of a statement on the task's result database, every value as text.
     std::vector<std::vector<std::string>> Rows(const std::string& taskId, const std::string& sql);
+    // The first field of every stored record of the task, sorted.
+    std::vector<std::string> SortedTitles(const std::string& taskId);
     void WriteLimits(int maxRunTasks, int maxTaskThreads);
 
     // A task of range mode over the site's list pages with one data rule on <b>…</b>.

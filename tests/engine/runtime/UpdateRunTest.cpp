@@ -38,14 +38,6 @@ protected:
         }
         return taskDef;
     }
-    std::vector<std::string> StoredTitles(const std::string& id) {
-        std::vector<std::string> titles;
-        for (const auto& row : app.Rows(id, "select * from data")) {
-            titles.push_back(row.at(1));
-        }
-        std::sort(titles.begin(), titles.end());
-        return titles;
-    }
     std::vector<int> ListHits() const {
         std::vector<int> hits;
         for (int page = 1; page <= Pages; ++page) {
@@ -76,14 +68,14 @@ TEST_P(UpdateRunTest, StoresExactlyTheNewRecordsAndFetchesNoDetailPageTwice) {
         harness.team.Start(id);
         ASSERT_TRUE(harness.WaitSettled({id}));
     }
-    ASSERT_EQ(StoredTitles(id), site.Titles());
+    ASSERT_EQ(app.SortedTitles(id), site.Titles());
     const std::vector<int> firstHits = ListHits();
     ASSERT_GT(firstHits.front(), 0);
 
     site.Grow(NewItems);
     std::vector<std::string> log = Update(id);
     EXPECT_EQ(log.back(), "新增记录：5 条，跳过重复：10 条。");
-    EXPECT_EQ(StoredTitles(id), site.Titles()); // each item once, the old ones kept
+    EXPECT_EQ(app.SortedTitles(id), site.Titles()); // each item once, the old ones kept
     std::vector<int> twice;
     for (const int hits : firstHits) {
         twice.push_back(2 * hits);
@@ -99,7 +91,7 @@ TEST_P(UpdateRunTest, StoresExactlyTheNewRecordsAndFetchesNoDetailPageTwice) {
 
     log = Update(id); // nothing new: every record is a duplicate
     EXPECT_EQ(log.back(), "新增记录：0 条，跳过重复：15 条。");
-    EXPECT_EQ(StoredTitles(id), site.Titles());
+    EXPECT_EQ(app.SortedTitles(id), site.Titles());
     EXPECT_EQ(site.MostDetailHits(), GetParam().detail ? 1 : 0);
 }
 
