@@ -29,11 +29,11 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
         auto query = TaskLib::OpenNotDeleted(mainDb);
         for (; !query->Eof(); query->Next()) {
             const std::string id = query->Text("id");
-            const std::string progress = TaskInfoLoader::Progress(appPath, id);
-            const int status =
-                progress == ResultDatabase::Complete ? TaskStatus::Finished : TaskStatus::Stopped;
-            std::cout << id << '\t' << status << '\t' << TaskInfoLoader::RecordCount(appPath, id)
-                      << '\t' << progress << '\t' << query->Text("name") << '\t'
+            const TaskFigureCache::Figures figures = TaskInfoLoader::Figures(mainDb, appPath, id);
+            const int status = figures.progress == ResultDatabase::Complete ? TaskStatus::Finished
+                                                                             : TaskStatus::Stopped;
+            std::cout << id << '\t' << status << '\t' << figures.records << '\t'
+                      << figures.progress << '\t' << query->Text("name") << '\t'
                       << ScheduleStore::NextRunText(mainDb, id, now) << '\n';
         }
         return ExitCode::Ok;

@@ -7,7 +7,6 @@
 #include "ResultDatabase.h"
 #include "RuleLoader.h"
 #include "SqlDialect.h"
-#include "TaskFigureCache.h"
 #include "TaskLib.h"
 #include "TaskOptions.h"
 
@@ -18,11 +17,7 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     auto info = std::make_unique<TTaskInfo>();
     info->Id = row.Text("id");
     info->Name = row.Text("name");
-    const TaskFigureCache::Figures figures = TaskFigureCache(mainDb).Get(
-        info->Id, ResultDatabase::FilePath(appPath, info->Id), [&appPath, &info] {
-            return TaskFigureCache::Figures{RecordCount(appPath, info->Id),
-                                            Progress(appPath, info->Id)};
-        });
+    const TaskFigureCache::Figures figures = Figures(mainDb, appPath, info->Id);
     info->RecordCount.store(static_cast<std::int32_t>(figures.records));
     info->Progress = figures.progress;
     info->Status =
@@ -40,6 +35,16 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     }
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
+}
+
+TaskFigureCache::Figures TaskInfoLoader::Figures(DbConnection& mainDb, const std::string& appPath,
+                                                 const std::string& taskId) {
+    return TaskFigureCache(mainDb).Get(taskId, ResultDatabase::FilePath(appPath, taskId),
+                                       [&appPath, &taskId] {
+                                           return TaskFigureCache::Figures{
+                                               RecordCount(appPath, taskId),
+                                               Progress(appPath, taskId)};
+                                       });
 }
 
 std::int32_t TaskInfoLoader::RecordCount(const std::string& appPath, const std::string& taskId) {

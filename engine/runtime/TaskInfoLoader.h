@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TTaskInfo.h"
+#include "TaskFigureCache.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,10 @@ public:
     // rows inside one transaction of mainDb: the figures it reads afresh are kept there.
     static std::unique_ptr<TTaskInfo> FromRow(DbConnection& mainDb, const DbQuery& row,
                                               const std::string& appPath);
+    // The record count and progress text of a task, from the figures kept in mainDb while its
+    // result database is unchanged, else read afresh (and kept).
+    static TaskFigureCache::Figures Figures(DbConnection& mainDb, const std::string& appPath,
+                                            const std::string& taskId);
     // The record count and progress text of a task's result database. A file the program was
     // killed in while making it (no `data` table yet) counts as no file: 0 and "0.0".
     static std::int32_t RecordCount(const std::string& appPath, const std::string& taskId);
