@@ -1,0 +1,76 @@
+// Making the server's tables from the installation's own SQLite files, so that the server holds
+// the same columns; every statement passes the dialect's rewriting for PostgreSQL.
+#include "ServerSchema.h"
+
+#include "ConnectionText.h"
+#include "DbError.h"
+#include "DbTransaction.h"
+#include "ResultDatabase.h"
+#include "SqlDialect.h"
+
+#include <algorithm>
+
+namespace tarvik {
+namespace {
+
+// The key of the server's transaction lock under which the main tables are made.
+constexpr const char* SchemaLockKey = "7305620116";
+
+} // namespace
+
+std::vector<std::string> ServerSchema::Statements(const std::string& databaseFile,
+                                                  const std::string& appPath) {
+    const auto file = DbConnection::Create(ConnectionText::Make(databaseFile, appPath));
+    std::vector<std::string> statements;
+    // Tables sort before indexes by type, descending.
+    file->ReadRows("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
+                   "('table', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                   "ORDER BY type DESC, rowid",
+                   {}, [&statements](const std::vector<DbValue>& row) {
+                       statements.push_back(row[0].AsText());
+                       return true;
+                   });
+    return statements;
+}
+
+bool ServerSchema::HasMain(DbConnection& server) {
+    const auto tables = server.TableNames();
+    return std::find(tables.begin(), tables.end(), "tasklib") != tables.end();
+}
+
+bool ServerSchema::EnsureMain(DbConnection& server, const std::string& appPath) {
+    const std::vector<std::string> statements = Statements(appPath + "data/main.mdb", appPath);
+    DbTransaction transaction(server);
+    server.Execute(std::string("SELECT pg_advisory_xact_lock(") + SchemaLockKey + ")");
+    if (HasMain(server)) {
+        return false;
+    }
+    for (const std::string& statement : statements) {
+        server.Execute(statement);
+    }
+    transaction.Commit();
+    return true;
+}
+
+void ServerSchema::CreateTaskTables(DbConnection& task, const std::string& appPath,
+                                    const std::string& creationStatement) {
+    const std::vector<std::string> statements =
+        Statements(ResultDatabase::TemplatePath(appPath), appPath);
+    DbTransaction transaction(task);
+    DropTaskTables(task);
+    for (const std::string& statement : statements) {
+        task.Execute(statement);
+    }
+    task.Execute(creationStatement);
+    transaction.Commit();
+}
+
+void ServerSchema::DropTaskTables(DbConnection& task) {
+    DbTransaction transaction(task);
+    for (const std::string& table : task.TableNames()) {
+        task.Execute("DROP TABLE " + SqlDialect::QuoteIdentifier(table));
+    }
+    transaction.Commit();
+}
+
+} // namespace tarvik

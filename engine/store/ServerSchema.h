@@ -1,0 +1,35 @@
+// The tables on a PostgreSQL server: the main ones as data/main.mdb holds them, and a task's own
+// ("task_<id>_urls" as data/empty_db.mdb's, "task_<id>_data" from its rules), each set made in
+// one transaction.
+#pragma once
+
+#include "DbConnection.h"
+
+#include <string>
+
+namespace tarvik {
+
+class ServerSchema final {
+public:
+    // Makes the main tables and their indexes, with the columns of the installation's
+    // data/main.mdb, unless the server has them already. One transaction under a lock of the
+    // server's: two processes starting at once make them once, and a failure leaves nothing.
+    // Returns whether it made them. Throws DbError.
+    static bool EnsureMain(DbConnection& server, const std::string& appPath);
+    // Whether the server holds the main tables.
+    static bool HasMain(DbConnection& server);
+
+    // The statements that make a SQLite file's tables and indexes, tables first, in its dialect.
+    static std::vector<std::string> Statements(const std::string& databaseFile,
+                                               const std::string& appPath);
+
+    // Replaces the result tables of a task (a connection made with the task's id) by new ones:
+    // the page list as data/empty_db.mdb's, and the records' table by creationStatement; in one
+    // transaction. Throws DbError.
+    static void CreateTaskTables(DbConnection& task, const std::string& appPath,
+                                 const std::string& creationStatement);
+    // Drops every table of a task (a connection made with the task's id).
+    static void DropTaskTables(DbConnection& task);
+};
+
+} // namespace tarvik
