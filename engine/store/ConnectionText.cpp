@@ -85,6 +85,14 @@ std::string ConnectionText::ServerTask(std::string_view text) {
     return std::string(rest.substr(TaskKey.size(), rest.find(';') - TaskKey.size()));
 }
 
+std::string ConnectionText::Describe(std::string_view text) {
+    if (!IsServer(text)) {
+        return DatabaseFile(text);
+    }
+    const std::string task = ServerTask(text);
+    return MaskedUrl(ServerUrl(text)) + (task.empty() ? "" : " task " + task);
+}
+
 bool ConnectionText::IsServerUrl(std::string_view url) {
     return StartsWithNoCase(url, "postgresql://") || StartsWithNoCase(url, "postgres://");
 }

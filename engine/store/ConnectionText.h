@@ -23,6 +23,8 @@ public:
     static std::string ServerTask(std::string_view text);
     // Whether a text names a PostgreSQL server: "postgresql://…" or "postgres://…".
     static bool IsServerUrl(std::string_view url);
+    // What a connection text names, for messages: the file, or the masked URL and the task.
+    static std::string Describe(std::string_view text);
     // The URL with its password, if any, shown as "***", for messages and logs.
     static std::string MaskedUrl(std::string_view url);
 };

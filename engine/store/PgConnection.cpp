@@ -5,6 +5,7 @@
 #include "BufferedQuery.h"
 #include "ConnectionText.h"
 #include "DbError.h"
+#include "DbUnavailable.h"
 #include "SqlDialect.h"
 
 #include <libpq-fe.h>
@@ -130,7 +131,7 @@ void PgConnection::Open() {
     }
     const std::string url = ConnectionText::ServerUrl(m_text);
     if (!ConnectionText::IsServerUrl(url)) {
-        throw DbError("not a PostgreSQL URL: \"" + ConnectionText::MaskedUrl(url) + "\"");
+        throw DbUnavailable("not a PostgreSQL URL: \"" + ConnectionText::MaskedUrl(url) + "\"");
     }
     const char* const keys[] = {"connect_timeout", "dbname", "client_encoding",
                                 "fallback_application_name", nullptr};
@@ -142,7 +143,8 @@ void PgConnection::Open() {
             message.pop_back();
         }
         PQfinish(conn);
-        throw DbError("cannot connect to \"" + ConnectionText::MaskedUrl(url) + "\": " + message);
+        throw DbUnavailable("cannot connect to \"" + ConnectionText::MaskedUrl(url) +
+                            "\": " + message);
     }
     PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
     m_conn = conn;

@@ -23,8 +23,8 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     const std::string& ConnectionText() const override { return m_text; }
-    // Connects; a wrong URL, a refused connection or a missing database throws DbError whose
-    // text names the URL with its password masked.
+    // Connects; a wrong URL, a refused connection or a missing database throws DbUnavailable
+    // whose text names the URL with its password masked.
     void Open() override;
     void Close() override;
     bool IsOpen() const override;

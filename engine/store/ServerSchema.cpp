@@ -5,6 +5,7 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "DbUnavailable.h"
 #include "ResultDatabase.h"
 #include "SqlDialect.h"
 
@@ -31,6 +32,16 @@ std::vector<std::string> ServerSchema::Statements(const std::string& databaseFil
                        return true;
                    });
     return statements;
+}
+
+void ServerSchema::CheckConnection(const std::string& url) {
+    const auto server = DbConnection::Create(ConnectionText::MakeServer(url));
+    server->Open();
+    try {
+        server->Execute("SELECT 1");
+    } catch (const DbError& error) {
+        throw DbUnavailable(error.what());
+    }
 }
 
 bool ServerSchema::HasMain(DbConnection& server) {

@@ -16,6 +16,9 @@ public:
     // server's: two processes starting at once make them once, and a failure leaves nothing.
     // Returns whether it made them. Throws DbError.
     static bool EnsureMain(DbConnection& server, const std::string& appPath);
+    // Connects to the server at url and asks it one question; throws DbUnavailable (its text
+    // with the password masked) when it cannot be used. The options dialog's 测试连接.
+    static void CheckConnection(const std::string& url);
     // Whether the server holds the main tables.
     static bool HasMain(DbConnection& server);
 

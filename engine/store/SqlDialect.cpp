@@ -244,13 +244,17 @@ void RewriteColumnTypes(std::vector<Token>& tokens, SqlEngine engine) {
     }
 }
 
-// '?' -> $1, $2, … in order.
+// '?' -> $1, $2, … in order; '?N' -> $N.
 void RewritePlaceholders(std::vector<Token>& tokens) {
     int n = 0;
-    for (Token& token : tokens) {
-        if (IsPunct(token, '?')) {
-            token.text = "$" + std::to_string(++n);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!IsPunct(tokens[i], '?')) {
+            continue;
         }
+        const bool numbered = i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Word &&
+                              std::all_of(tokens[i + 1].text.begin(), tokens[i + 1].text.end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+        tokens[i].text = numbered ? "$" : "$" + std::to_string(++n);
     }
 }
 
@@ -298,6 +302,36 @@ void RewriteWords(std::vector<Token>& tokens) {
                 tokens[next].text = tokens[next].text == "1" ? "true" : "false";
                 i = next; // not read again as the word true or false
             }
+        }
+    }
+}
+
+// A bare integer column as a condition ("where not bDeleted", "and bFull)") -> "(x <> 0)", as
+// PostgreSQL takes only booleans there. Not in a statement with BETWEEN, whose AND is no
+// condition's.
+void RewriteBareConditions(std::vector<Token>& tokens) {
+    const auto isAny = [](const Token& token, std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&token](std::string_view word) { return SameWord(token, word); });
+    };
+    if (std::any_of(tokens.begin(), tokens.end(),
+                    [](const Token& token) { return SameWord(token, "between"); })) {
+        return;
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!isAny(tokens[i], {"where", "and", "or", "not"})) {
+            continue;
+        }
+        const std::size_t name = NextSignificant(tokens, i + 1);
+        if (name == std::string::npos || tokens[name].kind != TokenKind::Word ||
+            std::isdigit(static_cast<unsigned char>(tokens[name].text[0])) != 0 ||
+            isAny(tokens[name], {"not", "exists", "null", "true", "false"})) {
+            continue;
+        }
+        const std::size_t after = NextSignificant(tokens, name + 1);
+        if (after == std::string::npos || IsPunct(tokens[after], ')') ||
+            isAny(tokens[after], {"and", "or", "order", "group", "limit"})) {
+            tokens[name].text = "(" + tokens[name].text + " <> 0)";
         }
     }
 }
@@ -432,6 +466,7 @@ std::string SqlDialect::RewriteForPostgres(std::string_view accessSql,
     RewriteColumnTypes(tokens, SqlEngine::Postgres);
     RewritePlaceholders(tokens);
     RewriteWords(tokens);
+    RewriteBareConditions(tokens);
     RewriteInsertOrIgnore(tokens);
     RewriteQuotedNames(tokens);
     if (!tablePrefix.empty()) {

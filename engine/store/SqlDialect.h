@@ -18,9 +18,10 @@ public:
     static std::string Rewrite(std::string_view accessSql);
 
     // The same statement for PostgreSQL, which also takes the SQLite forms the system writes:
-    // '?' -> $1, $2, …; True/False -> 1/0 (the columns are integers); LIKE -> ILIKE (SQLite's
-    // folds case); ifnull -> coalesce; total( -> sum( inside coalesce(…, 0); rowid -> ctid;
-    // "Where 0"/"Where 1" -> false/true; "Insert Or Ignore" -> ON CONFLICT DO NOTHING; quoted names
+    // '?' -> $1, $2, … ('?N' -> $N); True/False -> 1/0 (the columns are integers); LIKE -> ILIKE
+    // (SQLite's folds case); ifnull -> coalesce; total( -> sum( inside coalesce(…, 0); rowid ->
+    // ctid; "Where 0"/"Where 1" -> false/true; a bare column as a condition ("where not bDeleted")
+    // -> "(bDeleted <> 0)"; "Insert Or Ignore" -> ON CONFLICT DO NOTHING; quoted names
     // ("x", [x], `x`) in ASCII lower case, as PostgreSQL folds the unquoted ones (SQLite compares
     // names without case); column types counter / INTEGER PRIMARY KEY AUTOINCREMENT -> an identity
     // BIGINT PRIMARY KEY, INTEGER

@@ -290,7 +290,7 @@ std::unique_ptr<DbQuery> SqliteConnection::OpenQuery(std::string_view sql) {
         columns.emplace_back(sqlite3_column_name(statement, i));
     }
     return std::make_unique<BufferedQuery>(*this, std::move(columns), SingleTable(statement),
-                                         std::move(rows));
+                                           std::move(rows));
 }
 
 void SqliteConnection::ReadRows(std::string_view sql, const std::vector<DbValue>& params,

@@ -4,6 +4,7 @@
 
 #include "ConnectionText.h"
 #include "DbError.h"
+#include "DbUnavailable.h"
 #include "ServerSchema.h"
 #include "TaskOptions.h"
 
@@ -23,7 +24,13 @@ TConn::TConn(const std::string& appPath, const std::string& databaseUrl)
 void TConn::Open() {
     m_connection->Open();
     if (ConnectionText::IsServer(m_connection->ConnectionText())) {
-        ServerSchema::EnsureMain(*m_connection, m_appPath);
+        try {
+            ServerSchema::EnsureMain(*m_connection, m_appPath);
+        } catch (const DbUnavailable&) {
+            throw;
+        } catch (const DbError& error) {
+            throw DbUnavailable(std::string("cannot make the main tables: ") + error.what());
+        }
         return;
     }
     try {

@@ -21,7 +21,8 @@ public:
 
     explicit TConn(const std::string& appPath, const std::string& databaseUrl = {});
     // Opens the main database, making the task settings table when it is missing (on a server,
-    // every main table: ServerSchema::EnsureMain); throws DbError on failure.
+    // every main table: ServerSchema::EnsureMain); throws DbError on failure, DbUnavailable when
+    // the server cannot be reached or its tables cannot be made.
     void Open();
     // The main connection; used while closed (after compaction closed it), it opens again.
     DbConnection& sConn() { return *m_connection; }
