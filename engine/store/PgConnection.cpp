@@ -170,7 +170,7 @@ void PgConnection::EnsureOpen() {
     }
 }
 
-const std::string& PgConnection::Rewritten(std::string_view sql) {
+const PgConnection::Statement& PgConnection::Rewritten(std::string_view sql) {
     const std::string key(sql);
     if (const auto found = m_rewritten.find(key); found != m_rewritten.end()) {
         return found->second;
@@ -178,12 +178,16 @@ const std::string& PgConnection::Rewritten(std::string_view sql) {
     if (m_rewritten.size() >= MaxCachedStatements) {
         m_rewritten.clear();
     }
-    return m_rewritten.emplace(key, SqlDialect::RewriteForPostgres(sql, m_prefix)).first->second;
+    Statement statement{SqlDialect::RewriteForPostgres(sql, m_prefix),
+                        SqlDialect::ExplicitIdTable(sql, m_prefix)};
+    return m_rewritten.emplace(key, std::move(statement)).first->second;
 }
 
 PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& params) {
     EnsureOpen();
-    const std::string& statement = Rewritten(sql);
+    const Statement& rewritten = Rewritten(sql);
+    const std::string statement = rewritten.text;
+    const std::string explicitIdTable = rewritten.explicitIdTable;
     if (statement.empty()) {
         return nullptr;
     }
@@ -199,6 +203,20 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
     PGresult* result = PQexecParams(m_conn, statement.c_str(), static_cast<int>(params.size()),
                                     nullptr, pointers.data(), nullptr, nullptr, 0);
     const ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && !explicitIdTable.empty()) {
+        // The numbering goes on after the largest id, as SQLite's AUTOINCREMENT does.
+        const std::string quoted = SqlDialect::QuoteIdentifier(explicitIdTable);
+        const char* const values[] = {quoted.c_str()};
+        const Result moved(PQexecParams(
+            m_conn,
+            ("SELECT setval(pg_get_serial_sequence($1, 'id'), max(id)) FROM " + quoted).c_str(), 1,
+            nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(moved.get()) != PGRES_TUPLES_OK) {
+            PQclear(result);
+            throw DbError(std::string("cannot move the id numbering of ") + quoted + ": " +
+                          PQerrorMessage(m_conn));
+        }
+    }
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         return result;
     }

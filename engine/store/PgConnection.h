@@ -48,8 +48,12 @@ public:
     static std::string TablePrefix(std::string_view taskId);
 
 private:
-    // The statement for a text, rewritten for the server, from the cache; "" for none to run.
-    const std::string& Rewritten(std::string_view sql);
+    struct Statement {
+        std::string text;            // "" for none to run
+        std::string explicitIdTable; // SqlDialect::ExplicitIdTable
+    };
+    // The statement for a text, rewritten for the server, from the cache.
+    const Statement& Rewritten(std::string_view sql);
     // Runs a statement with bound parameters and returns its result (owned by the caller).
     pg_result* Run(std::string_view sql, const std::vector<DbValue>& params);
     void EnsureOpen();
@@ -63,7 +67,7 @@ private:
     std::string m_prefix; // "task_<id>_" or empty
     pg_conn* m_conn = nullptr;
     mutable std::recursive_mutex m_mutex;
-    std::unordered_map<std::string, std::string> m_rewritten;
+    std::unordered_map<std::string, Statement> m_rewritten;
     std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
     std::unordered_map<std::string, bool> m_hasId;
     int m_transactionDepth = 0;

@@ -283,7 +283,17 @@ void RewriteWords(std::vector<Token>& tokens) {
         if (SameWord(token, "true") || SameWord(token, "false")) {
             token.text = SameWord(token, "true") ? "1" : "0";
         } else if (SameWord(token, "like")) {
+            // SQLite matches numbers as their text; the server matches texts only.
             token.text = "ILIKE";
+            std::size_t left = PrevSignificant(tokens, i);
+            if (left != std::string::npos && SameWord(tokens[left], "not")) {
+                left = PrevSignificant(tokens, left);
+            }
+            if (left != std::string::npos &&
+                (tokens[left].kind == TokenKind::Word ||
+                 (tokens[left].kind == TokenKind::Quoted && tokens[left].text[0] != '\''))) {
+                tokens[left] = {TokenKind::Word, "CAST(" + tokens[left].text + " AS TEXT)"};
+            }
         } else if (SameWord(token, "rowid")) {
             token.text = "ctid";
         } else if (call && SameWord(token, "ifnull")) {
@@ -347,7 +357,7 @@ void RewriteInsertOrIgnore(std::vector<Token>& tokens) {
     for (std::size_t j = insert + 1; j <= ignore; ++j) {
         Erase(tokens, j);
     }
-    tokens[ignore].text = " ";
+    tokens[ignore] = {TokenKind::Space, " "};
     tokens.push_back({TokenKind::Word, " ON CONFLICT DO NOTHING"});
 }
 
@@ -465,14 +475,49 @@ std::string SqlDialect::RewriteForPostgres(std::string_view accessSql,
     RewriteTrailingComma(tokens);
     RewriteColumnTypes(tokens, SqlEngine::Postgres);
     RewritePlaceholders(tokens);
+    RewriteQuotedNames(tokens);
     RewriteWords(tokens);
     RewriteBareConditions(tokens);
     RewriteInsertOrIgnore(tokens);
-    RewriteQuotedNames(tokens);
     if (!tablePrefix.empty()) {
         PrefixTables(tokens, tablePrefix);
     }
     return Join(tokens, accessSql.size());
+}
+
+std::string SqlDialect::ExplicitIdTable(std::string_view accessSql, std::string_view tablePrefix) {
+    std::vector<Token> tokens = Tokenize(accessSql);
+    RewriteInsertOrIgnore(tokens);
+    RewriteQuotedNames(tokens);
+    const std::size_t insert = NextSignificant(tokens, 0);
+    std::size_t into = 0;
+    if (insert == std::string::npos || !SameWord(tokens[insert], "insert") ||
+        !WordsFollow(tokens, insert, {"into"}, &into)) {
+        return {};
+    }
+    const std::size_t name = NextSignificant(tokens, into + 1);
+    const std::size_t open = name == std::string::npos ? name : NextSignificant(tokens, name + 1);
+    if (open == std::string::npos || !IsPunct(tokens[open], '(')) {
+        return {};
+    }
+    const std::size_t close = ClosingParen(tokens, open);
+    const bool givesId =
+        close != std::string::npos &&
+        std::any_of(tokens.begin() + static_cast<std::ptrdiff_t>(open),
+                    tokens.begin() + static_cast<std::ptrdiff_t>(close), [](const Token& token) {
+                        return SameWord(token, "id") || token.text == "\"id\"";
+                    });
+    if (!givesId) {
+        return {};
+    }
+    std::string table = tokens[name].text;
+    if (tokens[name].kind == TokenKind::Quoted) {
+        table = table.substr(1, table.size() - 2);
+    }
+    std::transform(table.begin(), table.end(), table.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return std::string(tablePrefix) + table;
 }
 
 std::string SqlDialect::QuoteIdentifier(std::string_view name) {

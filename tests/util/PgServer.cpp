@@ -2,6 +2,8 @@
 // the user "nobody" when the tests run as root, since the server refuses to run as root.
 #include "PgServer.h"
 
+#include "ConnectionText.h"
+#include "TConn.h"
 #include "TempInstallation.h"
 
 #include <fcntl.h>
@@ -148,6 +150,26 @@ std::string PgServer::NewDatabase() {
     const std::string name = "t" + std::to_string(++m_databases);
     RunTool("createdb", {"-h", m_dir.string(), "-p", Port, "-U", User, name});
     return Url(name);
+}
+
+std::unique_ptr<DbConnection> PgServer::NewMainDatabase(const std::string& appPath) {
+    auto connection = DbConnection::Create(TConn::MainConnectionText(appPath, NewDatabase()));
+    TConn(appPath, ConnectionText::ServerUrl(connection->ConnectionText())).Open();
+    connection->Open();
+    return connection;
+}
+
+std::string BackendName(Backend backend) {
+    return backend == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+std::unique_ptr<DbConnection> ConnectMain(const TempInstallation& installation, Backend backend) {
+    if (backend == Backend::Postgres) {
+        return PgServer::Shared().NewMainDatabase(installation.AppPath());
+    }
+    auto connection = installation.ConnectMain();
+    connection->Open();
+    return connection;
 }
 
 } // namespace tarvik::test

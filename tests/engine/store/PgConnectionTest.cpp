@@ -5,11 +5,15 @@
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "PgServer.h"
+#include "ResultDatabase.h"
+#include "ResultRecords.h"
 #include "ServerSchema.h"
 #include "TConn.h"
 #include "TempInstallation.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tarvik {
 namespace {
@@ -148,6 +152,58 @@ TEST_F(PgMain, ATaskHasItsOwnTablesBesideTheMainOnes) {
               "2");
     ServerSchema::DropTaskTables(*task);
     EXPECT_TRUE(task->TableNames().empty());
+}
+
+// The browser's and the exports' reads of a task's records give the same answers on the
+// server's tables as on the task's file.
+TEST_F(PgMain, RecordsReadTheSameAsFromTheFile) {
+    const std::string creation = "Create Table data(ID counter, [标题1] Memo, [内容2] Memo)";
+    const auto file = m_fixture.Connect(m_fixture.DataFile("Task_5.mdb"));
+    std::ofstream(m_fixture.DataFile("Task_5.mdb")).close();
+    file->Execute(creation);
+    const auto task = Task("5");
+    ServerSchema::CreateTaskTables(*task, m_fixture.AppPath(), creation);
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"Beta", "x"},      {"alpha", nullptr}, {"50%_off", "b"},
+        {"gamma", "Alpha"}, {"甲", "beta"},     {"", "z"}};
+    for (const auto& [title, content] : rows) {
+        const DbValue body = content == nullptr ? DbValue() : DbValue(content);
+        file->Insert("data", {{"标题1", DbValue(title)}, {"内容2", body}});
+        task->Insert("data", {{"标题1", DbValue(title)}, {"内容2", body}});
+    }
+    ResultRecords onFile(ResultDatabase::ConnectionTextOf(m_fixture.AppPath(), "5", ""));
+    ResultRecords onServer(ResultDatabase::ConnectionTextOf(m_fixture.AppPath(), "5", m_url));
+    const auto texts = [](const std::vector<ResultRecords::Row>& page) {
+        std::string text;
+        for (const auto& row : page) {
+            for (const DbValue& value : row) {
+                text += value.AsText() + "|";
+            }
+            text += "\n";
+        }
+        return text;
+    };
+    EXPECT_EQ(onServer.Count(), 6);
+    for (const RecordView& view :
+         {RecordView{}, RecordView{"", 0, true}, RecordView{"ALPHA"}, RecordView{"%"},
+          RecordView{"_", 1, false}, RecordView{"", 1, false}, RecordView{"", 2, true},
+          RecordView{"a", 2, false}}) {
+        const std::string name =
+            view.filter + "/" + std::to_string(view.sortColumn) + (view.descending ? "d" : "a");
+        EXPECT_EQ(onServer.Count(view), onFile.Count(view)) << name;
+        EXPECT_EQ(onServer.Ids(view), onFile.Ids(view)) << name;
+        EXPECT_EQ(texts(onServer.Page(view, 1, 3)), texts(onFile.Page(view, 1, 3))) << name;
+        for (std::int64_t id = 1; id <= 6; ++id) {
+            EXPECT_EQ(onServer.Neighbour(view, id, true), onFile.Neighbour(view, id, true)) << name;
+            EXPECT_EQ(onServer.Neighbour(view, id, false), onFile.Neighbour(view, id, false))
+                << name;
+        }
+    }
+    EXPECT_EQ(texts(onServer.PageAfter({}, 2, 2)), texts(onFile.PageAfter({}, 2, 2)));
+    EXPECT_EQ(texts({*onServer.Record(2)}), "2|alpha||\n");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(m_fixture.AppPath(), "5", m_url), 6);
+    EXPECT_EQ(ResultDatabase::TaskProgressText(m_fixture.AppPath(), "5", m_url), "0.0");
+    EXPECT_EQ(ResultDatabase::CountTaskRecords(m_fixture.AppPath(), "6", m_url), 0);
 }
 
 TEST(PgFailures, WrongUrlRefusedConnectionAndMissingDatabaseThrowWithoutThePassword) {

@@ -81,8 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Select * From t where not exists (select 1) and x is not null"},
         ServerCase{"Update tasklib set bDeleted = True where bFull = false", "",
                    "Update tasklib set bDeleted = 1 where bFull = 0"},
-        ServerCase{"Select ifnull([标题1], '') From data where x like ? escape '\\'", "",
-                   "Select coalesce(\"标题1\", '') From data where x ILIKE $1 escape '\\'"},
+        ServerCase{
+            "Select ifnull([标题1], '') From data where x like ? escape '\\'", "",
+            "Select coalesce(\"标题1\", '') From data where CAST(x AS TEXT) ILIKE $1 escape '\\'"},
+        ServerCase{"Select 1 From t where [ID] not like ? or 'a' like b", "",
+                   "Select 1 From t where CAST(\"id\" AS TEXT) not ILIKE $1 or 'a' ILIKE b"},
         ServerCase{"Select total(aCount), total(vCount) From urls", "",
                    "Select coalesce(sum(aCount), 0), coalesce(sum(vCount), 0) From urls"},
         ServerCase{"INSERT OR IGNORE INTO linked (url) VALUES (?)", "task_3_",
@@ -106,6 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "where 'from x' = $1"},
         ServerCase{"Select 1 From information_schema.tables", "task_7_",
                    "Select 1 From information_schema.tables"}));
+
+TEST(SqlServerRewrite, NamesTheTableOfAnInsertThatGivesTheId) {
+    EXPECT_EQ(SqlDialect::ExplicitIdTable("Insert Into Category (ID, name) Values (3, 'a')"),
+              "category");
+    EXPECT_EQ(
+        SqlDialect::ExplicitIdTable("insert or ignore into [Data] (\"Id\") values (?)", "task_2_"),
+        "task_2_data");
+    for (const char* other :
+         {"Insert Into category (fid, name) Values (0, 'id')", "Insert Into t Select * From u",
+          "Update t set id = 3", "Insert Into t (idx) Values (1)"}) {
+        EXPECT_EQ(SqlDialect::ExplicitIdTable(other), "") << other;
+    }
+}
 
 TEST(SqlQuoting, NoNameOrTextLeavesItsQuotes) {
     EXPECT_EQ(SqlDialect::QuoteIdentifier("a]b"), "\"a]b\"");
