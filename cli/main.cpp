@@ -108,13 +108,13 @@ int main(int argc, char* argv[]) {
             databaseUrl = fromEnvironment;
         }
         if (databaseUrl) {
-            const std::string problem =
-                AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, *databaseUrl);
-            if (!problem.empty()) {
-                std::cerr << "tarvik-cli: " << problem << "\n";
-                return ExitCode::CreationFailed;
-            }
             settings.SetDatabaseUrl(*databaseUrl);
+        }
+        const std::string problem =
+            AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, settings.DatabaseUrl());
+        if (!problem.empty()) { // from --db, TARVIK_DB or the options file
+            std::cerr << "tarvik-cli: " << problem << "\n";
+            return ExitCode::CreationFailed;
         }
         return command->Execute(rest, settings.AppPath());
     }

@@ -131,8 +131,7 @@ void AppSettings::LoadLimits() {
     site.proxy = checked(KeyProxy, {});
     site.userAgent = checked(KeyUserAgent, {});
     SetSiteSettings(site);
-    const std::string url = ReadOptionText(KeyDatabaseUrl, {}, DatabaseSection);
-    m_databaseUrl = CheckOption(KeyDatabaseUrl, url).empty() ? url : std::string();
+    m_databaseUrl = ReadOptionText(KeyDatabaseUrl, {}, DatabaseSection);
     const std::int32_t lease =
         ParseInteger(ReadOptionText(KeyLeaseSeconds, {}, DatabaseSection), DefaultLeaseSeconds);
     m_leaseSeconds = lease > 0 ? lease : DefaultLeaseSeconds;

@@ -62,7 +62,8 @@ public:
     void SetMaxTaskThreads(std::int32_t value) { m_maxTaskThreads.store(value); }
 
     // The database server's URL, "" for the SQLite files; set at start-up (LoadLimits reads the
-    // options file; tarvik-cli's --db and TARVIK_DB replace it), before any other thread.
+    // options file as it stands; tarvik-cli's --db and TARVIK_DB replace it, and it checks the
+    // URL with CheckOption), before any other thread.
     const std::string& DatabaseUrl() const { return m_databaseUrl; }
     void SetDatabaseUrl(std::string url) { m_databaseUrl = std::move(url); }
     std::int32_t LeaseSeconds() const { return m_leaseSeconds; }

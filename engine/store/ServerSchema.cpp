@@ -19,16 +19,25 @@ constexpr const char* SchemaLockKey = "7305620116";
 
 } // namespace
 
+const std::vector<std::string>& ServerSchema::MainTables() {
+    static const std::vector<std::string> tables = {"category", "rules", "tasklib", "taskopts"};
+    return tables;
+}
+
 std::vector<std::string> ServerSchema::Statements(const std::string& databaseFile,
-                                                  const std::string& appPath) {
+                                                  const std::string& appPath,
+                                                  const std::vector<std::string>& tables) {
     const auto file = DbConnection::Create(ConnectionText::Make(databaseFile, appPath));
     std::vector<std::string> statements;
     // Tables sort before indexes by type, descending.
-    file->ReadRows("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
+    file->ReadRows("SELECT sql, tbl_name FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
                    "('table', 'index') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                    "ORDER BY type DESC, rowid",
-                   {}, [&statements](const std::vector<DbValue>& row) {
-                       statements.push_back(row[0].AsText());
+                   {}, [&statements, &tables](const std::vector<DbValue>& row) {
+                       if (tables.empty() || std::find(tables.begin(), tables.end(),
+                                                       row[1].AsText()) != tables.end()) {
+                           statements.push_back(row[0].AsText());
+                       }
                        return true;
                    });
     return statements;
@@ -50,7 +59,8 @@ bool ServerSchema::HasMain(DbConnection& server) {
 }
 
 bool ServerSchema::EnsureMain(DbConnection& server, const std::string& appPath) {
-    const std::vector<std::string> statements = Statements(appPath + "data/main.mdb", appPath);
+    const std::vector<std::string> statements =
+        Statements(appPath + "data/main.mdb", appPath, MainTables());
     DbTransaction transaction(server);
     server.Execute(std::string("SELECT pg_advisory_xact_lock(") + SchemaLockKey + ")");
     if (HasMain(server)) {

@@ -22,9 +22,13 @@ public:
     // Whether the server holds the main tables.
     static bool HasMain(DbConnection& server);
 
-    // The statements that make a SQLite file's tables and indexes, tables first, in its dialect.
+    // The main tables: those a main database holds besides caches of its own files.
+    static const std::vector<std::string>& MainTables();
+    // The statements that make a SQLite file's tables and indexes, tables first, in its dialect;
+    // only those of the given tables when any are given.
     static std::vector<std::string> Statements(const std::string& databaseFile,
-                                               const std::string& appPath);
+                                               const std::string& appPath,
+                                               const std::vector<std::string>& tables = {});
 
     // Replaces the result tables of a task (a connection made with the task's id) by new ones:
     // the page list as data/empty_db.mdb's, and the records' table by creationStatement; in one

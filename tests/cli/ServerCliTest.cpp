@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace tarvik::test {
 namespace {
@@ -118,13 +119,19 @@ TEST_F(ServerCliTest, AServerThatCannotBeUsedEndsWithStatusThreeAndNoPassword) {
         {"wrong URL", "mysql://me:secret@127.0.0.1/x", "数据库地址应写成 postgresql://"},
         {"refused", "postgresql://me:secret@127.0.0.1:1/x", "无法使用数据库服务器（"},
         {"missing database", PgServer::Shared().Url("nowhere") + "&password=secret",
-         "无法使用数据库服务器（"}};
+         "无法使用数据库服务器（"},
+        {"options file", "", "数据库地址应写成 postgresql://"}};
     for (const BadServer& bad : cases) {
         for (const std::vector<std::string>& command : {std::vector<std::string>{"init"},
                                                         {"list"},
                                                         {"export", "1"},
                                                         {"open-task", "x.tsk"}}) {
             std::vector<std::string> args = {"--db", bad.url};
+            if (bad.url.empty()) { // a URL in the options file that names no server
+                std::ofstream(app.Dir() / "data" / "option.ini")
+                    << "[Database]\nUrl=file:///me:secret@x\n";
+                args.clear();
+            }
             args.insert(args.end(), command.begin(), command.end());
             const CliResult result = CliProcess::Run(app.Dir().string(), args);
             EXPECT_EQ(result.exitCode, 3) << bad.what << " " << command[0] << result.err;

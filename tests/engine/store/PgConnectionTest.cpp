@@ -39,6 +39,7 @@ protected:
 TEST_F(PgMain, HoldsTheMainTablesWithTheColumnsOfTheTemplate) {
     const auto file = m_fixture.ConnectMain();
     EXPECT_EQ(Db().TableNames(), file->TableNames());
+    EXPECT_EQ(Db().TableNames(), ServerSchema::MainTables());
     for (const std::string& table : file->TableNames()) {
         std::vector<std::string> columns = file->ColumnNames(table);
         for (std::string& column : columns) {
@@ -48,6 +49,11 @@ TEST_F(PgMain, HoldsTheMainTablesWithTheColumnsOfTheTemplate) {
         EXPECT_EQ(Db().ColumnNames(table), columns) << table;
     }
     EXPECT_FALSE(ServerSchema::EnsureMain(Db(), m_fixture.AppPath())); // made once only
+
+    // A cache of the files' own (the task list's figures) stays with the files.
+    file->Execute("Create Table taskfigures(tid INTEGER PRIMARY KEY, stamp TEXT)");
+    const auto other = test::PgServer::Shared().NewMainDatabase(m_fixture.AppPath());
+    EXPECT_EQ(other->TableNames(), ServerSchema::MainTables());
 }
 
 TEST_F(PgMain, ReadsColumnsByNameInAnyCaseAndByPosition) {
