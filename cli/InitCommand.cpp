@@ -17,7 +17,7 @@ std::string InitCommand::Help() const {
            "data/main.mdb 相同），已有时不作改动。全部表在一个事务中建立：失败时服务器上\n"
            "什么也不留下，退出状态为 3。地址也可由环境变量 TARVIK_DB 或 data/option.ini 中\n"
            "[Database] 的 Url 给出；程序第一次使用服务器时也会自动建立主表。\n"
-           "每个任务的数据和网址在执行时建立于表 task_<编号>_data 和 task_<编号>_urls。\n";
+           "每个任务的数据和网址在它自己的表 task_<编号>_data 和 task_<编号>_urls 中。\n";
 }
 
 int InitCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
