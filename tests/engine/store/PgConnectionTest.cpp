@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace tarvik {
 namespace {
@@ -226,6 +228,21 @@ TEST(PgFailures, WrongUrlRefusedConnectionAndMissingDatabaseThrowWithoutThePassw
         }
         EXPECT_FALSE(db->IsOpen());
     }
+}
+
+TEST(PgServerKit, MissingServerProgramsFailTheTestWithTheirNames) {
+    setenv("TARVIK_PG_BIN", "/nonexistent/bin", 1);
+    try {
+        test::PgServer server;
+        ADD_FAILURE() << "a server without its programs";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find("PostgreSQL server programs (initdb, pg_ctl, "
+                            "createdb) not found"),
+                  std::string::npos)
+            << error.what();
+    }
+    unsetenv("TARVIK_PG_BIN");
 }
 
 TEST(ConnectionText, NamesAServerAndMasksItsPassword) {
