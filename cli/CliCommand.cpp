@@ -1,7 +1,9 @@
 // Shared error output of the commands.
 #include "CliCommand.h"
 
+#include "AppSettings.h"
 #include "DbError.h"
+#include "DbUnavailable.h"
 #include "ErrorText.h"
 #include "TConn.h"
 
@@ -23,12 +25,27 @@ int CliCommand::DatabaseFailure(const DbError& error) {
     return Fail(WithDetail("数据库操作失败", error.what()));
 }
 
+int CliCommand::ServerFailure(const DbUnavailable& error) {
+    std::cerr << "tarvik-cli: " << WithDetail("无法使用数据库服务器", error.what()) << "\n";
+    return ExitCode::CreationFailed;
+}
+
+std::optional<int> CliCommand::RefuseServer(const std::string& command) {
+    if (AppSettings::Global().DatabaseUrl().empty()) {
+        return std::nullopt;
+    }
+    return Fail(command + " 目前只能使用本机的数据库文件，不能在数据库服务器上执行"
+                          "（请去掉 --db、TARVIK_DB 或 data/option.ini 中 [Database] 的 Url）");
+}
+
 int CliCommand::WithMainDb(const std::string& appPath,
                            const std::function<int(DbConnection& mainDb)>& work) {
     try {
-        TConn conn(appPath);
+        TConn conn(appPath, AppSettings::Global().DatabaseUrl());
         conn.Open();
         return work(conn.sConn());
+    } catch (const DbUnavailable& error) {
+        return ServerFailure(error);
     } catch (const DbError& error) {
         return DatabaseFailure(error);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,13 +11,14 @@ namespace tarvik {
 
 class DbConnection;
 class DbError;
+class DbUnavailable;
 
 // Exit statuses shared by every command.
 namespace ExitCode {
 constexpr int Ok = 0;
 constexpr int Failure = 1;
 constexpr int Usage = 2;
-constexpr int CreationFailed = 3;
+constexpr int CreationFailed = 3; // also: the database server cannot be used
 constexpr int Interrupted = 130;
 } // namespace ExitCode
 
@@ -35,7 +37,15 @@ protected:
     static int Fail(const std::string& message);
     // Fail with the database error as the technical detail.
     static int DatabaseFailure(const DbError& error);
-    // Runs work on the open main database of appPath; a database error becomes a failure.
+    // "无法使用数据库服务器" with the error (its URL masked) as detail; returns
+    // ExitCode::CreationFailed.
+    static int ServerFailure(const DbUnavailable& error);
+    // Commands that work on the result database files only: a failure naming the command when a
+    // database server is set, else nullopt.
+    static std::optional<int> RefuseServer(const std::string& command);
+    // Runs work on the open main database of appPath, or of the server when one is set
+    // (AppSettings::DatabaseUrl); a database error becomes a failure, a server that cannot be
+    // used a ServerFailure.
     static int WithMainDb(const std::string& appPath,
                           const std::function<int(DbConnection& mainDb)>& work);
 };

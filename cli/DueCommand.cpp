@@ -26,6 +26,9 @@ int DueCommand::Execute(const std::vector<std::string>& args, const std::string&
     if (!args.empty()) {
         return UsageError("due 不带参数");
     }
+    if (const auto refused = RefuseServer("due")) {
+        return *refused;
+    }
     // One clock reading for choosing and for starting, so that both see the same tasks due.
     const LocalMinute now = Schedule::Now();
     std::vector<std::string> due;

@@ -3,13 +3,13 @@
 #include "ExportCommand.h"
 
 #include "AppSettings.h"
+#include "DbUnavailable.h"
 #include "ErrorText.h"
 #include "RecordExport.h"
 #include "ResultDatabase.h"
 #include "ResultRecords.h"
 #include "SqlDialect.h"
 
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -56,17 +56,19 @@ int ExportCommand::Execute(const std::vector<std::string>& args, const std::stri
     }
     try {
         const std::string id = SqlDialect::IdText(positional[0]);
-        const std::string path = ResultDatabase::FilePath(appPath, id);
-        if (!std::filesystem::exists(AppSettings::NativePath(path))) {
+        const std::string& url = AppSettings::Global().DatabaseUrl();
+        if (!ResultDatabase::Exists(appPath, id, url)) {
             return Fail(NoDatabaseMessage);
         }
-        ResultRecords records(path, appPath);
+        ResultRecords records(ResultDatabase::ConnectionTextOf(appPath, id, url));
         if (output) {
             RecordExport::ToFile(records, *format, *output, {},
                                  [](const std::string& note) { std::cerr << note << '\n'; });
         } else {
             RecordExport::ToStream(records, *format, std::cout);
         }
+    } catch (const DbUnavailable& error) {
+        return ServerFailure(error);
     } catch (const std::exception& error) { // DbError, or a file that cannot be written
         return Fail(WithDetail("导出失败", error.what()));
     }

@@ -20,6 +20,9 @@ int FailedCommand::Execute(const std::vector<std::string>& args, const std::stri
     if (args.size() != 1) {
         return UsageError("failed 需要一个任务编号");
     }
+    if (const auto refused = RefuseServer("failed")) {
+        return *refused;
+    }
     try {
         const std::string id = SqlDialect::IdText(args.front());
         for (const FailedPage& page : FailedPages::ReadTask(appPath, id)) {

@@ -31,9 +31,9 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
             const std::string id = query->Text("id");
             const TaskFigureCache::Figures figures = TaskInfoLoader::Figures(mainDb, appPath, id);
             const int status = figures.progress == ResultDatabase::Complete ? TaskStatus::Finished
-                                                                             : TaskStatus::Stopped;
-            std::cout << id << '\t' << status << '\t' << figures.records << '\t'
-                      << figures.progress << '\t' << query->Text("name") << '\t'
+                                                                            : TaskStatus::Stopped;
+            std::cout << id << '\t' << status << '\t' << figures.records << '\t' << figures.progress
+                      << '\t' << query->Text("name") << '\t'
                       << ScheduleStore::NextRunText(mainDb, id, now) << '\n';
         }
         return ExitCode::Ok;

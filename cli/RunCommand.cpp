@@ -96,6 +96,9 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
 
 int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPath, bool verbose,
                          const Starter& start) {
+    if (const auto refused = RefuseServer("run")) {
+        return *refused;
+    }
     AppSettings& settings = AppSettings::Global();
     ProgressChannel channel;
     TTaskTeam team(channel, settings);

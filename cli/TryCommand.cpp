@@ -1,8 +1,10 @@
 // Cutting the records of one page with a task's rules, as a worker stores them.
 #include "TryCommand.h"
 
+#include "AppSettings.h"
 #include "CodePage.h"
 #include "DbError.h"
+#include "DbUnavailable.h"
 #include "ErrorText.h"
 #include "JsonText.h"
 #include "PageFetcher.h"
@@ -44,9 +46,11 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     std::unique_ptr<TTaskInfo> info;
     try {
-        TConn conn(appPath);
+        TConn conn(appPath, AppSettings::Global().DatabaseUrl());
         conn.Open();
         info = TaskInfoLoader::Load(conn.sConn(), positional[0], appPath);
+    } catch (const DbUnavailable& error) {
+        return ServerFailure(error);
     } catch (const DbError& error) {
         return DatabaseFailure(error);
     }

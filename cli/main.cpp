@@ -7,6 +7,7 @@
 #include "ExportCommand.h"
 #include "FailedCommand.h"
 #include "FetchCommand.h"
+#include "InitCommand.h"
 #include "ListCommand.h"
 #include "OpenTaskCommand.h"
 #include "RunCommand.h"
@@ -14,6 +15,8 @@
 #include "TryCommand.h"
 
 #include <QCoreApplication>
+
+#include <cstdlib>
 
 #include <iostream>
 #include <memory>
@@ -35,14 +38,18 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
     commands.push_back(std::make_unique<SaveTaskCommand>());
     commands.push_back(std::make_unique<OpenTaskCommand>());
     commands.push_back(std::make_unique<CopyTaskCommand>());
+    commands.push_back(std::make_unique<InitCommand>());
     return commands;
 }
 
 void PrintUsage(std::ostream& out, const std::vector<std::unique_ptr<CliCommand>>& commands) {
-    out << "用法：tarvik-cli [--app-dir 目录] 命令 [参数...]\n"
+    out << "用法：tarvik-cli [--app-dir 目录] [--db 地址] 命令 [参数...]\n"
            "目录中含有主数据库 data/main.mdb。默认为 tarvik-cli 所在的目录（若其中有可写的\n"
            "data/），否则为 ~/.local/share/tarvik（$XDG_DATA_HOME/tarvik），其 data/\n"
            "在第一次使用时由已安装软件包的 /usr/share/tarvik/data 建立。\n"
+           "--db postgresql://用户@主机:端口/数据库名 让命令使用 PostgreSQL 数据库服务器上的\n"
+           "表，而不是 data/ 中的数据库文件；不给时依次取环境变量 TARVIK_DB 和 data/option.ini\n"
+           "中 [Database] 的 Url。数据库服务器无法使用时退出状态为 3。\n"
            "命令：";
     for (const auto& command : commands) {
         out << " " << command->Name();
@@ -59,6 +66,7 @@ int main(int argc, char* argv[]) {
     const auto commands = MakeCommands();
 
     std::optional<std::string> appDir;
+    std::optional<std::string> databaseUrl;
     std::vector<std::string> args(argv + 1, argv + argc);
     std::size_t index = 0;
     while (index < args.size() && args[index].starts_with("--")) {
@@ -66,8 +74,8 @@ int main(int argc, char* argv[]) {
             PrintUsage(std::cout, commands);
             return ExitCode::Ok;
         }
-        if (args[index] == "--app-dir" && index + 1 < args.size()) {
-            appDir = args[index + 1];
+        if ((args[index] == "--app-dir" || args[index] == "--db") && index + 1 < args.size()) {
+            (args[index] == "--db" ? databaseUrl : appDir) = args[index + 1];
             index += 2;
             continue;
         }
@@ -95,6 +103,19 @@ int main(int argc, char* argv[]) {
                                  AppLocation::ProcessEnvironment())
                 .string());
         settings.LoadLimits();
+        if (const char* fromEnvironment = std::getenv("TARVIK_DB");
+            !databaseUrl && fromEnvironment != nullptr && *fromEnvironment != '\0') {
+            databaseUrl = fromEnvironment;
+        }
+        if (databaseUrl) {
+            settings.SetDatabaseUrl(*databaseUrl);
+        }
+        const std::string problem =
+            AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, settings.DatabaseUrl());
+        if (!problem.empty()) { // from --db, TARVIK_DB or the options file
+            std::cerr << "tarvik-cli: " << problem << "\n";
+            return ExitCode::CreationFailed;
+        }
         return command->Execute(rest, settings.AppPath());
     }
     std::cerr << "tarvik-cli: 未知的命令 " << name << "\n";

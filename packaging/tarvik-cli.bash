@@ -3,11 +3,12 @@ _tarvik_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="list run try export fetch save-task open-task copy-task"
-    local i command="" appdir=()
+    local commands="list run due failed try export fetch save-task open-task copy-task init"
+    local i command="" where=()
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --app-dir) appdir=(--app-dir "${words[i + 1]}"); ((i++)) ;;
+            --app-dir) where+=(--app-dir "${words[i + 1]}"); ((i++)) ;;
+            --db) where+=(--db "${words[i + 1]}"); ((i++)) ;;
             -*) ;;
             *) command=${words[i]}; break ;;
         esac
@@ -17,8 +18,9 @@ _tarvik_cli() {
         _filedir -d
         return
     fi
+    [[ $prev == --db ]] && return
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "$commands --app-dir --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands --app-dir --db --help" -- "$cur"))
         return
     fi
 
@@ -45,9 +47,9 @@ _tarvik_cli() {
     esac
 }
 
-# The ids of the tasks, read from the same program directory as the command line names.
+# The ids of the tasks, read from the same program directory and server as the command line names.
 _tarvik_cli_ids() {
-    "${words[0]}" "${appdir[@]}" list 2>/dev/null | cut -f1
+    "${words[0]}" "${where[@]}" list 2>/dev/null | cut -f1
 }
 
 complete -F _tarvik_cli tarvik-cli

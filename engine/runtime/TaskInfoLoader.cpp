@@ -2,6 +2,7 @@
 #include "TaskInfoLoader.h"
 
 #include "CodePage.h"
+#include "ConnectionText.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "ResultDatabase.h"
@@ -39,12 +40,16 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
 
 TaskFigureCache::Figures TaskInfoLoader::Figures(DbConnection& mainDb, const std::string& appPath,
                                                  const std::string& taskId) {
-    return TaskFigureCache(mainDb).Get(taskId, ResultDatabase::FilePath(appPath, taskId),
-                                       [&appPath, &taskId] {
-                                           return TaskFigureCache::Figures{
-                                               RecordCount(appPath, taskId),
-                                               Progress(appPath, taskId)};
-                                       });
+    if (const std::string url = ConnectionText::ServerUrl(mainDb.ConnectionText()); !url.empty()) {
+        // A server's tables change under other processes' runs: read every time.
+        return TaskFigureCache::Figures{ResultDatabase::CountTaskRecords(appPath, taskId, url),
+                                        ResultDatabase::TaskProgressText(appPath, taskId, url)};
+    }
+    return TaskFigureCache(mainDb).Get(
+        taskId, ResultDatabase::FilePath(appPath, taskId), [&appPath, &taskId] {
+            return TaskFigureCache::Figures{RecordCount(appPath, taskId),
+                                            Progress(appPath, taskId)};
+        });
 }
 
 std::int32_t TaskInfoLoader::RecordCount(const std::string& appPath, const std::string& taskId) {

@@ -2,6 +2,8 @@
 // matched without regard to letter case, and lines the system does not know are kept.
 #include "AppSettings.h"
 
+#include "ConnectionText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -129,6 +131,7 @@ void AppSettings::LoadLimits() {
     site.proxy = checked(KeyProxy, {});
     site.userAgent = checked(KeyUserAgent, {});
     SetSiteSettings(site);
+    m_databaseUrl = ReadOptionText(KeyDatabaseUrl, {}, DatabaseSection);
 }
 
 std::string AppSettings::CheckOption(std::string_view key, std::string_view text) {
@@ -163,6 +166,13 @@ std::string AppSettings::CheckOption(std::string_view key, std::string_view text
                    : std::string("代理服务器应写成 http://主机:端口、https://主机:端口 或 "
                                  "socks5h://主机:端口，可带 用户名:密码@！");
     }
+    if (SameName(key, KeyDatabaseUrl)) {
+        const bool blank = text.find(' ') != std::string_view::npos;
+        return text.empty() || (ConnectionText::IsServerUrl(text) && !blank && !control)
+                   ? std::string()
+                   : std::string("数据库地址应写成 postgresql://用户@主机:端口/数据库名，"
+                                 "留空则使用本机的数据库文件！");
+    }
     if (SameName(key, KeyUserAgent)) {
         return !control && text.size() <= MaxUserAgentLength
                    ? std::string()
@@ -171,9 +181,10 @@ std::string AppSettings::CheckOption(std::string_view key, std::string_view text
     return {};
 }
 
-std::string AppSettings::ReadOptionText(std::string_view key, std::string_view defaultText) const {
+std::string AppSettings::ReadOptionText(std::string_view key, std::string_view defaultText,
+                                        std::string_view section) const {
     const std::vector<std::string> lines = ReadLines(NativePath(IniFileName()));
-    const auto [begin, end] = SectionBody(lines, Section);
+    const auto [begin, end] = SectionBody(lines, section);
     for (std::size_t i = begin; begin != std::string::npos && i < end; ++i) {
         const auto lineKey = KeyOf(lines[i]);
         if (lineKey && SameName(*lineKey, key)) {
@@ -189,12 +200,12 @@ void AppSettings::WriteOptionTexts(std::string_view maxRunTasks,
                                  {KeyMaxTaskThreads, std::string(maxTaskThreads)}});
 }
 
-void AppSettings::WriteOptionTexts(const OptionTexts& entries) const {
+void AppSettings::WriteOptionTexts(const OptionTexts& entries, std::string_view section) const {
     const std::filesystem::path path = NativePath(IniFileName());
     std::vector<std::string> lines = ReadLines(path);
-    auto [begin, end] = SectionBody(lines, Section);
+    auto [begin, end] = SectionBody(lines, section);
     if (begin == std::string::npos) {
-        lines.push_back("[" + std::string(Section) + "]");
+        lines.push_back("[" + std::string(section) + "]");
         begin = end = lines.size();
     }
     for (const auto& entry : entries) {

@@ -1,5 +1,6 @@
 // The process-wide settings: the application directory, the two limits and how tasks reach
-// the sites (politeness, retries, proxy, user agent), kept in data/option.ini, section "Options".
+// the sites (politeness, retries, proxy, user agent), kept in data/option.ini, section "Options";
+// the database server, if any, in its section "Database".
 #pragma once
 
 #include "FetchSettings.h"
@@ -35,6 +36,9 @@ public:
     static constexpr std::int32_t MaxHostMaxConnections = 1000;
     static constexpr std::int32_t MaxRetryCount = 10;
     static constexpr std::size_t MaxUserAgentLength = 512;
+    // Section "Database": the server's URL (empty: the SQLite files under data/).
+    static constexpr std::string_view DatabaseSection = "Database";
+    static constexpr std::string_view KeyDatabaseUrl = "Url";
 
     using OptionTexts = std::vector<std::pair<std::string_view, std::string>>;
 
@@ -54,26 +58,34 @@ public:
     void SetMaxRunTasks(std::int32_t value) { m_maxRunTasks.store(value); }
     void SetMaxTaskThreads(std::int32_t value) { m_maxTaskThreads.store(value); }
 
+    // The database server's URL, "" for the SQLite files; set at start-up (LoadLimits reads the
+    // options file as it stands; tarvik-cli's --db and TARVIK_DB replace it, and it checks the
+    // URL with CheckOption), before any other thread.
+    const std::string& DatabaseUrl() const { return m_databaseUrl; }
+    void SetDatabaseUrl(std::string url) { m_databaseUrl = std::move(url); }
+
     // How the tasks started from now on reach the sites (no extra headers: those are a task's).
     FetchSettings SiteSettings() const;
     void SetSiteSettings(const FetchSettings& settings);
 
-    // Start-up: the two limits and the site settings from the options file; a missing file or
-    // key, or a value CheckOption refuses, gives the default, "0x…" is read as hexadecimal.
-    // The file is not created.
+    // Start-up: the two limits, the site settings and the database section from the options file; a
+    // missing file or key, or a value CheckOption refuses, gives the default, "0x…" is read as
+    // hexadecimal. The file is not created.
     void LoadLimits();
 
     // Whether text is a value the option key takes: "" when it is, else what is wrong with it
-    // in Chinese. Keys other than the five site settings are not checked here.
+    // in Chinese. Keys other than the five site settings and the database URL are not checked
+    // here.
     static std::string CheckOption(std::string_view key, std::string_view text);
 
     // The options dialog: a key's text as it stands in the file, or the default text.
-    std::string ReadOptionText(std::string_view key, std::string_view defaultText) const;
+    std::string ReadOptionText(std::string_view key, std::string_view defaultText,
+                               std::string_view section = Section) const;
     // Writes both texts as they stand, creating the file and the section when missing; other
     // lines of the file stay. Throws std::runtime_error when the file cannot be written.
     void WriteOptionTexts(std::string_view maxRunTasks, std::string_view maxTaskThreads) const;
-    // The same for any keys of the section, in the order given.
-    void WriteOptionTexts(const OptionTexts& entries) const;
+    // The same for any keys of a section, in the order given.
+    void WriteOptionTexts(const OptionTexts& entries, std::string_view section = Section) const;
 
     // An option text as an integer: decimal with an optional sign, or "0x" and hex digits;
     // anything else (or a number outside 32 bits) gives fallback.
@@ -86,6 +98,7 @@ private:
     std::string m_appPath;
     std::atomic<std::int32_t> m_maxRunTasks{DefaultMaxRunTasks};
     std::atomic<std::int32_t> m_maxTaskThreads{DefaultMaxTaskThreads};
+    std::string m_databaseUrl;
     mutable std::mutex m_siteMutex;
     FetchSettings m_site{
         DefaultHostDelayMs, DefaultHostMaxConnections, DefaultRetryCount, {}, {}, {}};

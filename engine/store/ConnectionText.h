@@ -1,5 +1,5 @@
-// The connection text by which every database file of the system is named, and the file and
-// directory read back out of it.
+// The connection text by which every database of the system is named: a file and its directory,
+// or a PostgreSQL server's URL and the task whose tables a connection works on.
 #pragma once
 
 #include <string>
@@ -14,6 +14,19 @@ public:
     // The value of DBQ= and of DefaultDir=; empty when absent.
     static std::string DatabaseFile(std::string_view text);
     static std::string DefaultDir(std::string_view text);
+
+    // "SERVER;TASK=<id>;URL=<url>" (TASK= only for a task's tables): a database on a server.
+    static std::string MakeServer(std::string_view url, std::string_view taskId = {});
+    static bool IsServer(std::string_view text);
+    // The URL and the task id of a server text; empty when absent.
+    static std::string ServerUrl(std::string_view text);
+    static std::string ServerTask(std::string_view text);
+    // Whether a text names a PostgreSQL server: "postgresql://…" or "postgres://…".
+    static bool IsServerUrl(std::string_view url);
+    // What a connection text names, for messages: the file, or the masked URL and the task.
+    static std::string Describe(std::string_view text);
+    // The URL with its password, if any, shown as "***", for messages and logs.
+    static std::string MaskedUrl(std::string_view url);
 };
 
 } // namespace tarvik

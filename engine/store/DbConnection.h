@@ -1,5 +1,5 @@
-// A connection to one database file, opened from the system's connection text. The abstract
-// layer that stands where the system uses ADO; SQLite is the embedded engine behind it.
+// A connection to one database, opened from the system's connection text. The abstract layer
+// that stands where the system uses ADO; SQLite files or a PostgreSQL server are behind it.
 #pragma once
 
 #include "DbQuery.h"
@@ -30,7 +30,8 @@ public:
 
     virtual ~DbConnection() = default;
 
-    // The embedded default: a SQLite connection for the connection text (not opened yet).
+    // The connection for a connection text (not opened yet): PostgreSQL for a server text
+    // (ConnectionText::MakeServer), else the embedded SQLite file.
     static std::unique_ptr<DbConnection> Create(std::string connectionText);
 
     virtual const std::string& ConnectionText() const = 0;

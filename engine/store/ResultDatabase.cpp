@@ -110,6 +110,23 @@ std::string ResultDatabase::CreationStatement(const RuleList& rules) {
     return sql + "搜集时间" + std::to_string(n) + " Char(20))";
 }
 
+std::string ResultDatabase::ConnectionTextOf(const std::string& appPath, const std::string& taskId,
+                                             const std::string& databaseUrl) {
+    if (!databaseUrl.empty()) {
+        return ConnectionText::MakeServer(databaseUrl, SqlDialect::IdText(taskId));
+    }
+    return ConnectionText::Make(FilePath(appPath, taskId), appPath);
+}
+
+bool ResultDatabase::Exists(const std::string& appPath, const std::string& taskId,
+                            const std::string& databaseUrl) {
+    if (databaseUrl.empty()) {
+        return DbFile::Exists(FilePath(appPath, taskId));
+    }
+    const auto server = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
+    return !server->ColumnNames("data").empty();
+}
+
 bool ResultDatabase::Create(const std::string& appPath, const std::string& taskId,
                             const RuleList& rules, std::string* keptFile) {
     const std::string path = FilePath(appPath, taskId);
@@ -131,23 +148,22 @@ bool ResultDatabase::Create(const std::string& appPath, const std::string& taskI
     return true;
 }
 
-std::int64_t ResultDatabase::CountTaskRecords(const std::string& appPath,
-                                              const std::string& taskId) {
-    const std::string path = FilePath(appPath, taskId);
-    if (!DbFile::Exists(path)) {
+std::int64_t ResultDatabase::CountTaskRecords(const std::string& appPath, const std::string& taskId,
+                                              const std::string& databaseUrl) {
+    if (!Exists(appPath, taskId, databaseUrl)) {
         return 0;
     }
-    return OpenReader(appPath, path)->OpenQuery("Select count(*) From data")->Field(0).AsInt();
+    const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
+    return reader->OpenQuery("Select count(*) From data")->Field(0).AsInt();
 }
 
-std::string ResultDatabase::TaskProgressText(const std::string& appPath,
-                                             const std::string& taskId) {
-    const std::string path = FilePath(appPath, taskId);
-    if (!DbFile::Exists(path)) {
+std::string ResultDatabase::TaskProgressText(const std::string& appPath, const std::string& taskId,
+                                             const std::string& databaseUrl) {
+    if (!Exists(appPath, taskId, databaseUrl)) {
         return NoProgress;
     }
-    const auto sums =
-        OpenReader(appPath, path)->OpenQuery("Select total(aCount), total(vCount) From urls");
+    const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
+    const auto sums = reader->OpenQuery("Select total(aCount), total(vCount) From urls");
     const double expected = sums->Field(0).AsReal();
     const double visited = sums->Field(1).AsReal();
     return expected > 0 && visited > 0 ? FormatPercent(visited * 100 / expected) : NoProgress;

@@ -28,6 +28,14 @@ public:
     // AppPath + "data/Task_" + id + ".mdb" and AppPath + "data/empty_db.mdb".
     static std::string FilePath(const std::string& appPath, const std::string& taskId);
     static std::string TemplatePath(const std::string& appPath);
+    // The connection text of a task's result database: its file, or with a server URL its
+    // tables on the server ("task_<id>_data", …).
+    static std::string ConnectionTextOf(const std::string& appPath, const std::string& taskId,
+                                        const std::string& databaseUrl);
+    // Whether a task has a result database with its `data` table: the file exists, or the
+    // server holds the table. Throws DbError (DbUnavailable) when the server cannot be used.
+    static bool Exists(const std::string& appPath, const std::string& taskId,
+                       const std::string& databaseUrl);
 
     // "Create Table data(ID counter, "<name>1" Memo, …, 搜集时间<k+1> Char(20))": one column per
     // rule that is not a page rule, in list order; rule names (GBK) quoted so that no character
@@ -44,11 +52,14 @@ public:
                        std::string* keptFile = nullptr);
 
     // Rows of `data`; 0 when the file does not exist. A file without `data` (its creation
-    // statement was rejected) throws DbError, as does a file that is no database.
-    static std::int64_t CountTaskRecords(const std::string& appPath, const std::string& taskId);
+    // statement was rejected) throws DbError, as does a file that is no database. With a server
+    // URL, of the task's tables on the server (0 when it has none).
+    static std::int64_t CountTaskRecords(const std::string& appPath, const std::string& taskId,
+                                         const std::string& databaseUrl = {});
     // "0.0" when the file does not exist or a sum of `urls` is not above 0, else
-    // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00").
-    static std::string TaskProgressText(const std::string& appPath, const std::string& taskId);
+    // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00"). A server URL as above.
+    static std::string TaskProgressText(const std::string& appPath, const std::string& taskId,
+                                        const std::string& databaseUrl = {});
     // Removes the file and the files kept from it (and their journal files); a missing or busy
     // file is ignored.
     static void Delete(const std::string& appPath, const std::string& taskId);

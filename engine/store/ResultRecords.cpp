@@ -51,12 +51,15 @@ std::optional<std::int64_t> FirstId(DbConnection& connection, const Statement& s
 } // namespace
 
 ResultRecords::ResultRecords(const std::string& databasePath, const std::string& appPath)
-    : m_connection(DbConnection::Create(ConnectionText::Make(databasePath, appPath))) {
+    : ResultRecords(ConnectionText::Make(databasePath, appPath)) {}
+
+ResultRecords::ResultRecords(const std::string& connectionText)
+    : m_connection(DbConnection::Create(connectionText)) {
     m_connection->Open();
     m_connection->Execute("PRAGMA cache_size = " + std::to_string(-ReaderCacheKiB));
     m_columns = m_connection->ColumnNames(Table);
     if (m_columns.empty()) {
-        throw DbError("no such table: data [" + databasePath + "]");
+        throw DbError("no such table: data [" + ConnectionText::Describe(connectionText) + "]");
     }
     m_key = SqlDialect::QuoteIdentifier(m_columns.front());
     std::string names;

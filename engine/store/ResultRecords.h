@@ -32,6 +32,8 @@ public:
     // columns of `data`, the first of which is its key `ID`. A file that is missing, no database
     // or without `data` throws DbError.
     ResultRecords(const std::string& databasePath, const std::string& appPath);
+    // The same for the database a connection text names: a file, or a task's tables on a server.
+    explicit ResultRecords(const std::string& connectionText);
 
     const std::vector<std::string>& Columns() const { return m_columns; }
 

@@ -3,10 +3,10 @@
 #include "SqliteConnection.h"
 
 #include "AppSettings.h"
+#include "BufferedQuery.h"
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "SqlDialect.h"
-#include "SqliteQuery.h"
 
 #include <sqlite3.h>
 
@@ -109,10 +109,6 @@ std::string JoinPath(const std::string& file, const std::string& directory) {
 }
 
 } // namespace
-
-std::unique_ptr<DbConnection> DbConnection::Create(std::string connectionText) {
-    return std::make_unique<SqliteConnection>(std::move(connectionText));
-}
 
 SqliteConnection::SqliteConnection(std::string connectionText)
     : m_text(std::move(connectionText)) {}
@@ -293,8 +289,8 @@ std::unique_ptr<DbQuery> SqliteConnection::OpenQuery(std::string_view sql) {
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
         columns.emplace_back(sqlite3_column_name(statement, i));
     }
-    return std::make_unique<SqliteQuery>(*this, std::move(columns), SingleTable(statement),
-                                         std::move(rows));
+    return std::make_unique<BufferedQuery>(*this, std::move(columns), SingleTable(statement),
+                                           std::move(rows));
 }
 
 void SqliteConnection::ReadRows(std::string_view sql, const std::vector<DbValue>& params,

@@ -1,4 +1,5 @@
-// The holder of the one connection to the main database, data/main.mdb.
+// The holder of the one connection to the main database: data/main.mdb, or the main tables on a
+// PostgreSQL server.
 #pragma once
 
 #include "DbConnection.h"
@@ -11,19 +12,23 @@ namespace tarvik {
 class TConn final {
 public:
     // The connection text for AppPath + "data/main.mdb" with AppPath as default directory.
-    static std::string MainConnectionText(const std::string& appPath);
+    // With a server URL, the server's main tables instead.
+    static std::string MainConnectionText(const std::string& appPath,
+                                          const std::string& databaseUrl = {});
     // "系统数据库被破坏，请重新安装本程序！": start-up's message when the main database fails to
     // open.
     static constexpr const char* OpenFailedMessage = "系统数据库被破坏，请重新安装本程序！";
 
-    explicit TConn(const std::string& appPath);
-    // Opens the main database, making the task settings table when it is missing; throws
-    // DbError on failure.
+    explicit TConn(const std::string& appPath, const std::string& databaseUrl = {});
+    // Opens the main database, making the task settings table when it is missing (on a server,
+    // every main table: ServerSchema::EnsureMain); throws DbError on failure, DbUnavailable when
+    // the server cannot be reached or its tables cannot be made.
     void Open();
     // The main connection; used while closed (after compaction closed it), it opens again.
     DbConnection& sConn() { return *m_connection; }
 
 private:
+    std::string m_appPath;
     std::unique_ptr<DbConnection> m_connection;
 };
 

@@ -27,7 +27,7 @@ std::unique_ptr<DbQuery> TaskLib::OpenDeleted(DbConnection& connection) {
 
 std::vector<std::string> TaskLib::DeletedIds(DbConnection& connection) {
     std::vector<std::string> ids;
-    const auto query = connection.OpenQuery("Select id from tasklib where bDeleted");
+    const auto query = connection.OpenQuery("Select id from tasklib where bDeleted order by id");
     for (; !query->Eof(); query->Next()) {
         ids.push_back(query->Text("id"));
     }

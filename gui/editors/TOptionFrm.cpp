@@ -2,11 +2,14 @@
 #include "TOptionFrm.h"
 
 #include "AppSettings.h"
+#include "DbUnavailable.h"
 #include "ErrorText.h"
 #include "Prompts.h"
+#include "ServerSchema.h"
 #include "WindowLook.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +20,7 @@ namespace tarvik {
 namespace {
 
 constexpr int ClientWidth = 460;
-constexpr int ClientHeight = 330;
+constexpr int ClientHeight = 370;
 constexpr int FontPixels = 12;
 
 QLineEdit* AddRow(QWidget* parent, QFormLayout* form, const char* caption, const char* name,
@@ -62,7 +65,21 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     m_siteFields[1].edit->setToolTip(QStringLiteral("0 表示不限"));
     m_siteFields[3].edit->setToolTip(QStringLiteral(
         "http://主机:端口、https://主机:端口 或 socks5h://主机:端口，可带 用户名:密码@"));
+    m_databaseUrl = new QLineEdit(this);
+    m_databaseUrl->setObjectName(QStringLiteral("databaseUrl"));
+    m_databaseUrl->setPlaceholderText(QStringLiteral("空：使用本机的数据库文件"));
+    m_databaseUrl->setToolTip(QStringLiteral(
+        "postgresql://用户@主机:端口/数据库名：tarvik-cli 不给 --db 时使用的 PostgreSQL 服务器"));
+    auto* testBtn = new QPushButton(QStringLiteral("测试连接"), this);
+    testBtn->setObjectName(QStringLiteral("testConnection"));
+    auto* databaseRow = new QHBoxLayout;
+    databaseRow->addWidget(m_databaseUrl);
+    databaseRow->addWidget(testBtn);
+    auto* databaseLabel = new QLabel(QStringLiteral("数据库服务器"), this);
+    databaseLabel->setBuddy(m_databaseUrl);
+    form->addRow(databaseLabel, databaseRow);
     m_okBtn = WindowLook::LayOutFormWithButtons(*this, form);
+    connect(testBtn, &QPushButton::clicked, this, [this] { testConnectionClick(); });
 
     for (QLineEdit* edit : {m_maxTasks, m_maxThreads}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { maxTasksChange(); });
@@ -105,6 +122,8 @@ void TOptionFrm::FormActivate() {
         field.edit->setText(
             QString::fromStdString(m_settings.ReadOptionText(field.key, field.defaultText)));
     }
+    m_databaseUrl->setText(QString::fromStdString(
+        m_settings.ReadOptionText(AppSettings::KeyDatabaseUrl, {}, AppSettings::DatabaseSection)));
     maxTasksChange();
 }
 
@@ -134,20 +153,57 @@ void TOptionFrm::okBtnClick() {
             return;
         }
     }
+    const std::string url = m_databaseUrl->text().trimmed().toStdString();
+    if (const std::string problem = AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, url);
+        !problem.empty()) {
+        Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(problem));
+        m_databaseUrl->setFocus();
+        return;
+    }
     AppSettings::OptionTexts texts = {
         {AppSettings::KeyMaxRunTasks, m_maxTasks->text().toStdString()},
         {AppSettings::KeyMaxTaskThreads, m_maxThreads->text().toStdString()}};
     for (auto& entry : SiteTexts()) {
         texts.push_back(std::move(entry));
     }
+    constexpr std::string_view Missing = "\x01";
+    const bool writeUrl =
+        !url.empty() || m_settings.ReadOptionText(AppSettings::KeyDatabaseUrl, Missing,
+                                                  AppSettings::DatabaseSection) != Missing;
     try {
         m_settings.WriteOptionTexts(texts);
+        if (writeUrl) {
+            m_settings.WriteOptionTexts({{AppSettings::KeyDatabaseUrl, url}},
+                                        AppSettings::DatabaseSection);
+        }
     } catch (const std::runtime_error& error) {
         Prompts::Message(this, QMessageBox::Critical,
                          QString::fromStdString(WithDetail("无法写入选项文件", error.what())));
         return;
     }
     accept();
+}
+
+void TOptionFrm::testConnectionClick() {
+    const std::string url = m_databaseUrl->text().trimmed().toStdString();
+    std::string problem = AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, url);
+    if (problem.empty() && url.empty()) {
+        problem = "请先填写数据库服务器的地址！";
+    }
+    if (!problem.empty()) {
+        Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(problem));
+        m_databaseUrl->setFocus();
+        return;
+    }
+    try {
+        ServerSchema::CheckConnection(url);
+    } catch (const DbUnavailable& error) {
+        Prompts::Message(this, QMessageBox::Warning,
+                         QString::fromStdString(WithDetail("无法连接数据库服务器", error.what())));
+        return;
+    }
+    Prompts::Message(this, QMessageBox::Information,
+                     QStringLiteral("连接成功：数据库服务器可以使用。"));
 }
 
 } // namespace tarvik

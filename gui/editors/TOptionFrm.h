@@ -1,5 +1,6 @@
-// The options dialog: the most tasks running at once, the worker threads per task and how
-// tasks reach the sites, read from data/option.ini at each showing and written back by OK.
+// The options dialog: the most tasks running at once, the worker threads per task, how tasks
+// reach the sites and the database server of tarvik-cli, read from data/option.ini at each
+// showing and written back by OK.
 #pragma once
 
 #include <QDialog>
@@ -35,6 +36,8 @@ private:
     void FormActivate();
     void maxTasksChange();
     void okBtnClick();
+    // 测试连接: the URL checked, then a connection to the server tried through the store.
+    void testConnectionClick();
     // The site settings' keys with their texts; only those that differ from the default or
     // stand in the file already, so that a file of the two limits keeps just them.
     std::vector<std::pair<std::string_view, std::string>> SiteTexts() const;
@@ -49,6 +52,7 @@ private:
     QLineEdit* m_maxTasks = nullptr;
     QLineEdit* m_maxThreads = nullptr;
     std::vector<SiteField> m_siteFields;
+    QLineEdit* m_databaseUrl = nullptr;
     QPushButton* m_okBtn = nullptr;
 };
 

@@ -11,7 +11,7 @@
 namespace tarvik::test {
 
 std::string TestApp::AddTask(const TaskSpec& taskDef) {
-    TConn conn(AppPath());
+    TConn conn(AppPath(), m_databaseUrl);
     conn.Open();
     DbConnection& db = conn.sConn();
     const std::int64_t id = db.Insert("tasklib", {{"name", taskDef.name},
@@ -55,8 +55,8 @@ std::vector<std::string> TestApp::SortedTitles(const std::string& taskId) {
 
 std::vector<std::vector<std::string>> TestApp::Rows(const std::string& taskId,
                                                     const std::string& sql) {
-    const std::string path = ResultDatabase::FilePath(AppPath(), taskId);
-    auto db = m_installation.Connect(path);
+    auto db =
+        DbConnection::Create(ResultDatabase::ConnectionTextOf(AppPath(), taskId, m_databaseUrl));
     db->Open();
     auto query = db->OpenQuery(sql);
     std::vector<std::vector<std::string>> rows;

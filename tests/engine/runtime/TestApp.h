@@ -33,6 +33,8 @@ public:
     // With the trailing separator, as AppPath is.
     std::string AppPath() const { return m_installation.AppPath(); }
     const std::filesystem::path& Dir() const { return m_installation.Dir(); }
+    // From now on the main tables and the tasks' tables are those of the server at url.
+    void UseServer(std::string url) { m_databaseUrl = std::move(url); }
     // Adds the task and its rules; returns its id.
     std::string AddTask(const TaskSpec& taskDef);
     // Rows of a statement on the task's result database, every value as text.
@@ -47,6 +49,7 @@ public:
 
 private:
     TempInstallation m_installation;
+    std::string m_databaseUrl;
 };
 
 } // namespace tarvik::test

@@ -1,7 +1,9 @@
-// The definition transfer within one database and through a task file, and category id lists.
+// The definition transfer within one database and through a task file, and category id lists;
+// the main database on the SQLite file and on a PostgreSQL server alike.
 #include "Conns.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "PgServer.h"
 #include "RuleLoader.h"
 #include "TaskFiles.h"
 #include "TempInstallation.h"
@@ -17,7 +19,7 @@ constexpr const char* TempTaskName = "_VORANTE_TEMP_TASK_NAME_";
 constexpr const char* TempRuleName = "_VORANTE_TEMP_RULE_NAME_";
 
 // Task 4: page rule 10 with children 11 and 12, then data rule 13. Task 5 has rule 30.
-class ConnsTest : public testing::Test {
+class ConnsTest : public testing::TestWithParam<test::Backend> {
 protected:
     void SetUp() override {
         m_main->Execute("Insert Into tasklib (id, name, cid, info, dUrl, dUrlb, dUrle, charset, "
@@ -48,13 +50,17 @@ protected:
         return texts;
     }
 
-    static std::string Dump(DbConnection& db) {
-        return test::Column(db,
-                            "Select id||'|'||ifnull(name,'')||'|'||ifnull(cid,'') From tasklib") +
+    // The rows, and on SQLite the id numbering too (a server's never goes back, by design).
+    std::string Dump(DbConnection& db) {
+        return test::Column(db, "Select id||'|'||ifnull(name,'')||'|'||ifnull(cid||'','') From "
+                                "tasklib order by id") +
                "/" +
-               test::Column(db, "Select id||'|'||ifnull(tid,'-')||'|'||fid||'|'||ifnull(rName,'') "
-                                "From rules") +
-               "/" + test::Column(db, "Select seq From sqlite_sequence order by name");
+               test::Column(db, "Select id||'|'||ifnull(tid||'','-')||'|'||fid||'|'||"
+                                "ifnull(rName,'') From rules order by id") +
+               "/" +
+               (GetParam() == test::Backend::Sqlite
+                    ? test::Column(db, "Select seq From sqlite_sequence order by name")
+                    : std::string());
     }
 
     // Every column of every row a query returns.
@@ -93,10 +99,10 @@ protected:
     }
 
     test::TempInstallation m_fixture;
-    std::unique_ptr<DbConnection> m_main = m_fixture.ConnectMain();
+    std::unique_ptr<DbConnection> m_main = test::ConnectMain(m_fixture, GetParam());
 };
 
-TEST_F(ConnsTest, CopyWithinOneDatabaseRenumbersAndLeavesTheSourceAlone) {
+TEST_P(ConnsTest, CopyWithinOneDatabaseRenumbersAndLeavesTheSourceAlone) {
     const std::string source = "Select * From tasklib where id in (4, 5)";
     const std::string sourceRules = "Select * From rules where tid in (4, 5)";
     const std::string before = Rows(*m_main, source) + Rows(*m_main, sourceRules);
@@ -119,7 +125,7 @@ TEST_F(ConnsTest, CopyWithinOneDatabaseRenumbersAndLeavesTheSourceAlone) {
     EXPECT_EQ(Rows(*m_main, source) + Rows(*m_main, sourceRules), before);
 }
 
-TEST_F(ConnsTest, ThroughATaskFileAndBack) {
+TEST_P(ConnsTest, ThroughATaskFileAndBack) {
     const std::string file = m_fixture.AppPath() + "saved.tsk";
     ASSERT_TRUE(DbFile::CopyOver(TaskFiles::TemplatePath(m_fixture.AppPath()), file));
     const auto tsk = m_fixture.Connect(file);
@@ -136,7 +142,7 @@ TEST_F(ConnsTest, ThroughATaskFileAndBack) {
     EXPECT_EQ(RuleTexts(*m_main, id), RuleTexts(*m_main, "4"));
 }
 
-TEST_F(ConnsTest, NoRowKeepsATemporaryNameAndStrayRowsStayUntouched) {
+TEST_P(ConnsTest, NoRowKeepsATemporaryNameAndStrayRowsStayUntouched) {
     m_main->Execute(std::string("Insert Into tasklib (id, name, info) Values (90, '") +
                     TempTaskName + "', 'stray')");
     m_main->Execute(
@@ -154,7 +160,7 @@ TEST_F(ConnsTest, NoRowKeepsATemporaryNameAndStrayRowsStayUntouched) {
     ExpectSameShape(Tree(*m_main, id));
 }
 
-TEST_F(ConnsTest, AFailedTransferLeavesTheDestinationAsItWas) {
+TEST_P(ConnsTest, AFailedTransferLeavesTheDestinationAsItWas) {
     const std::string before = Dump(*m_main);
 
     const std::string notATask = m_fixture.AppPath() + "text.tsk";
@@ -178,7 +184,7 @@ TEST_F(ConnsTest, AFailedTransferLeavesTheDestinationAsItWas) {
     EXPECT_EQ(Dump(*m_main), before);
 }
 
-TEST_F(ConnsTest, CategoryIdListsASubtreeWithTrailingCommas) {
+TEST_P(ConnsTest, CategoryIdListsASubtreeWithTrailingCommas) {
     m_main->Execute("Insert Into category (id, fid, name) Values (3, 0, 'a'), (5, 0, 'b'), "
                     "(7, 3, 'c')");
     EXPECT_EQ(Conns::CategoryIdList(*m_main, "", 0), "0,3,7,5,");
@@ -188,6 +194,10 @@ TEST_F(ConnsTest, CategoryIdListsASubtreeWithTrailingCommas) {
                                         Conns::CategoryIdList(*m_main, "", 3) + ")"),
               "3,7");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConnsTest,
+                         testing::Values(test::Backend::Sqlite, test::Backend::Postgres),
+                         [](const auto& info) { return test::BackendName(info.param); });
 
 } // namespace
 } // namespace tarvik

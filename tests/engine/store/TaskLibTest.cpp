@@ -1,8 +1,10 @@
 // The task rows and categories of the main database: lists by category and recycle bin, the
-// bin's marks, deletion for good with the rules, the run date, and the category subtree.
+// bin's marks, deletion for good with the rules, the run date, and the category subtree; on the
+// SQLite file and on a PostgreSQL server alike.
 #include "TaskLib.h"
 #include "Categories.h"
 #include "DbError.h"
+#include "PgServer.h"
 #include "TempInstallation.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ namespace {
 // Categories 3 and 5 at the top, 7 below 3. Tasks 1 (top), 2 (in 3), 3 (in 7), 4 (in 5),
 // 5 (in 7, in the recycle bin) and 6 (in a category 99 that does not exist); task 2 and 3 have
 // rules.
-class TaskLibTest : public testing::Test {
+class TaskLibTest : public testing::TestWithParam<test::Backend> {
 protected:
     void SetUp() override {
         m_db->Execute("Insert Into category (id, fid, name) Values (3, 0, '新闻'), (5, 0, '图片'), "
@@ -44,10 +46,10 @@ protected:
     std::string Column(const std::string& sql) { return test::Column(*m_db, sql); }
 
     test::TempInstallation m_fixture;
-    std::unique_ptr<DbConnection> m_db = m_fixture.ConnectMain();
+    std::unique_ptr<DbConnection> m_db = test::ConnectMain(m_fixture, GetParam());
 };
 
-TEST_F(TaskLibTest, ListsFollowTheCategorySubtreeAndTheRecycleBin) {
+TEST_P(TaskLibTest, ListsFollowTheCategorySubtreeAndTheRecycleBin) {
     EXPECT_EQ(Ids(TaskLib::OpenCategory(*m_db, 0)), "1,2,3,4");
     EXPECT_EQ(Ids(TaskLib::OpenCategory(*m_db, 3)), "2,3");
     EXPECT_EQ(Ids(TaskLib::OpenCategory(*m_db, 7)), "3");
@@ -58,7 +60,7 @@ TEST_F(TaskLibTest, ListsFollowTheCategorySubtreeAndTheRecycleBin) {
     EXPECT_EQ(Ids(TaskLib::OpenTask(*m_db, "40")), "");
 }
 
-TEST_F(TaskLibTest, RecycleBinKeepsRowsUntilDeletedForGood) {
+TEST_P(TaskLibTest, RecycleBinKeepsRowsUntilDeletedForGood) {
     TaskLib::MoveToRecycleBin(*m_db, "2");
     EXPECT_EQ(TaskLib::DeletedIds(*m_db), (std::vector<std::string>{"2", "5"}));
     TaskLib::Restore(*m_db, "5");
@@ -72,7 +74,7 @@ TEST_F(TaskLibTest, RecycleBinKeepsRowsUntilDeletedForGood) {
     EXPECT_EQ(Column("Select id From rules order by id"), "12");
 }
 
-TEST_F(TaskLibTest, RowsAreWrittenAndAGoneTaskIsSaidSo) {
+TEST_P(TaskLibTest, RowsAreWrittenAndAGoneTaskIsSaidSo) {
     const std::int64_t id = TaskLib::Insert(*m_db, {{"name", "新任务"}, {"cid", 5}});
     EXPECT_EQ(id, 7);
     TaskLib::Update(*m_db, "7", {{"name", "改名"}, {"bFull", true}});
@@ -89,8 +91,10 @@ TEST_F(TaskLibTest, RowsAreWrittenAndAGoneTaskIsSaidSo) {
     }
 }
 
-TEST_F(TaskLibTest, IdsThatAreNoNumbersChangeNothing) {
-    const std::string before = Column("Select id||cid||bDeleted||ifnull(fDate,'') From tasklib");
+TEST_P(TaskLibTest, IdsThatAreNoNumbersChangeNothing) {
+    const std::string before =
+        Column("Select id||'/'||cid||'/'||bDeleted||'/'||ifnull(fDate,'') From tasklib "
+               "order by id");
     const std::function<void(const std::string&)> operations[] = {
         [this](const std::string& id) { TaskLib::MoveToRecycleBin(*m_db, id); },
         [this](const std::string& id) { TaskLib::Restore(*m_db, id); },
@@ -102,17 +106,19 @@ TEST_F(TaskLibTest, IdsThatAreNoNumbersChangeNothing) {
     for (const auto& operation : operations) {
         EXPECT_THROW(operation("1 or 1=1"), DbError);
     }
-    EXPECT_EQ(Column("Select id||cid||bDeleted||ifnull(fDate,'') From tasklib"), before);
+    EXPECT_EQ(Column("Select id||'/'||cid||'/'||bDeleted||'/'||ifnull(fDate,'') From tasklib "
+                     "order by id"),
+              before);
 }
 
-TEST_F(TaskLibTest, TaskOfAMissingCategoryMovesToTheTop) {
+TEST_P(TaskLibTest, TaskOfAMissingCategoryMovesToTheTop) {
     for (const char* id : {"1", "2", "6", "60"}) {
         TaskLib::MapMissingCategory(*m_db, id);
     }
     EXPECT_EQ(Column("Select cid From tasklib order by id"), "0,3,7,5,7,0");
 }
 
-TEST_F(TaskLibTest, CategoriesReadLevelByLevelAndStore) {
+TEST_P(TaskLibTest, CategoriesReadLevelByLevelAndStore) {
     const auto names = [this](const std::string& parent) {
         std::string text;
         for (const Category& category : Categories::Children(*m_db, parent)) {
@@ -134,12 +140,16 @@ TEST_F(TaskLibTest, CategoriesReadLevelByLevelAndStore) {
     EXPECT_THROW(Categories::Children(*m_db, "0 or 1=1"), DbError);
 }
 
-TEST_F(TaskLibTest, DeletingACategoryTakesItsSubtreeAndMovesItsTasksToTheTop) {
+TEST_P(TaskLibTest, DeletingACategoryTakesItsSubtreeAndMovesItsTasksToTheTop) {
     Categories::DeleteSubtree(*m_db, 3);
     EXPECT_EQ(Column("Select id From category order by id"), "5");
     EXPECT_EQ(Column("Select cid From tasklib order by id"), "0,0,0,5,0,99");
     EXPECT_EQ(TaskLib::DeletedIds(*m_db), std::vector<std::string>{"5"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TaskLibTest,
+                         testing::Values(test::Backend::Sqlite, test::Backend::Postgres),
+                         [](const auto& info) { return test::BackendName(info.param); });
 
 } // namespace
 } // namespace tarvik

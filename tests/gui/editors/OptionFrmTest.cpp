@@ -1,7 +1,9 @@
 // The options dialog: texts read from the options file at each showing, OK only for two whole
-// numbers above 0, the file written (and made) by OK, and the limits set only after OK.
+// numbers above 0, the file written (and made) by OK, and the limits set only after OK; the
+// database server's URL checked, tried by 测试连接 and written to its own section.
 #include "AppSettings.h"
 #include "EditorFixture.h"
+#include "PgServer.h"
 #include "TOptionFrm.h"
 
 #include <QLineEdit>
@@ -26,6 +28,9 @@ private slots:
     void siteOptionsAreChecked_data();
     void siteOptionsAreChecked();
     void siteOptionsAreWrittenAndSet();
+    void testConnectionAnswersForTheServer_data();
+    void testConnectionAnswersForTheServer();
+    void databaseUrlIsWrittenToItsSection();
 };
 
 void OptionFrmTest::okNeedsTwoNumbersAboveZero_data() {
@@ -170,6 +175,64 @@ void OptionFrmTest::siteOptionsAreWrittenAndSet() {
     QCOMPARE(site.hostDelayMs, 250);
     QCOMPARE(site.retryCount, 2);
     QCOMPARE(site.proxy, std::string("http://u:p@h:3128"));
+}
+
+void OptionFrmTest::testConnectionAnswersForTheServer_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << QString() << QStringLiteral("请先填写数据库服务器的地址！");
+    QTest::newRow("no server URL") << QStringLiteral("mysql://u:secret@h/x")
+                                   << QStringLiteral("数据库地址应写成 postgresql://");
+    QTest::newRow("refused") << QStringLiteral("postgresql://u:secret@127.0.0.1:1/x")
+                             << QStringLiteral("无法连接数据库服务器（cannot connect to "
+                                               "\"postgresql://u:***@127.0.0.1:1/x\"");
+    QTest::newRow("missing database")
+        << QString::fromStdString(PgServer::Shared().Url("nowhere") + "&password=secret")
+        << QStringLiteral("无法连接数据库服务器（");
+    QTest::newRow("the server") << QString::fromStdString(PgServer::Shared().NewDatabase())
+                                << QStringLiteral("连接成功：数据库服务器可以使用。");
+}
+
+void OptionFrmTest::testConnectionAnswersForTheServer() {
+    QFETCH(QString, url);
+    QFETCH(QString, message);
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QLineEdit>(options, "databaseUrl").setText(url);
+    Child<QPushButton>(options, "testConnection").click();
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY2(fixture.messages[0].startsWith(message), qPrintable(fixture.messages[0]));
+    QVERIFY2(!fixture.messages[0].contains(QStringLiteral("secret")),
+             qPrintable(fixture.messages[0]));
+    QVERIFY(options.isVisible());
+}
+
+void OptionFrmTest::databaseUrlIsWrittenToItsSection() {
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QLineEdit>(options, "databaseUrl").setText(QStringLiteral("file:///x"));
+    Child<QPushButton>(options, "okBtn").click();
+    QCOMPARE(fixture.messages.size(), 1);
+    QCOMPARE(options.result(), int(QDialog::Rejected));
+    Child<QLineEdit>(options, "databaseUrl").setText(QStringLiteral(" postgresql://u@h/db "));
+    Child<QPushButton>(options, "okBtn").click();
+    QCOMPARE(options.result(), int(QDialog::Accepted));
+    QCOMPARE(ReadFile(fixture.DataFile("option.ini")),
+             std::string("[Options]\nMax_Run_Tasks=5\nMax_Task_Threads=3\n[Database]\n"
+                         "Url=postgresql://u@h/db\n"));
+    settings.LoadLimits();
+    QCOMPARE(settings.DatabaseUrl(), std::string("postgresql://u@h/db"));
+    options.show();
+    QCOMPARE(Child<QLineEdit>(options, "databaseUrl").text(),
+             QStringLiteral("postgresql://u@h/db"));
+    Child<QLineEdit>(options, "databaseUrl").clear();
+    Child<QPushButton>(options, "okBtn").click();
+    settings.LoadLimits();
+    QCOMPARE(settings.DatabaseUrl(), std::string());
 }
 
 QTEST_MAIN(OptionFrmTest)

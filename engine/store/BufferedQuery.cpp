@@ -1,31 +1,31 @@
-// Walking, reading and writing the rows of a query opened on the SQLite connection.
-#include "SqliteQuery.h"
+// Walking, reading and writing the rows of a query read at its opening.
+#include "BufferedQuery.h"
 
+#include "DbConnection.h"
 #include "DbError.h"
 #include "SqlDialect.h"
-#include "SqliteConnection.h"
 
 #include <strings.h>
 
 namespace tarvik {
 
-SqliteQuery::SqliteQuery(SqliteConnection& connection, std::vector<std::string> columns,
-                         std::string table, std::vector<std::vector<DbValue>> rows)
+BufferedQuery::BufferedQuery(DbConnection& connection, std::vector<std::string> columns,
+                             std::string table, std::vector<std::vector<DbValue>> rows)
     : m_connection(connection), m_columns(std::move(columns)), m_table(std::move(table)),
       m_rows(std::move(rows)) {}
 
-void SqliteQuery::Next() {
+void BufferedQuery::Next() {
     if (m_current < m_rows.size()) {
         ++m_current;
     }
 }
 
-std::string SqliteQuery::FieldName(int index) const {
+std::string BufferedQuery::FieldName(int index) const {
     CheckIndex(index);
     return m_columns[static_cast<std::size_t>(index)];
 }
 
-int SqliteQuery::FieldIndex(std::string_view name) const {
+int BufferedQuery::FieldIndex(std::string_view name) const {
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].size() == name.size() &&
             strncasecmp(m_columns[i].data(), name.data(), name.size()) == 0) {
@@ -35,7 +35,7 @@ int SqliteQuery::FieldIndex(std::string_view name) const {
     return -1;
 }
 
-const DbValue& SqliteQuery::Field(int index) const {
+const DbValue& BufferedQuery::Field(int index) const {
     CheckIndex(index);
     const auto column = static_cast<std::size_t>(index);
     if (m_mode != Mode::Browse && m_buffer[column].has_value()) {
@@ -51,13 +51,13 @@ const DbValue& SqliteQuery::Field(int index) const {
     return m_rows[m_current][column];
 }
 
-void SqliteQuery::Append() {
+void BufferedQuery::Append() {
     RequireTable();
     m_mode = Mode::Appending;
     m_buffer.assign(m_columns.size(), std::nullopt);
 }
 
-void SqliteQuery::Edit() {
+void BufferedQuery::Edit() {
     RequireTable();
     if (Eof()) {
         throw DbError("no current row to edit");
@@ -69,7 +69,7 @@ void SqliteQuery::Edit() {
     m_buffer.assign(m_columns.size(), std::nullopt);
 }
 
-void SqliteQuery::SetField(int index, DbValue value) {
+void BufferedQuery::SetField(int index, DbValue value) {
     CheckIndex(index);
     if (m_mode == Mode::Browse) {
         throw DbError("set a field without Append or Edit");
@@ -77,7 +77,7 @@ void SqliteQuery::SetField(int index, DbValue value) {
     m_buffer[static_cast<std::size_t>(index)] = std::move(value);
 }
 
-void SqliteQuery::Post() {
+void BufferedQuery::Post() {
     if (m_mode == Mode::Browse) {
         return;
     }
@@ -123,18 +123,18 @@ void SqliteQuery::Post() {
     Cancel();
 }
 
-void SqliteQuery::Cancel() {
+void BufferedQuery::Cancel() {
     m_mode = Mode::Browse;
     m_buffer.clear();
 }
 
-void SqliteQuery::RequireTable() const {
+void BufferedQuery::RequireTable() const {
     if (m_table.empty()) {
         throw DbError("the query does not show one table, so rows cannot be written");
     }
 }
 
-void SqliteQuery::CheckIndex(int index) const {
+void BufferedQuery::CheckIndex(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_columns.size()) {
         throw DbError("no column " + std::to_string(index));
     }

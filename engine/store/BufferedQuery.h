@@ -1,5 +1,5 @@
-// A query of the SQLite connection: its rows are read when it opens; rows of a one-table query
-// are appended through the connection's insertion and edited through the table's id column.
+// A query whose rows were read when it opened (SQLite and PostgreSQL alike); rows of a one-table
+// query are appended through the connection's insertion and edited through the table's id column.
 #pragma once
 
 #include "DbQuery.h"
@@ -10,13 +10,13 @@
 
 namespace tarvik {
 
-class SqliteConnection;
+class DbConnection;
 
-class SqliteQuery final : public DbQuery {
+class BufferedQuery final : public DbQuery {
 public:
     // Filled by the connection that opens it; the connection must outlive the query.
-    SqliteQuery(SqliteConnection& connection, std::vector<std::string> columns, std::string table,
-                std::vector<std::vector<DbValue>> rows);
+    BufferedQuery(DbConnection& connection, std::vector<std::string> columns, std::string table,
+                  std::vector<std::vector<DbValue>> rows);
 
     bool Eof() const override { return m_current >= m_rows.size(); }
     void Next() override;
@@ -40,7 +40,7 @@ private:
     void RequireTable() const;
     void CheckIndex(int index) const;
 
-    SqliteConnection& m_connection;
+    DbConnection& m_connection;
     std::vector<std::string> m_columns;
     std::string m_table; // the one table every column comes from; empty otherwise
     std::vector<std::vector<DbValue>> m_rows;

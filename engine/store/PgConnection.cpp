@@ -1,0 +1,440 @@
+// The PostgreSQL connection: libpq in text mode, parameters bound as texts whose types the server
+// infers from the statement, values read back by the column's type.
+#include "PgConnection.h"
+
+#include "BufferedQuery.h"
+#include "ConnectionText.h"
+#include "DbError.h"
+#include "DbUnavailable.h"
+#include "SqlDialect.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+namespace tarvik {
+namespace {
+
+// Seconds a connection attempt waits for the server, unless the URL says otherwise.
+constexpr const char* ConnectTimeoutSeconds = "10";
+// Rewritten statements kept per connection; beyond this the cache starts over.
+constexpr std::size_t MaxCachedStatements = 128;
+
+// Type oids of the server's built-in types read as numbers.
+constexpr Oid BoolOid = 16;
+constexpr Oid Int8Oid = 20;
+constexpr Oid Int2Oid = 21;
+constexpr Oid Int4Oid = 23;
+constexpr Oid OidOid = 26;
+constexpr Oid Float4Oid = 700;
+constexpr Oid Float8Oid = 701;
+constexpr Oid NumericOid = 1700;
+
+// Frees a result however the use ended.
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+DbValue CellValue(const PGresult* result, int row, int column) {
+    if (PQgetisnull(result, row, column) != 0) {
+        return {};
+    }
+    const char* text = PQgetvalue(result, row, column);
+    const std::string_view cell(text, static_cast<std::size_t>(PQgetlength(result, row, column)));
+    const auto whole = [&cell]() -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+        if (error != std::errc() || end != cell.data() + cell.size()) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    switch (PQftype(result, column)) {
+    case BoolOid:
+        return DbValue(static_cast<std::int64_t>(cell == "t" ? 1 : 0));
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return DbValue(whole().value_or(0));
+    case NumericOid:
+        if (const auto value = whole()) {
+            return DbValue(*value);
+        }
+        return DbValue(std::strtod(text, nullptr));
+    case Float4Oid:
+    case Float8Oid:
+        return DbValue(std::strtod(text, nullptr));
+    default:
+        return DbValue(std::string(cell));
+    }
+}
+
+std::string ParamText(const DbValue& value) {
+    if (value.GetKind() == DbValue::Kind::Real) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.AsReal());
+        return buffer;
+    }
+    return value.AsText();
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower;
+}
+
+// Whether a table name is one of a task's ("task_<digits>_…").
+bool IsTaskTable(std::string_view name) {
+    constexpr std::string_view Start = "task_";
+    if (!name.starts_with(Start)) {
+        return false;
+    }
+    std::size_t at = Start.size();
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9') {
+        ++at;
+    }
+    return at > Start.size() && at < name.size() && name[at] == '_';
+}
+
+void IgnoreNotice(void*, const char*) {}
+
+} // namespace
+
+PgConnection::PgConnection(std::string connectionText) : m_text(std::move(connectionText)) {
+    const std::string task = ConnectionText::ServerTask(m_text);
+    if (!task.empty()) {
+        m_prefix = TablePrefix(task);
+    }
+}
+
+PgConnection::~PgConnection() {
+    Close();
+}
+
+std::string PgConnection::TablePrefix(std::string_view taskId) {
+    return "task_" + SqlDialect::IdText(taskId) + "_";
+}
+
+void PgConnection::Open() {
+    std::lock_guard lock(m_mutex);
+    if (m_conn != nullptr) {
+        return;
+    }
+    const std::string url = ConnectionText::ServerUrl(m_text);
+    if (!ConnectionText::IsServerUrl(url)) {
+        throw DbUnavailable("not a PostgreSQL URL: \"" + ConnectionText::MaskedUrl(url) + "\"");
+    }
+    const char* const keys[] = {"connect_timeout", "dbname", "client_encoding",
+                                "fallback_application_name", nullptr};
+    const char* const values[] = {ConnectTimeoutSeconds, url.c_str(), "UTF8", "tarvik", nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+        std::string message = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
+        PQfinish(conn);
+        throw DbUnavailable("cannot connect to \"" + ConnectionText::MaskedUrl(url) +
+                            "\": " + message);
+    }
+    PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+    m_conn = conn;
+}
+
+void PgConnection::Close() {
+    std::lock_guard lock(m_mutex);
+    if (m_conn != nullptr) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+    m_transactionDepth = 0;
+}
+
+bool PgConnection::IsOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_conn != nullptr;
+}
+
+void PgConnection::EnsureOpen() {
+    if (m_conn == nullptr) {
+        Open();
+    }
+}
+
+const PgConnection::Statement& PgConnection::Rewritten(std::string_view sql) {
+    const std::string key(sql);
+    if (const auto found = m_rewritten.find(key); found != m_rewritten.end()) {
+        return found->second;
+    }
+    if (m_rewritten.size() >= MaxCachedStatements) {
+        m_rewritten.clear();
+    }
+    Statement statement{SqlDialect::RewriteForPostgres(sql, m_prefix),
+                        SqlDialect::ExplicitIdTable(sql, m_prefix)};
+    return m_rewritten.emplace(key, std::move(statement)).first->second;
+}
+
+PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& params) {
+    EnsureOpen();
+    const Statement& rewritten = Rewritten(sql);
+    const std::string statement = rewritten.text;
+    const std::string explicitIdTable = rewritten.explicitIdTable;
+    if (statement.empty()) {
+        return nullptr;
+    }
+    std::vector<std::string> texts;
+    std::vector<const char*> pointers;
+    texts.reserve(params.size());
+    for (const DbValue& param : params) {
+        texts.push_back(ParamText(param));
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        pointers.push_back(params[i].IsNull() ? nullptr : texts[i].c_str());
+    }
+    PGresult* result = PQexecParams(m_conn, statement.c_str(), static_cast<int>(params.size()),
+                                    nullptr, pointers.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && !explicitIdTable.empty()) {
+        // The numbering goes on after the largest id, as SQLite's AUTOINCREMENT does.
+        const std::string quoted = SqlDialect::QuoteIdentifier(explicitIdTable);
+        const char* const values[] = {quoted.c_str()};
+        const Result moved(PQexecParams(
+            m_conn,
+            ("SELECT setval(pg_get_serial_sequence($1, 'id'), max(id)) FROM " + quoted).c_str(), 1,
+            nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(moved.get()) != PGRES_TUPLES_OK) {
+            PQclear(result);
+            throw DbError(std::string("cannot move the id numbering of ") + quoted + ": " +
+                          PQerrorMessage(m_conn));
+        }
+    }
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+        return result;
+    }
+    std::string message = result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(m_conn);
+    PQclear(result);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        // The server went away: the next use connects again.
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        m_transactionDepth = 0;
+    }
+    throw DbError("statement failed: " + message + " [" + std::string(sql) + "]");
+}
+
+std::vector<std::vector<DbValue>> PgConnection::Rows(const PGresult* result) const {
+    std::vector<std::vector<DbValue>> rows;
+    const int columns = PQnfields(result);
+    for (int row = 0; row < PQntuples(result); ++row) {
+        std::vector<DbValue>& values = rows.emplace_back();
+        values.reserve(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            values.push_back(CellValue(result, row, column));
+        }
+    }
+    return rows;
+}
+
+std::int64_t PgConnection::Execute(std::string_view sql, const std::vector<DbValue>& params) {
+    std::lock_guard lock(m_mutex);
+    const Result result(Run(sql, params));
+    if (!result) {
+        return 0;
+    }
+    return std::strtoll(PQcmdTuples(result.get()), nullptr, 10);
+}
+
+std::unique_ptr<DbQuery> PgConnection::OpenQuery(std::string_view sql) {
+    std::lock_guard lock(m_mutex);
+    const Result result(Run(sql, {}));
+    std::vector<std::string> columns;
+    if (!result) {
+        return std::make_unique<BufferedQuery>(*this, std::move(columns), std::string(),
+                                               std::vector<std::vector<DbValue>>());
+    }
+    for (int i = 0; i < PQnfields(result.get()); ++i) {
+        columns.emplace_back(PQfname(result.get(), i));
+    }
+    std::string table = SingleTable(result.get());
+    return std::make_unique<BufferedQuery>(*this, std::move(columns), std::move(table),
+                                           Rows(result.get()));
+}
+
+void PgConnection::ReadRows(std::string_view sql, const std::vector<DbValue>& params,
+                            const RowReader& reader) {
+    std::lock_guard lock(m_mutex);
+    const Result result(Run(sql, params));
+    if (!result) {
+        return;
+    }
+    const int columns = PQnfields(result.get());
+    std::vector<DbValue> row(static_cast<std::size_t>(columns));
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        for (int column = 0; column < columns; ++column) {
+            row[static_cast<std::size_t>(column)] = CellValue(result.get(), r, column);
+        }
+        if (!reader(row)) {
+            return;
+        }
+    }
+}
+
+bool PgConnection::HasRow(std::string_view sql, const std::vector<DbValue>& params) {
+    std::lock_guard lock(m_mutex);
+    const Result result(Run(sql, params));
+    return result && PQntuples(result.get()) > 0;
+}
+
+std::string PgConnection::SingleTable(const PGresult* result) {
+    Oid table = InvalidOid;
+    for (int i = 0; i < PQnfields(result); ++i) {
+        const Oid column = PQftable(result, i);
+        if (column == InvalidOid || (table != InvalidOid && column != table)) {
+            return {};
+        }
+        table = column;
+    }
+    if (table == InvalidOid) {
+        return {};
+    }
+    auto found = m_tableNames.find(table);
+    if (found == m_tableNames.end()) {
+        const std::string oid = std::to_string(table);
+        const char* const values[] = {oid.c_str()};
+        const Result names(PQexecParams(m_conn, "SELECT relname FROM pg_class WHERE oid = $1", 1,
+                                        nullptr, values, nullptr, nullptr, 0));
+        std::string name;
+        if (PQresultStatus(names.get()) == PGRES_TUPLES_OK && PQntuples(names.get()) == 1) {
+            name = PQgetvalue(names.get(), 0, 0);
+        }
+        found = m_tableNames.emplace(table, name).first;
+    }
+    const std::string& name = found->second;
+    if (!m_prefix.empty()) {
+        return name.starts_with(m_prefix) ? name.substr(m_prefix.size()) : std::string();
+    }
+    return name;
+}
+
+bool PgConnection::HasIdColumn(std::string_view table) {
+    const std::string key = Lower(table);
+    if (const auto found = m_hasId.find(key); found != m_hasId.end()) {
+        return found->second;
+    }
+    const std::vector<std::string> columns = ColumnNames(table);
+    const bool hasId = std::any_of(columns.begin(), columns.end(),
+                                   [](const std::string& name) { return name == "id"; });
+    if (!columns.empty()) {
+        m_hasId.emplace(key, hasId);
+    }
+    return hasId;
+}
+
+std::int64_t PgConnection::Insert(std::string_view table, const ColumnValues& values) {
+    std::string sql = "INSERT INTO " + SqlDialect::QuoteIdentifier(table);
+    std::vector<DbValue> params;
+    if (values.empty()) {
+        sql += " DEFAULT VALUES";
+    } else {
+        std::string names;
+        std::string marks;
+        for (const auto& [name, value] : values) {
+            names += (names.empty() ? "" : ", ") + SqlDialect::QuoteIdentifier(name);
+            marks += marks.empty() ? "?" : ", ?";
+            params.push_back(value);
+        }
+        sql += " (" + names + ") VALUES (" + marks + ")";
+    }
+    std::lock_guard lock(m_mutex);
+    if (!HasIdColumn(table)) {
+        Execute(sql, params);
+        return 0;
+    }
+    const Result result(Run(sql + " RETURNING id", params));
+    return result && PQntuples(result.get()) == 1 ? CellValue(result.get(), 0, 0).AsInt() : 0;
+}
+
+void PgConnection::BeginTransaction() {
+    std::lock_guard lock(m_mutex);
+    Execute(m_transactionDepth == 0 ? std::string("BEGIN")
+                                    : "SAVEPOINT sp" + std::to_string(m_transactionDepth));
+    ++m_transactionDepth;
+}
+
+void PgConnection::Commit() {
+    std::lock_guard lock(m_mutex);
+    if (m_transactionDepth == 0) {
+        throw DbError("commit without a transaction");
+    }
+    --m_transactionDepth;
+    Execute(m_transactionDepth == 0 ? std::string("COMMIT")
+                                    : "RELEASE sp" + std::to_string(m_transactionDepth));
+}
+
+void PgConnection::Rollback() {
+    std::lock_guard lock(m_mutex);
+    if (m_transactionDepth == 0 || m_conn == nullptr) {
+        m_transactionDepth = 0;
+        return; // a lost connection already rolled back
+    }
+    --m_transactionDepth;
+    if (m_transactionDepth == 0) {
+        Execute("ROLLBACK");
+        return;
+    }
+    const std::string savepoint = "sp" + std::to_string(m_transactionDepth);
+    Execute("ROLLBACK TO " + savepoint);
+    Execute("RELEASE " + savepoint);
+}
+
+std::vector<std::string> PgConnection::TableNames() {
+    std::lock_guard lock(m_mutex);
+    EnsureOpen();
+    const Result result(PQexec(m_conn, "SELECT table_name FROM information_schema.tables "
+                                       "WHERE table_schema = current_schema() ORDER BY 1"));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        throw DbError(std::string("cannot list the tables: ") + PQerrorMessage(m_conn));
+    }
+    std::vector<std::string> names;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        const std::string name = PQgetvalue(result.get(), row, 0);
+        if (m_prefix.empty() ? !IsTaskTable(name) : name.starts_with(m_prefix)) {
+            names.push_back(name.substr(m_prefix.size()));
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> PgConnection::ColumnNames(std::string_view table) {
+    std::lock_guard lock(m_mutex);
+    EnsureOpen();
+    const std::string name = m_prefix + Lower(table);
+    const char* const values[] = {name.c_str()};
+    const Result result(PQexecParams(m_conn,
+                                     "SELECT column_name FROM information_schema.columns "
+                                     "WHERE table_schema = current_schema() AND table_name = $1 "
+                                     "ORDER BY ordinal_position",
+                                     1, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        throw DbError(std::string("cannot list the columns: ") + PQerrorMessage(m_conn));
+    }
+    std::vector<std::string> names;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        names.emplace_back(PQgetvalue(result.get(), row, 0));
+    }
+    return names;
+}
+
+} // namespace tarvik

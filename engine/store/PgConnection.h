@@ -1,0 +1,76 @@
+// The server engine behind the database layer: one PostgreSQL connection over libpq, serialized,
+// with the system's statements rewritten once per text and a task's tables named by its prefix.
+#pragma once
+
+#include "DbConnection.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+struct pg_conn;
+struct pg_result;
+
+namespace tarvik {
+
+class PgConnection final : public DbConnection {
+public:
+    // A server connection text (ConnectionText::MakeServer); with a task in it, the tables this
+    // connection names ("data", "urls", …) are that task's ("task_<id>_data", …).
+    explicit PgConnection(std::string connectionText);
+    ~PgConnection() override;
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    const std::string& ConnectionText() const override { return m_text; }
+    // Connects; a wrong URL, a refused connection or a missing database throws DbUnavailable
+    // whose text names the URL with its password masked.
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+
+    std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
+    std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
+    void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
+                  const RowReader& reader) override;
+    bool HasRow(std::string_view sql, const std::vector<DbValue>& params) override;
+    std::int64_t Insert(std::string_view table, const ColumnValues& values) override;
+
+    void BeginTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+
+    // The tables of this connection: the main ones (no task's), or the task's without its prefix.
+    std::vector<std::string> TableNames() override;
+    std::vector<std::string> ColumnNames(std::string_view table) override;
+
+    // The prefix of a task's tables, "task_<id>_".
+    static std::string TablePrefix(std::string_view taskId);
+
+private:
+    struct Statement {
+        std::string text;            // "" for none to run
+        std::string explicitIdTable; // SqlDialect::ExplicitIdTable
+    };
+    // The statement for a text, rewritten for the server, from the cache.
+    const Statement& Rewritten(std::string_view sql);
+    // Runs a statement with bound parameters and returns its result (owned by the caller).
+    pg_result* Run(std::string_view sql, const std::vector<DbValue>& params);
+    void EnsureOpen();
+    // Every row of a result as values.
+    std::vector<std::vector<DbValue>> Rows(const pg_result* result) const;
+    // The one table every column of a result comes from, without the task prefix; "" otherwise.
+    std::string SingleTable(const pg_result* result);
+    bool HasIdColumn(std::string_view table);
+
+    std::string m_text;
+    std::string m_prefix; // "task_<id>_" or empty
+    pg_conn* m_conn = nullptr;
+    mutable std::recursive_mutex m_mutex;
+    std::unordered_map<std::string, Statement> m_rewritten;
+    std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
+    std::unordered_map<std::string, bool> m_hasId;
+    int m_transactionDepth = 0;
+};
+
+} // namespace tarvik
