@@ -135,6 +135,8 @@ void TGatherTask::Run() {
 FetchSettings TGatherTask::TaskFetchSettings() const {
     FetchSettings fetch = m_settings.SiteSettings();
     fetch.headers = m_shared.Info.Headers;
+    fetch.render = m_shared.Info.Render;
+    fetch.waitFor = m_shared.Info.WaitFor;
     return fetch;
 }
 

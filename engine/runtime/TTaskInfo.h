@@ -49,6 +49,10 @@ struct TTaskInfo {
     int Charset = 0;
     // Extra request header lines of the task (its `headers` setting), in the engine's code page.
     std::vector<std::string> Headers;
+    // The pages are rendered in the browser (its `render` setting is 1).
+    bool Render = false;
+    // Rendered pages are ready once their document holds this text (`wait_for`, engine text).
+    std::string WaitFor;
     RuleList Rules;
     int DbState = DbStates::NotPrepared;
     // The next preparation visits only the pages of the failed-page ledger.
