@@ -33,14 +33,14 @@ std::shared_ptr<BrowserProcess> BrowserPool::Acquire(const std::string& proxy) {
         }
         m_browser.reset();
         if (!Installed()) {
-            throw BrowserFailure(BrowserFailure::Kind::Gone,
-                                 "未安装浏览器（" + std::string(ChromiumPath) +
-                                     "，Debian 软件包 chromium）");
+            throw BrowserFailure(BrowserFailure::Kind::Gone, "未安装浏览器（" +
+                                                                 std::string(ChromiumPath) +
+                                                                 "，Debian 软件包 chromium）");
         }
         ++m_launches;
         m_browser = std::make_shared<BrowserProcess>(proxy, BrowserStartMs);
-        m_nextMemoryCheck = std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(BrowserMemoryCheckMs);
+        m_nextMemoryCheck =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(BrowserMemoryCheckMs);
     }
     return m_browser;
 }

@@ -104,8 +104,7 @@ std::string HeadlessAsChrome(std::string agent) {
 
 // Calls visit with the /proc folder of every process of the group that has not ended (zombies,
 // which an init that does not reap may keep for long, are left out).
-template <typename Visit>
-void ForEachMember(pid_t group, Visit visit) {
+template <typename Visit> void ForEachMember(pid_t group, Visit visit) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
@@ -184,9 +183,9 @@ BrowserProcess::BrowserProcess(const std::string& proxy, int startMs)
         m_reader.join();
         close(m_socket);
         std::filesystem::remove_all(m_folder);
-        throw BrowserFailure(BrowserFailure::Kind::Gone,
-                             std::string("无法启动浏览器（") + std::string(ChromiumPath) + ": " +
-                                 failure.what() + "）");
+        throw BrowserFailure(BrowserFailure::Kind::Gone, std::string("无法启动浏览器（") +
+                                                             std::string(ChromiumPath) + ": " +
+                                                             failure.what() + "）");
     }
 }
 
@@ -277,9 +276,9 @@ void BrowserProcess::Read() {
         pending.append(chunk.data(), static_cast<std::size_t>(got));
         std::size_t start = 0;
         for (std::size_t end; (end = pending.find('\0', scanned)) != std::string::npos;) {
-            Json message = Json::parse(pending.begin() + static_cast<std::ptrdiff_t>(start),
-                                       pending.begin() + static_cast<std::ptrdiff_t>(end), nullptr,
-                                       false);
+            Json message =
+                Json::parse(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                            pending.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
             if (!message.is_discarded()) {
                 Dispatch(std::move(message));
             }

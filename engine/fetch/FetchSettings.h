@@ -28,7 +28,7 @@ struct FetchSettings {
     bool render = false;
     // Rendering only: the page is ready as soon as its document holds this text (engine text);
     // empty: when it has loaded and the network has been quiet for 500 ms.
-    std::string waitFor;
+    std::string waitFor = {};
 
     bool operator==(const FetchSettings&) const = default;
 };

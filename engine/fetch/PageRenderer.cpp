@@ -22,8 +22,7 @@ constexpr auto CancelCheck = std::chrono::milliseconds(100);
 // The document as the extraction reads it, cut at the body cap; null when the tab has left the
 // web for another scheme. Under wait_for also null until the document holds the text.
 std::string DocumentExpression(const std::string& waitFor) {
-    const std::string found =
-        waitFor.empty() ? "true" : "h.includes(" + Json(waitFor).dump() + ")";
+    const std::string found = waitFor.empty() ? "true" : "h.includes(" + Json(waitFor).dump() + ")";
     return "(() => { if (location.protocol !== 'http:' && location.protocol !== 'https:') "
            "return null; const d = document.documentElement; const h = d ? d.outerHTML : ''; "
            "if (!(" +
@@ -35,7 +34,8 @@ std::string DocumentExpression(const std::string& waitFor) {
 Json BlockedResources() {
     Json patterns = Json::array();
     for (const char* type : {"Image", "Font", "Media"}) {
-        patterns.push_back({{"urlPattern", "*"}, {"resourceType", type}, {"requestStage", "Request"}});
+        patterns.push_back(
+            {{"urlPattern", "*"}, {"resourceType", type}, {"requestStage", "Request"}});
     }
     return patterns;
 }
@@ -201,8 +201,8 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
         const auto now = Clock::now();
         const auto quietFrom = lastActivity + std::chrono::milliseconds(NetworkQuietMs);
         if (waiting && now >= nextPoll) {
-            const Json html = Call("Runtime.evaluate", {{"expression", expression},
-                                                        {"returnByValue", true}})["result"]
+            const Json html = Call("Runtime.evaluate",
+                                   {{"expression", expression}, {"returnByValue", true}})["result"]
                                   .value("value", Json());
             if (html.is_string()) {
                 attempt.html = html.get<std::string>();
@@ -217,8 +217,8 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
         if (now >= deadline) {
             m_browser->Send("Page.stopLoading", Json::object(), m_session);
             attempt.failed = true;
-            attempt.reason = "网页在 " + std::to_string(m_caps.pageMs / 1000) +
-                             " 秒内未加载完成（浏览器渲染）";
+            attempt.reason =
+                "网页在 " + std::to_string(m_caps.pageMs / 1000) + " 秒内未加载完成（浏览器渲染）";
             return attempt;
         }
         auto wake = std::min(deadline, now + CancelCheck);
@@ -243,7 +243,8 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
         } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
             inFlight.erase(request);
             lastActivity = Clock::now();
-        } else if (method == "Page.lifecycleEvent" && params.value("name", std::string()) == "load" &&
+        } else if (method == "Page.lifecycleEvent" &&
+                   params.value("name", std::string()) == "load" &&
                    (loader.empty() || params.value("loaderId", std::string()) == loader)) {
             loaded = true;
         } else if (method == "Page.frameStoppedLoading" && status != 0 &&
@@ -295,11 +296,12 @@ void PageRenderer::Prepare(const FetchSettings& settings) {
 }
 
 void PageRenderer::OpenTab() {
-    m_target = m_browser->Call("Target.createTarget", {{"url", "about:blank"}}, {},
-                               m_caps.commandMs)
-                   .value("targetId", std::string());
-    m_session = m_browser->Call("Target.attachToTarget",
-                                {{"targetId", m_target}, {"flatten", true}}, {}, m_caps.commandMs)
+    m_target =
+        m_browser->Call("Target.createTarget", {{"url", "about:blank"}}, {}, m_caps.commandMs)
+            .value("targetId", std::string());
+    m_session = m_browser
+                    ->Call("Target.attachToTarget", {{"targetId", m_target}, {"flatten", true}}, {},
+                           m_caps.commandMs)
                     .value("sessionId", std::string());
     m_browser->Listen(m_session);
     m_applied.reset();
@@ -323,9 +325,8 @@ void PageRenderer::CloseTab() {
 
 bool PageRenderer::BrowserAnswers() {
     try {
-        return m_browser && (m_browser->Call("Browser.getVersion", Json::object(), {},
-                                             m_caps.commandMs),
-                             true);
+        return m_browser &&
+               (m_browser->Call("Browser.getVersion", Json::object(), {}, m_caps.commandMs), true);
     } catch (const BrowserFailure&) {
         return false;
     }

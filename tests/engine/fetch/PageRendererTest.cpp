@@ -1,11 +1,11 @@
 // The page renderer against a loopback site: a list built by script, the wait for a text, the
 // page cap, what a page may not reach (local files, downloads, images), the task's headers, and
 // no browser left behind.
+#include "PageRenderer.h"
 #include "BrowserPool.h"
 #include "BrowserTrace.h"
 #include "LoopbackSite.h"
 #include "PageFetcher.h"
-#include "PageRenderer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,11 +45,18 @@ std::vector<LoopbackPage> Pages() {
          [](const auto&) {
              return LoopbackReply{"[\"\xE7\x94\xB2\", \"B\", \"C\"]", "application/json"};
          }},
-        {"/pic.png", [](const auto&) { return LoopbackReply{"png", "image/png"}; }},
+        {"/pic.png",
+         [](const auto&) {
+             return LoopbackReply{"png", "image/png"};
+         }},
         Html("/late.htm", "<p>early</p><script>setTimeout(() => document.body.insertAdjacentHTML("
                           "'beforeend', '<p>late ' + 'text</p>'), 1000);</script>"),
         Html("/never.htm", "<p>never</p><script src=\"/hang.js\"></script>"),
-        {"/hang.js", [](const auto&) { return LoopbackReply{"", "text/javascript"}; }, true},
+        {"/hang.js",
+         [](const auto&) {
+             return LoopbackReply{"", "text/javascript"};
+         },
+         true},
         Html("/escape.htm",
              "<iframe src=\"file:///etc/passwd\"></iframe><p>escape</p><script>"
              "fetch('file:///etc/passwd').then(r => r.text()).then(t => "
