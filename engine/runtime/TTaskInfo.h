@@ -2,6 +2,7 @@
 // counters and its run state.
 #pragma once
 
+#include "FetchSettings.h"
 #include "Rule.h"
 
 #include <atomic>
@@ -63,6 +64,9 @@ struct TTaskInfo {
     // The next preparation makes a new result database, also over an update left unfinished.
     bool Restarting = false;
 
+    // How the task's pages are loaded: the site settings with the task's own request headers,
+    // loading mode and wait_for text.
+    FetchSettings LoadSettings(const FetchSettings& site) const;
     // What restarting resets before the task starts again: its counters, and its result
     // database, which the next start makes anew.
     void ResetForRestart();
