@@ -22,7 +22,7 @@ std::shared_ptr<BrowserProcess> BrowserPool::Acquire(const std::string& proxy) {
     std::lock_guard lock(m_mutex);
     const auto now = std::chrono::steady_clock::now();
     if (m_browser && m_browser->Alive() && now >= m_nextMemoryCheck) {
-        m_nextMemoryCheck = now + std::chrono::milliseconds(BrowserMemoryCheckMs);
+        m_nextMemoryCheck = now + std::chrono::milliseconds(m_caps.memoryCheckMs);
         if (m_browser->MemoryBytes() > m_caps.maxMemoryBytes) {
             m_browser->Kill();
         }
@@ -40,7 +40,7 @@ std::shared_ptr<BrowserProcess> BrowserPool::Acquire(const std::string& proxy) {
         ++m_launches;
         m_browser = std::make_shared<BrowserProcess>(proxy, BrowserStartMs);
         m_nextMemoryCheck =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(BrowserMemoryCheckMs);
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(m_caps.memoryCheckMs);
     }
     return m_browser;
 }

@@ -28,7 +28,7 @@ public:
 
     // The running browser behind proxy. One is started when none runs, when the running one
     // ended, uses another proxy or has passed the memory cap (measured at most every
-    // BrowserMemoryCheckMs). Throws BrowserFailure when it cannot start.
+    // the caps' memoryCheckMs). Throws BrowserFailure when it cannot start.
     std::shared_ptr<BrowserProcess> Acquire(const std::string& proxy);
     // Ends browser (crashed or hung) when it is still the running one: the next Acquire starts
     // another. Tabs on it see it gone.

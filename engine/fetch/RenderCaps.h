@@ -34,12 +34,14 @@ inline constexpr std::size_t MaxBrowserMessageBytes = std::size_t{512} << 20;
 // Events of one tab kept unread; older ones are dropped past it.
 inline constexpr std::size_t MaxQueuedEvents = 10000;
 
-// The limits of the process's browser. Programs keep the defaults; tests lower the page cap
-// so that a page that never finishes costs a second instead of half a minute.
+// The limits of the process's browser. Programs keep the defaults; tests lower them so that a
+// page that never finishes costs a second instead of half a minute, and the memory cap is
+// reached at once.
 struct RenderCaps {
     int pageMs = RenderPageMs;
     int commandMs = BrowserCommandMs;
     std::size_t maxMemoryBytes = MaxBrowserMemoryBytes;
+    int memoryCheckMs = BrowserMemoryCheckMs;
 };
 
 } // namespace tarvik

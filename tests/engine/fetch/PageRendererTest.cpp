@@ -4,8 +4,11 @@
 #include "PageRenderer.h"
 #include "BrowserPool.h"
 #include "BrowserTrace.h"
+#include "ClosedPort.h"
+#include "FetchFailure.h"
 #include "LoopbackSite.h"
 #include "PageFetcher.h"
+#include "RetryPolicy.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,6 +65,8 @@ std::vector<LoopbackPage> Pages() {
              "fetch('file:///etc/passwd').then(r => r.text()).then(t => "
              "document.body.insertAdjacentText('beforeend', t)).catch(() => {});"
              "setTimeout(() => { location.href = 'file:///etc/passwd'; }, 0);</script>"),
+        Html("/busy.htm", "<p>busy</p><script>addEventListener('load', () => "
+                          "setTimeout(() => { for (;;) {} }, 0));</script>"),
         Html("/download.htm", "<p>download</p><script>location.href = '/file.bin';</script>"),
         {"/file.bin",
          [](const auto&) {
@@ -150,6 +155,54 @@ TEST_F(PageRendererTest, NoLocalFileAndNoDownloadIsReached) {
     EXPECT_THAT(download.text, Not(HasSubstr("SECRET-DOWNLOAD")));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(trace.Dir())) {
         EXPECT_NE(entry.path().filename(), "file.bin");
+    }
+}
+
+TEST_F(PageRendererTest, ARefusedConnectionIsTriedAgainAndNamedInChinese) {
+    FetchSettings settings = Rendered();
+    settings.retryCount = 1;
+    const std::string url = "http://127.0.0.1:" + std::to_string(test::ClosedPort()) + "/";
+    const FetchOutcome refused = renderer->Render(url, settings);
+    EXPECT_TRUE(refused.failed);
+    EXPECT_EQ(refused.tries, 2);
+    EXPECT_EQ(refused.reason, "连接被拒绝（浏览器：net::ERR_CONNECTION_REFUSED）");
+}
+
+TEST_F(PageRendererTest, ABrowserPastItsMemoryCapIsStartedAgainBeforeTheNextPage) {
+    const int launches = BrowserPool::Process().Launches();
+    RenderCaps caps;
+    caps.maxMemoryBytes = 1;
+    caps.memoryCheckMs = 0;
+    BrowserPool::Process().SetCaps(caps);
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_THAT(Render("/list.htm").text, HasSubstr("<li><b>B</b></li>"));
+    }
+    EXPECT_EQ(BrowserPool::Process().Launches(), launches + 2);
+}
+
+TEST_F(PageRendererTest, AScriptThatNeverYieldsFailsItsPageAndTheBrowserGoesOn) {
+    RenderCaps caps;
+    caps.commandMs = 1000;
+    BrowserPool::Process().SetCaps(caps);
+    const int launches = BrowserPool::Process().Launches();
+    const FetchOutcome busy = Render("/busy.htm");
+    EXPECT_TRUE(busy.failed);
+    EXPECT_THAT(busy.reason, HasSubstr("脚本无响应"));
+    EXPECT_THAT(Render("/list.htm").text, HasSubstr("<li><b>B</b></li>"));
+    EXPECT_EQ(BrowserPool::Process().Launches(), launches + 1);
+}
+
+TEST(BrowserWords, AddressesAndFailuresAsTheBrowserTakesAndNamesThem) {
+    EXPECT_EQ(BrowserUrl("http://h/a b?q=\xD6\xD0&t=\t"), "http://h/a%20b?q=%D6%D0&t=%09");
+    EXPECT_EQ(FetchFailure::ForBrowserError("net::ERR_NAME_NOT_RESOLVED"),
+              "无法解析主机名（浏览器：net::ERR_NAME_NOT_RESOLVED）");
+    EXPECT_EQ(FetchFailure::ForBrowserError("net::ERR_CERT_DATE_INVALID"),
+              "安全连接失败（浏览器：net::ERR_CERT_DATE_INVALID）");
+    for (const char* transient : {"net::ERR_CONNECTION_RESET", "net::ERR_EMPTY_RESPONSE"}) {
+        EXPECT_TRUE(RetryPolicy::IsTransientBrowserError(transient)) << transient;
+    }
+    for (const char* lasting : {"net::ERR_NAME_NOT_RESOLVED", "net::ERR_ABORTED", ""}) {
+        EXPECT_FALSE(RetryPolicy::IsTransientBrowserError(lasting)) << lasting;
     }
 }
 
