@@ -46,6 +46,9 @@ std::shared_ptr<BrowserProcess> BrowserPool::Acquire(const std::string& proxy) {
 }
 
 void BrowserPool::Replace(const std::shared_ptr<BrowserProcess>& browser) {
+    if (!browser) {
+        return; // it never started
+    }
     std::lock_guard lock(m_mutex);
     browser->Kill();
     if (m_browser == browser) {

@@ -96,7 +96,6 @@ FetchOutcome PageRenderer::Render(std::string_view url, const FetchSettings& set
     const std::string host = gated ? HostGate::HostKey(target) : std::string();
     int restarts = 0;
     for (;;) {
-        ++outcome.tries;
         Attempt attempt;
         try {
             const auto pass = HostGate::Process().Enter(host, settings.hostDelayMs,
@@ -107,31 +106,27 @@ FetchOutcome PageRenderer::Render(std::string_view url, const FetchSettings& set
             }
             attempt = Load(target, settings, cancelled);
         } catch (const BrowserFailure& failure) {
-            if (failure.Which() == BrowserFailure::Kind::Hung && BrowserAnswers()) {
-                // Only the tab is stuck, in the page's own script: the page fails, the browser
-                // and the other tabs go on.
-                CloseTab();
-                outcome.failed = true;
-                outcome.reason = "网页脚本无响应（浏览器渲染）";
-                return outcome;
-            }
-            // The browser or the tab failed, not the page: a fresh one tries the page again.
             CloseTab();
-            if (failure.Which() == BrowserFailure::Kind::Gone ||
-                failure.Which() == BrowserFailure::Kind::Hung) {
-                if (m_browser) {
+            if (failure.Which() == BrowserFailure::Kind::Hung && BrowserAnswers()) {
+                // Only the tab was stuck, in the page's own script: the page fails, the
+                // browser and the other tabs go on.
+                attempt.failed = true;
+                attempt.reason = "网页脚本无响应（浏览器渲染）";
+            } else {
+                // The browser or the tab failed, not the page: a fresh one tries it again.
+                if (failure.Which() == BrowserFailure::Kind::Gone ||
+                    failure.Which() == BrowserFailure::Kind::Hung) {
                     m_pool.Replace(m_browser);
+                    m_browser.reset();
                 }
-                m_browser.reset();
+                if (++restarts <= MaxBrowserRestarts) {
+                    continue;
+                }
+                attempt.failed = true;
+                attempt.reason = std::string("浏览器渲染失败（") + failure.what() + "）";
             }
-            --outcome.tries;
-            if (++restarts <= MaxBrowserRestarts) {
-                continue;
-            }
-            ++outcome.tries;
-            attempt.failed = true;
-            attempt.reason = std::string("浏览器渲染失败（") + failure.what() + "）";
         }
+        ++outcome.tries;
         if (attempt.cancelled) {
             outcome.cancelled = true;
             return outcome;
