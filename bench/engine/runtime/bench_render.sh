@@ -82,9 +82,9 @@ report() {
 
 measure 0 ''
 fetched=$elapsed
-report "fetcher (no records: script)" 
+report "fetcher (no records: script)"
 measure 1 ''
 report "browser, load + 500 ms quiet"
 measure 1 'end of list'
 report "browser, wait_for"
-python3 -c "print(f'rendered (wait_for) against fetched: {$fetched / $elapsed:.2f}x the fetcher\'s rate')"
+python3 -c "print(f'the fetcher loads the same pages {$elapsed / $fetched:.0f}x as fast as the browser (wait_for)')"
