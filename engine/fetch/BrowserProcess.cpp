@@ -63,10 +63,36 @@ std::string ProxyWithoutCredentials(const std::string& proxy) {
     return proxy.substr(0, hostStart) + proxy.substr(at + 1);
 }
 
-// The browser's own temporary folder: its profile and every temporary file it makes (as
-// TMPDIR), so that removing the folder leaves nothing behind, also after a killed browser.
+constexpr std::string_view FolderPrefix = "tarvik-browser-";
+
+// The folders of browsers whose process was killed before it could remove them: named after
+// a process that no longer runs.
+void RemoveOrphanFolders(const std::filesystem::path& temporary) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(FolderPrefix)) {
+            continue;
+        }
+        const std::string owner =
+            name.substr(FolderPrefix.size(), name.rfind('-') - FolderPrefix.size());
+        if (owner.empty() || owner.size() > 9 ||
+            owner.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        if (kill(static_cast<pid_t>(std::stol(owner)), 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove_all(entry.path(), error);
+        }
+    }
+}
+
+// The browser's own temporary folder, "tarvik-browser-<our pid>-XXXXXX": its profile and every
+// temporary file it makes (as TMPDIR), so that removing the folder leaves nothing behind.
 std::filesystem::path MakeTemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-browser-XXXXXX");
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    RemoveOrphanFolders(temporary);
+    std::string pattern =
+        temporary / (std::string(FolderPrefix) + std::to_string(getpid()) + "-XXXXXX");
     if (mkdtemp(pattern.data()) == nullptr) {
         throw BrowserFailure(BrowserFailure::Kind::Gone, "无法建立浏览器的临时目录");
     }

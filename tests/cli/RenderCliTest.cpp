@@ -1,5 +1,6 @@
 // tarvik-cli with the browser: fetch --render prints the page its script built, try renders the
-// pages of a task that renders, and neither leaves a browser process or folder behind.
+// pages of a task that renders, neither leaves a browser process or folder behind, and a killed
+// command takes its browser with it.
 #include "BrowserPool.h"
 #include "BrowserTrace.h"
 #include "CliProcess.h"
@@ -10,17 +11,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 namespace tarvik::test {
 namespace {
 
-// /built.htm writes its records with a script; its own text holds none.
+// /built.htm writes its records with a script; its own text holds none. /slow.htm answers
+// only after the site's delay.
 std::vector<LoopbackPage> BuiltPages() {
-    return {{"/built.htm", [](const auto&) {
+    return {{"/built.htm",
+             [](const auto&) {
                  return LoopbackReply{
                      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><script>"
                      "for (const t of ['\xE7\x94\xB2', 'B']) document.body.insertAdjacentHTML("
                      "'beforeend', '<' + 'b>' + t + '<' + '/b>');</script></body></html>"};
-             }}};
+             }},
+            {"/slow.htm", [](const auto&) { return LoopbackReply{"<p>slow</p>"}; }, true}};
 }
 
 class RenderCliTest : public ::testing::Test {
@@ -38,7 +46,7 @@ protected:
     }
 
     BrowserTrace trace;
-    LoopbackSite site{BuiltPages()};
+    LoopbackSite site{BuiltPages(), 3000};
     TestApp app;
 };
 
@@ -67,6 +75,23 @@ TEST_F(RenderCliTest, TryRendersWhenTheTaskDoes) {
     EXPECT_EQ(tried.out, "{\"\xE5\x90\x8D"
                          "1\":\"\xE7\x94\xB2\"}\n{\"\xE5\x90\x8D"
                          "1\":\"B\"}\n");
+}
+
+TEST_F(RenderCliTest, AKilledCommandTakesItsBrowserAlongAndTheNextRemovesItsFolder) {
+    CliProcess killed(app.Dir().string(), {"fetch", site.Base() + "/slow.htm", "--render"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (site.Hits("/slow.htm") == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(site.Hits("/slow.htm"), 1) << "the browser never asked for the page";
+    killed.Signal(SIGKILL);
+    killed.Wait();
+    for (int wait = 0; wait < 200 && !trace.LiveProcesses().empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(trace.LiveProcesses().empty()) << "the browser outlived its killed command";
+    // The killed command's folder is left; the next browser's start removes it.
+    EXPECT_EQ(Cli({"fetch", site.Base() + "/built.htm", "--render"}).exitCode, 0);
 }
 
 } // namespace
