@@ -23,7 +23,9 @@ namespace tarvik {
 std::string TryCommand::Help() const {
     return "用法：tarvik-cli try 编号 网址 [--page 文件]\n"
            "输出任务的规则从该网址的网页中切出的记录，每行一个 JSON 对象，键为任务的数据列；\n"
-           "任务的完整性选项排除的记录不输出。给出 --page 时改从文件读取网页文本。\n";
+           "任务的完整性选项排除的记录不输出。给出 --page 时改从文件读取网页文本。\n"
+           "任务的网页加载方式为“浏览器渲染”时，网页（包括分页规则打开的网页）由浏览器渲染后再切取"
+           "。\n";
 }
 
 int TryCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -58,9 +60,14 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
         return Fail("没有编号为 " + positional[0] + " 的任务");
     }
     const std::string url = Utf8ToGbk(positional[1]);
+    // The task's own way of loading pages: its headers, and the browser when it renders.
+    const FetchSettings load = info->LoadSettings(FetchSettings());
+    const auto fetch = [&](const std::string& link) {
+        return FetchPage(link, info->Charset, false, load, {}).text;
+    };
     std::string page;
     if (pageFile.empty()) {
-        page = FetchPage(url, info->Charset, false);
+        page = fetch(url);
     } else {
         std::ifstream file(pageFile, std::ios::binary);
         if (!file) {
@@ -80,7 +87,7 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     ExtractContext context;
     context.rules = &rules;
-    context.fetch = [&](const std::string& link) { return FetchPage(link, info->Charset, false); };
+    context.fetch = fetch;
     context.recordStart = [] {};
     for (int pos = 0;;) {
         rules.ClearValues();

@@ -1,6 +1,8 @@
 // The Chinese names of fetch failures.
 #include "FetchFailure.h"
 
+#include <utility>
+
 namespace tarvik {
 namespace {
 
@@ -31,7 +33,37 @@ const char* ErrorName(CURLcode code) {
     }
 }
 
+const char* BrowserErrorName(std::string_view errorText) {
+    constexpr std::pair<std::string_view, const char*> Names[] = {
+        {"net::ERR_NAME_NOT_RESOLVED", "无法解析主机名"},
+        {"net::ERR_CONNECTION_REFUSED", "连接被拒绝"},
+        {"net::ERR_CONNECTION_TIMED_OUT", "连接超时"},
+        {"net::ERR_TIMED_OUT", "连接超时"},
+        {"net::ERR_EMPTY_RESPONSE", "服务器未返回任何内容"},
+        {"net::ERR_CONNECTION_RESET", "连接被重置"},
+        {"net::ERR_CONNECTION_CLOSED", "连接被重置"},
+        {"net::ERR_CONNECTION_ABORTED", "连接被重置"},
+        {"net::ERR_TOO_MANY_REDIRECTS", "重定向次数过多"},
+        {"net::ERR_PROXY_CONNECTION_FAILED", "无法连接代理服务器"},
+        {"net::ERR_BLOCKED_BY_CLIENT", "地址被拒绝"},
+        {"net::ERR_ABORTED", "加载被中止"},
+    };
+    for (const auto& [name, text] : Names) {
+        if (name == errorText) {
+            return text;
+        }
+    }
+    return errorText.find("CERT") != std::string_view::npos ||
+                   errorText.find("SSL") != std::string_view::npos
+               ? "安全连接失败"
+               : "浏览器无法打开网页";
+}
+
 } // namespace
+
+std::string FetchFailure::ForBrowserError(std::string_view errorText) {
+    return std::string(BrowserErrorName(errorText)) + "（浏览器：" + std::string(errorText) + "）";
+}
 
 std::string FetchFailure::ForStatus(long status) {
     return "服务器返回错误（HTTP " + std::to_string(status) + "）";

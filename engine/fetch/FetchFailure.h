@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <string_view>
 
 namespace tarvik {
 
@@ -15,6 +16,8 @@ public:
     // "连接被拒绝（curl 7: Couldn't connect to server）". libcurl's own text names no address
     // and no credentials.
     static std::string ForError(CURLcode code);
+    // "连接被拒绝（浏览器：net::ERR_CONNECTION_REFUSED）", for a page the browser could not open.
+    static std::string ForBrowserError(std::string_view errorText);
 };
 
 } // namespace tarvik

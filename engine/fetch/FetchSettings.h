@@ -1,5 +1,6 @@
 // How the fetches of one task reach the sites: politeness per host, retries of transient
-// failures, the proxy, the user agent and the task's own request headers.
+// failures, the proxy, the user agent, the task's own request headers and whether its pages
+// are loaded by the fetcher or rendered in the browser.
 #pragma once
 
 #include <string>
@@ -23,6 +24,11 @@ struct FetchSettings {
     std::string userAgent;
     // Extra request header lines ("Name: value"), sent on every request.
     std::vector<std::string> headers;
+    // The pages are rendered in the browser (PageRenderer) instead of fetched.
+    bool render = false;
+    // Rendering only: the page is ready as soon as its document holds this text (engine text);
+    // empty: when it has loaded and the network has been quiet for 500 ms.
+    std::string waitFor = {};
 
     bool operator==(const FetchSettings&) const = default;
 };

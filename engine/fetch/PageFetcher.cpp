@@ -8,6 +8,7 @@
 #include "FetchFailure.h"
 #include "HostGate.h"
 #include "PageCharset.h"
+#include "PageRenderer.h"
 #include "ResponseBuffer.h"
 #include "RetryPolicy.h"
 #include "TextSearch.h"
@@ -66,12 +67,34 @@ void RemoveCrLfPairsIn(std::string& text) {
     text.resize(kept);
 }
 
+// How often begin, and after it end, occur in page.
+int CountBlocks(const std::string& page, std::string_view begin, std::string_view end) {
+    int count = 0;
+    int pos = 0;
+    while (true) {
+        const int found = FindTextFrom(begin, page, pos);
+        if (found == 0) {
+            return count;
+        }
+        const int stop = FindTextFrom(end, page, found + static_cast<int>(begin.size()));
+        if (stop == 0) {
+            return count;
+        }
+        ++count;
+        pos = stop;
+    }
+}
+
 PageFetcher& ThreadFetcher() {
     thread_local PageFetcher fetcher;
     return fetcher;
 }
 
 } // namespace
+
+bool IsFetchable(std::string_view url) {
+    return FindTextFrom(MakerDomain, url, 0) == 0 && HasWebScheme(url);
+}
 
 PageFetcher::PageFetcher(const FetchCaps& caps)
     : m_handle((InitCurl(), curl_easy_init())), m_maxBodyBytes(caps.maxBodyBytes) {
@@ -131,7 +154,7 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
                               const FetchSettings& settings,
                               const std::function<bool()>& cancelled) {
     FetchOutcome outcome;
-    if (FindTextFrom(MakerDomain, url, 0) > 0 || !HasWebScheme(url)) {
+    if (!IsFetchable(url)) {
         return outcome;
     }
     Apply(settings);
@@ -225,21 +248,7 @@ void PageFetcher::Apply(const FetchSettings& settings) {
 int PageFetcher::CountMarkedBlocks(std::string_view url, std::string_view begin,
                                    std::string_view end, const FetchSettings& settings,
                                    const std::function<bool()>& cancelled) {
-    const std::string page = Get(url, 0, false, settings, cancelled).text;
-    int count = 0;
-    int pos = 0;
-    while (true) {
-        const int found = FindTextFrom(begin, page, pos);
-        if (found == 0) {
-            return count;
-        }
-        const int stop = FindTextFrom(end, page, found + static_cast<int>(begin.size()));
-        if (stop == 0) {
-            return count;
-        }
-        ++count;
-        pos = stop;
-    }
+    return CountBlocks(Get(url, 0, false, settings, cancelled).text, begin, end);
 }
 
 long PageFetcher::LastNewConnections() const {
@@ -265,11 +274,17 @@ std::string FetchPage(std::string_view url, int charset, bool withHeaders) {
 
 FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
                        const FetchSettings& settings, const std::function<bool()>& cancelled) {
+    if (settings.render) {
+        return RenderPage(url, settings, cancelled);
+    }
     return ThreadFetcher().Get(url, charset, withHeaders, settings, cancelled);
 }
 
 int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
                       const FetchSettings& settings, const std::function<bool()>& cancelled) {
+    if (settings.render) {
+        return CountBlocks(RenderPage(url, settings, cancelled).text, begin, end);
+    }
     return ThreadFetcher().CountMarkedBlocks(url, begin, end, settings, cancelled);
 }
 

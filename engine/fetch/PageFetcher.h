@@ -18,6 +18,9 @@ namespace tarvik {
 // It sits under example.com, which stays reserved and never names a real site.
 inline constexpr std::string_view MakerDomain = "tarvik.example.com";
 
+// Whether url may be loaded at all: http or https, and not the maker's domain.
+bool IsFetchable(std::string_view url);
+
 // The charset flag of a task whose pages are UTF-8, and of one whose pages say or show their
 // charset themselves (PageCharset).
 inline constexpr int Utf8Charset = 1;
@@ -84,7 +87,9 @@ private:
 // value, possibly empty) turned into GBK, then every CR LF pair removed.
 std::string PageText(std::string received, int charset, std::string_view contentType = {});
 
-// The same through a fetcher of the calling thread's own.
+// The same through a fetcher of the calling thread's own; under settings.render the page is
+// rendered by the thread's own PageRenderer instead (charset and withHeaders do not apply: the
+// browser reads the charset itself, and the document has no header block).
 std::string FetchPage(std::string_view url, int charset, bool withHeaders);
 FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
                        const FetchSettings& settings, const std::function<bool()>& cancelled);

@@ -53,6 +53,16 @@ bool RetryPolicy::IsTransientError(CURLcode code) {
     }
 }
 
+bool RetryPolicy::IsTransientBrowserError(std::string_view errorText) {
+    constexpr std::string_view Transient[] = {
+        "net::ERR_CONNECTION_REFUSED",   "net::ERR_CONNECTION_RESET",
+        "net::ERR_CONNECTION_CLOSED",    "net::ERR_CONNECTION_ABORTED",
+        "net::ERR_CONNECTION_TIMED_OUT", "net::ERR_TIMED_OUT",
+        "net::ERR_EMPTY_RESPONSE",       "net::ERR_NETWORK_CHANGED",
+    };
+    return std::find(std::begin(Transient), std::end(Transient), errorText) != std::end(Transient);
+}
+
 std::chrono::milliseconds RetryPolicy::Backoff(int failedTry) {
     thread_local std::mt19937 random(std::random_device{}());
     const int doublings = std::clamp(failedTry - 1, 0, MaxDoublings);

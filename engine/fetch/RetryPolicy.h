@@ -25,6 +25,8 @@ public:
     static bool IsTransientStatus(long status);
     // Refused, reset or timed-out connections and empty or truncated replies.
     static bool IsTransientError(CURLcode code);
+    // The same failures as the browser names them ("net::ERR_CONNECTION_REFUSED").
+    static bool IsTransientBrowserError(std::string_view errorText);
 
     // The pause after the given failed try (1 for the first): 1 s, 2 s, 4 s … up to
     // MaxBackoff, varied by ±Jitter.

@@ -133,9 +133,7 @@ void TGatherTask::Run() {
 }
 
 FetchSettings TGatherTask::TaskFetchSettings() const {
-    FetchSettings fetch = m_settings.SiteSettings();
-    fetch.headers = m_shared.Info.Headers;
-    return fetch;
+    return m_shared.Info.LoadSettings(m_settings.SiteSettings());
 }
 
 void TGatherTask::QuitHeldWorkers() {

@@ -65,7 +65,7 @@ private:
     void EndUpdate();
     // No page of the page list is left to visit.
     bool EveryPageTaken();
-    // The options' site settings with the task's own request headers.
+    // The options' site settings with the task's own request headers and loading mode.
     FetchSettings TaskFetchSettings() const;
 
     const AppSettings& m_settings;

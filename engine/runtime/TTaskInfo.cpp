@@ -3,6 +3,14 @@
 
 namespace tarvik {
 
+FetchSettings TTaskInfo::LoadSettings(const FetchSettings& site) const {
+    FetchSettings settings = site;
+    settings.headers = Headers;
+    settings.render = Render;
+    settings.waitFor = WaitFor;
+    return settings;
+}
+
 void TTaskInfo::ResetForRestart() {
     RecordCount.store(0);
     Progress = "0.0";

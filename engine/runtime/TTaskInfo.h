@@ -2,6 +2,7 @@
 // counters and its run state.
 #pragma once
 
+#include "FetchSettings.h"
 #include "Rule.h"
 
 #include <atomic>
@@ -49,6 +50,10 @@ struct TTaskInfo {
     int Charset = 0;
     // Extra request header lines of the task (its `headers` setting), in the engine's code page.
     std::vector<std::string> Headers;
+    // The pages are rendered in the browser (its `render` setting is 1).
+    bool Render = false;
+    // Rendered pages are ready once their document holds this text (`wait_for`, engine text).
+    std::string WaitFor;
     RuleList Rules;
     int DbState = DbStates::NotPrepared;
     // The next preparation visits only the pages of the failed-page ledger.
@@ -59,6 +64,9 @@ struct TTaskInfo {
     // The next preparation makes a new result database, also over an update left unfinished.
     bool Restarting = false;
 
+    // How the task's pages are loaded: the site settings with the task's own request headers,
+    // loading mode and wait_for text.
+    FetchSettings LoadSettings(const FetchSettings& site) const;
     // What restarting resets before the task starts again: its counters, and its result
     // database, which the next start makes anew.
     void ResetForRestart();

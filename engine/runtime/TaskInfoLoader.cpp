@@ -34,6 +34,9 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
          TaskOptions::HeaderLines(TaskOptions::Read(mainDb, info->Id, TaskOptions::Headers))) {
         info->Headers.push_back(Utf8ToGbk(line));
     }
+    info->Render =
+        TaskOptions::Read(mainDb, info->Id, TaskOptions::Render) == TaskOptions::RenderByBrowser;
+    info->WaitFor = Utf8ToGbk(TaskOptions::Read(mainDb, info->Id, TaskOptions::WaitFor));
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }

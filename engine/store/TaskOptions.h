@@ -19,6 +19,12 @@ public:
         "CREATE TABLE IF NOT EXISTS taskopts (tid INTEGER, name TEXT, value TEXT)";
     // The task's extra request header lines, one a line.
     static constexpr const char* Headers = "headers";
+    // How the task's pages are loaded: RenderByFetcher (no row) or RenderByBrowser.
+    static constexpr const char* Render = "render";
+    static constexpr const char* RenderByFetcher = "0";
+    static constexpr const char* RenderByBrowser = "1";
+    // Rendered pages: the text whose appearance in the document makes the page ready.
+    static constexpr const char* WaitFor = "wait_for";
 
     // Makes the table when it is missing.
     static void EnsureTable(DbConnection& connection);

@@ -34,6 +34,8 @@ namespace {
 constexpr int ClientWidth = 438;
 constexpr int ClientHeight = 520;
 constexpr int DescriptionMinHeight = 72;
+// The item of the loading-mode box that renders pages in the browser.
+constexpr int RenderedIndex = 1;
 constexpr int HeadersHeight = 44;
 constexpr int FontPixels = 12;
 const char* const AllTasks = "所有任务";
@@ -164,6 +166,13 @@ QWidget* TTaskEditFrm::CreateBasicPage() {
     m_charSet = AddRow<QComboBox>(page, form, "Label8", "网页字符集", "CharSet");
     m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集"),
                          QStringLiteral("自动检测")});
+    m_render = AddRow<QComboBox>(page, form, "Label10", "网页加载方式", "Render");
+    m_render->addItems({QStringLiteral("直接下载"), QStringLiteral("浏览器渲染")});
+    m_waitFor = AddRow<QLineEdit>(page, form, "Label11",
+                                  "浏览器渲染时等待网页中出现的文字（可不填）", "WaitFor");
+    m_waitFor->setEnabled(false);
+    connect(m_render, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_waitFor->setEnabled(index == RenderedIndex); });
     m_tInfo = AddRow<QPlainTextEdit>(page, form, "Label7", "任务描述", "tInfo");
     m_tInfo->setMinimumHeight(DescriptionMinHeight);
     m_tHeaders = AddRow<QPlainTextEdit>(page, form, "Label9", "请求头（每行一个，如 Cookie: a=1）",
@@ -262,8 +271,14 @@ void TTaskEditFrm::LoadTaskFields() {
     m_tInfo->setPlainText(QString::fromStdString(task->Text("info")));
     m_charSet->setCurrentIndex(static_cast<int>(task->Int("charset")));
     m_bFull->setChecked(task->Bool("bFull"));
-    m_tHeaders->setPlainText(QString::fromStdString(
-        TaskOptions::Read(*m_connection, std::to_string(m_editedTaskId), TaskOptions::Headers)));
+    const std::string id = std::to_string(m_editedTaskId);
+    m_tHeaders->setPlainText(
+        QString::fromStdString(TaskOptions::Read(*m_connection, id, TaskOptions::Headers)));
+    const bool rendered =
+        TaskOptions::Read(*m_connection, id, TaskOptions::Render) == TaskOptions::RenderByBrowser;
+    m_render->setCurrentIndex(rendered ? RenderedIndex : 0);
+    m_waitFor->setText(
+        QString::fromStdString(TaskOptions::Read(*m_connection, id, TaskOptions::WaitFor)));
     m_schedule->SetSchedule(ScheduleStore::Read(*m_connection, std::to_string(m_editedTaskId)));
 }
 
@@ -459,6 +474,11 @@ void TTaskEditFrm::SaveTask() {
             headers += line + "\n";
         }
         TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::Headers, headers);
+        const bool rendered = m_render->currentIndex() == RenderedIndex;
+        TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::Render,
+                           rendered ? TaskOptions::RenderByBrowser : "");
+        TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::WaitFor,
+                           rendered ? m_waitFor->text().toStdString() : std::string());
         ScheduleStore::Write(connection, std::to_string(taskId), m_schedule->Value());
         transaction.Commit();
     } catch (...) {

@@ -85,6 +85,8 @@ private:
     QComboBox* m_charSet = nullptr;
     QPlainTextEdit* m_tInfo = nullptr;
     QPlainTextEdit* m_tHeaders = nullptr;
+    QComboBox* m_render = nullptr;
+    QLineEdit* m_waitFor = nullptr;
     ScheduleBox* m_schedule = nullptr;
     QTreeWidget* m_v1 = nullptr;
     QTreeWidgetItem* m_ruleRootNode = nullptr;

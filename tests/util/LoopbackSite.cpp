@@ -62,6 +62,9 @@ LoopbackSite::LoopbackSite(std::vector<LoopbackPage> pages, int delayMs)
                 route.page.reply(std::vector<std::string>(match.begin(), match.end()));
             response.status = reply.status;
             response.set_content(reply.body, reply.contentType);
+            for (const auto& [name, value] : reply.headers) {
+                response.set_header(name, value);
+            }
             return;
         }
         response.status = 404;

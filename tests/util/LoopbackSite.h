@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
@@ -24,6 +25,8 @@ struct LoopbackReply {
     std::string body;
     std::string contentType = "text/html";
     int status = 200;
+    // Further response headers, name and value.
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // The page that answers every path matching `path` (a regular expression over the whole path);

@@ -93,6 +93,7 @@ private slots:
     void ruleTreeKeepsItsSelectionVisible();
     void autoCharsetAndHeadersAreKept();
     void headerValuesWithLineBreaksAreRefused();
+    void browserRenderingAndItsWaitTextAreKept();
     void scheduleIsKeptAndTurnedOff();
 };
 
@@ -382,6 +383,39 @@ void TaskEditFrmTest::autoCharsetAndHeadersAreKept() {
     QCOMPARE(charset.currentIndex(), 2);
     QCOMPARE(Child<QPlainTextEdit>(editors.taskEditor, "tHeaders").toPlainText(),
              QStringLiteral("Cookie: a=1\nReferer: http://r/\n"));
+}
+
+void TaskEditFrmTest::browserRenderingAndItsWaitTextAreKept() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
+    auto& render = Child<QComboBox>(editors.taskEditor, "Render");
+    auto& waitFor = Child<QLineEdit>(editors.taskEditor, "WaitFor");
+    QCOMPARE(render.currentText(), QStringLiteral("直接下载"));
+    QVERIFY(!waitFor.isEnabled());
+    render.setCurrentIndex(1);
+    QCOMPARE(render.currentText(), QStringLiteral("浏览器渲染"));
+    QVERIFY(waitFor.isEnabled());
+    waitFor.setText(QStringLiteral("共 10 条"));
+    editors.AddRule({0, "T"});
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+    QCOMPARE(fixture.Column("Select group_concat(name||'='||value, ';') From taskopts"),
+             std::string("render=1;wait_for=共 10 条"));
+
+    const std::string id = fixture.Column("Select id From tasklib");
+    editors.taskEditor.hide();
+    render.setCurrentIndex(0);
+    waitFor.clear();
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(std::stoi(id));
+    editors.taskEditor.show();
+    QCOMPARE(render.currentIndex(), 1);
+    QCOMPARE(waitFor.text(), QStringLiteral("共 10 条"));
+    render.setCurrentIndex(0); // back to the fetcher: no setting is left
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select count(*) From taskopts"), std::string("0"));
 }
 
 void TaskEditFrmTest::headerValuesWithLineBreaksAreRefused() {

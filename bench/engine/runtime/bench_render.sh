@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Rendered pages: list pages whose 20 records a script builds from a JSON file, gathered by
+# tarvik-cli with 3 workers in the browser (load + 500 ms network quiet, and with a wait_for
+# text), against the fetcher on the same pages (which sees no records, only the page). Prints
+# pages/s of each (the seeding renders every page once more to count its records) and the peak
+# memory of the browser (all its processes, PSS) and of tarvik-cli (RSS).
+# Targets: at least 20 rendered pages/s, browser under 1.5 GB.
+# Usage: bench/engine/runtime/bench_render.sh [BUILD_DIR] [PAGES]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+BUILD=$(cd "${1:-$root/build}" && pwd)
+pages=${2:-120}
+threads=3
+source "$(dirname "$0")/bench_lib.sh"
+[[ -x /usr/bin/chromium ]] || { echo "chromium is missing: run scripts/install-deps.sh" >&2; exit 1; }
+
+python3 - "$work/www" "$pages" <<'PY'
+import json, os, sys
+root, pages = sys.argv[1], int(sys.argv[2])
+os.makedirs(root, exist_ok=True)
+for i in range(1, pages + 1):
+    with open(os.path.join(root, f"data_{i}.json"), "w") as f:
+        json.dump([{"t": f"T{i}-{j}", "v": i * j} for j in range(1, 21)], f)
+    # .html: the private nginx knows no type for .htm and would send it as plain text
+    with open(os.path.join(root, f"list_{i}.html"), "w") as f:
+        f.write(f"""<!DOCTYPE html><html><head><meta charset="utf-8"></head><body><ul id="l"></ul>
+<script>fetch('data_{i}.json').then(r => r.json()).then(rows => {{
+document.getElementById('l').innerHTML = rows.map(r => '<li><' + 'b>' + r.t + '<' + '/b><span>'
+ + r.v + '</span></li>').join('') + '<p>end of ' + 'list</p>'; }});</script></body></html>""")
+PY
+chmod -R a+rX "$work/www"
+start_nginx
+
+# measure RENDER WAIT_FOR: runs task 1; sets elapsed, records, cli_kb, browser_kb.
+measure() {
+    make_task "$pages" 0 "$threads"
+    sqlite3 "$work/app/data/main.mdb" "update tasklib set dUrl = '$base/list_*.html';
+        create table if not exists taskopts(tid integer, name text,
+        value text); insert into taskopts values(1,'render','$1'); insert into taskopts
+        values(1,'wait_for','$2');"
+    mkdir -p "$work/tmp"
+    read -r elapsed cli_kb browser_kb < <(TMPDIR=$work/tmp python3 - "$work/tmp" "$cli" \
+        --app-dir "$work/app" run 1 <<'PY'
+import os, subprocess, sys, time
+mark = ("TMPDIR=" + sys.argv[1] + "/").encode()
+def browser_kb():
+    total = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if not any(e.startswith(mark) for e in open(f"/proc/{pid}/environ", "rb").read().split(b"\0")):
+                continue
+            for line in open(f"/proc/{pid}/smaps_rollup"):
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+start = time.monotonic()
+child = subprocess.Popen(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+cli_peak = browser_peak = 0
+while child.poll() is None:
+    try:
+        for line in open(f"/proc/{child.pid}/status"):
+            if line.startswith("VmRSS:"):
+                cli_peak = max(cli_peak, int(line.split()[1]))
+    except OSError:
+        pass
+    browser_peak = max(browser_peak, browser_kb())
+    time.sleep(0.1)
+if child.returncode:
+    sys.exit(f"tarvik-cli failed with {child.returncode}")
+print(f"{time.monotonic() - start:.3f} {cli_peak} {browser_peak}")
+PY
+)
+    records=$(sqlite3 "$work/app/data/Task_1.mdb" "select count(*) from data")
+}
+
+report() {
+    printf '%-32s %6.1f pages/s  %6d records  tarvik-cli %4d MB  browser %5d MB\n' "$1" \
+        "$(python3 -c "print($pages / $elapsed)")" "$records" $((cli_kb / 1024)) $((browser_kb / 1024))
+}
+
+measure 0 ''
+fetched=$elapsed
+report "fetcher (no records: script)"
+measure 1 ''
+report "browser, load + 500 ms quiet"
+measure 1 'end of list'
+report "browser, wait_for"
+python3 -c "print(f'the fetcher loads the same pages {$elapsed / $fetched:.0f}x as fast as the browser (wait_for)')"
