@@ -52,8 +52,9 @@ void Bind(sqlite3_stmt* statement, int position, const DbValue& value) {
         sqlite3_bind_double(statement, position, value.AsReal());
         break;
     case DbValue::Kind::Text: {
-        const std::string text = value.AsText();
-        sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT,
+        // Bound in place: the value outlives the step, and the reset clears the binding.
+        const std::string_view text = value.TextView();
+        sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_STATIC,
                             SQLITE_UTF8);
         break;
     }
@@ -203,10 +204,10 @@ void SqliteConnection::Fail(std::string_view what, std::string_view sql) const {
 }
 
 sqlite3_stmt* SqliteConnection::Prepare(std::string_view sql) {
-    const std::string key(sql);
-    if (const auto found = m_cache.find(key); found != m_cache.end()) {
+    if (const auto found = m_cache.find(sql); found != m_cache.end()) {
         return found->second;
     }
+    const std::string key(sql);
     if (m_cache.size() >= MaxCachedStatements) {
         ClearCache();
     }
