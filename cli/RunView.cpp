@@ -145,8 +145,8 @@ void RunView::PrintLogEntry(const std::string& line) {
     // task id|worker id|code|payload, read in place: a run prints a line per record.
     const std::string_view text(line);
     const std::size_t workerAt = text.find('|');
-    const std::size_t codeAt = workerAt == std::string_view::npos ? workerAt
-                                                                   : text.find('|', workerAt + 1);
+    const std::size_t codeAt =
+        workerAt == std::string_view::npos ? workerAt : text.find('|', workerAt + 1);
     if (codeAt == std::string_view::npos) {
         return;
     }
@@ -156,8 +156,8 @@ void RunView::PrintLogEntry(const std::string& line) {
     }
     const std::string taskId(text.substr(0, workerAt));
     const std::string workerId(text.substr(workerAt + 1, codeAt - (workerAt + 1)));
-    const std::string payload(
-        payloadAt == std::string_view::npos ? std::string_view() : text.substr(payloadAt + 1));
+    const std::string payload(payloadAt == std::string_view::npos ? std::string_view()
+                                                                  : text.substr(payloadAt + 1));
     TGatherTask* task = m_team.FindTask(taskId);
     if (!task) {
         return;

@@ -62,6 +62,7 @@ void TGatherThread::ThreadMain() {
         }
         SettleDatabase();
     }
+    m_posted.Wait(); // an ended worker has no lines in flight
     m_gate.MarkEnded();
     WriteLog(LineCode::WorkerEnded, {}, {});
     m_finished.store(true);
@@ -69,7 +70,8 @@ void TGatherThread::ThreadMain() {
 
 bool TGatherThread::HoldPoint() {
     return m_gate.Pass([this] {
-        CommitBatch(false); // a held worker keeps nothing uncommitted
+        CommitBatch(false); // a held worker keeps nothing uncommitted nor unreported
+        m_posted.Wait();
         SettleDatabase();
     });
 }
@@ -334,6 +336,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         m_batch.clear();
         return;
     }
+    m_posted.Wait(); // the receipt's lines are refilled below; never waited for under the lock
     std::unique_lock lock(m_task.Lock);
     DbConnection& connection = m_task.Db.Connection();
     DbTransaction transaction(connection);
@@ -376,29 +379,30 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     const std::int32_t records = m_task.Info.RecordCount += kept;
     const std::int32_t visited = m_task.Info.VisitedTotal += reported;
     // The figures go out also while the task stops, which waits for them.
-    m_report.clear();
+    std::vector<std::string>& report = m_posted.Lines();
+    report.clear();
     if (!Stopping()) {
         for (const PendingRecord& record : m_batch) {
             if (record.reported) {
                 m_log.AppendNow(record.found);
-                m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
-                                                std::to_string(m_log.Size() - 1)));
+                report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
+                                              std::to_string(m_log.Size() - 1)));
             }
         }
     }
     m_batch.clear();
     if (kept > 0) {
-        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
-                                        std::to_string(records)));
+        report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
+                                      std::to_string(records)));
     }
     if (reported > 0) {
-        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
-                                        ProgressText(visited, m_task.Info.ExpectedTotal.load())));
+        report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
+                                      ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     }
-    if (m_report.empty()) {
+    if (report.empty()) {
         return;
     }
-    m_task.Channel.Post(m_report, lock);
+    m_task.Channel.PostAhead(m_posted, lock);
 }
 
 bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields, bool knownLink) {

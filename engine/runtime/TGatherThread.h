@@ -6,6 +6,7 @@
 #include "HoldGate.h"
 #include "LogBook.h"
 #include "PageFetcher.h"
+#include "ProgressChannel.h"
 #include "RecordExtractor.h"
 #include "Rule.h"
 #include "TaskShared.h"
@@ -84,7 +85,8 @@ private:
     // duplicate check (on the same connection, so it sees the rows written before it), the
     // row, its linked pages and those that failed; then `vCount` raised by the batch's size
     // and, with endOfPage, the page's ledger entry forgotten. Then raises the counters and
-    // reports the batch in one post: every "找到记录" entry, the record count and the progress.
+    // reports the batch in one post that it does not wait for: every "找到记录" entry, the record
+    // count and the progress.
     // A kill before the commit loses the whole batch and the resumed page cuts it again.
     void CommitBatch(bool endOfPage);
     // In an update run, whether the record is new (tallied either way); else true. The caller
@@ -104,7 +106,9 @@ private:
     bool m_knownLink = false;              // the record reached a linked page known before
     bool m_linkCancelled = false;          // a stop ended a linked fetch: the record is unfinished
     LogBook m_log;
-    std::vector<std::string> m_report;  // the lines of one batch's post, room kept
+    // The lines of the last batch's post: a worker goes on while they are handled, and waits
+    // for them before it posts again, parks at its gate or ends.
+    ProgressChannel::Receipt m_posted;
     std::vector<PendingRecord> m_batch; // of the page m_batchUrl
     std::string m_batchUrl;
     std::int64_t m_batchLedgerRow = 0; // the page's ledger row when it is retried, else 0

@@ -11,7 +11,8 @@ namespace tarvik {
 namespace {
 
 // Messages of these sizes cross block boundaries, fill a block exactly and outgrow one.
-const std::vector<std::size_t> MessageSizes = {0, 1, 15, 16, 4000, 65536, 65535, 70000, 3, 200000, 7};
+const std::vector<std::size_t> MessageSizes = {0,     1,     15, 16,     4000, 65536,
+                                               65535, 70000, 3,  200000, 7};
 
 std::string Message(std::size_t n, std::size_t size) {
     std::string text = "找到记录：" + std::to_string(n);
@@ -65,11 +66,12 @@ TEST_P(LogBookReplaceTest, ReplacesTheLastMessageAndKeepsItsTime) {
     EXPECT_EQ(log.Entries(), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, LogBookReplaceTest,
-    ::testing::Values(ReplaceCase{{}, 5}, ReplaceCase{{10}, 20}, ReplaceCase{{10, 30}, 2},
-                      ReplaceCase{{65530}, 100}, ReplaceCase{{100, 65536}, 10},
-                      ReplaceCase{{200000}, 70000}, ReplaceCase{{5, 6}, 65536}));
+INSTANTIATE_TEST_SUITE_P(Sizes, LogBookReplaceTest,
+                         ::testing::Values(ReplaceCase{{}, 5}, ReplaceCase{{10}, 20},
+                                           ReplaceCase{{10, 30}, 2}, ReplaceCase{{65530}, 100},
+                                           ReplaceCase{{100, 65536}, 10},
+                                           ReplaceCase{{200000}, 70000},
+                                           ReplaceCase{{5, 6}, 65536}));
 
 TEST(LogBookTest, ClearEmptiesAndStartsOver) {
     LogBook log;
