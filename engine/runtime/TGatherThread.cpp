@@ -158,8 +158,9 @@ int TGatherThread::NextRecord(ExtractContext& context, const std::string& url,
     return ExtractRecord(context, url, page, "0", pos);
 }
 
-std::vector<std::string> TGatherThread::RecordFields(bool& complete) const {
+std::vector<std::string> TGatherThread::RecordFields(bool& complete) {
     std::vector<std::string> fields;
+    fields.reserve(static_cast<std::size_t>(m_rules.Count()) + 1);
     complete = true;
     for (int i = 0; i < m_rules.Count(); ++i) {
         const RlTNode& node = m_rules.Rule(i).Node();
@@ -168,7 +169,11 @@ std::vector<std::string> TGatherThread::RecordFields(bool& complete) const {
             fields.push_back(node.value);
         }
     }
-    fields.push_back(Utf8ToGbk(NowText()));
+    if (std::string now = NowText(); now != m_timeText) {
+        m_timeTextGbk = Utf8ToGbk(now); // once a second, not once a record
+        m_timeText = std::move(now);
+    }
+    fields.push_back(m_timeTextGbk);
     return fields;
 }
 
@@ -343,10 +348,20 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     std::int32_t kept = 0;
     std::int32_t reported = 0;
     std::string now;
+    // Rows kept and not written yet: they go in few statements, written before anything reads
+    // `data` (the update run's duplicate check) or the last row's ID.
+    std::vector<const std::vector<std::string>*> rows;
+    const auto writeRows = [&] {
+        m_task.Db.AppendRecords(rows);
+        rows.clear();
+    };
     for (PendingRecord& record : m_batch) {
+        if (m_task.Update) {
+            writeRows();
+        }
         record.keep = record.keep && IsNewRecord(record.fields, record.knownLink);
         if (record.keep) {
-            m_task.Db.AppendRecord(record.fields);
+            rows.push_back(&record.fields);
             ++kept;
         }
         reported += record.reported ? 1 : 0;
@@ -354,6 +369,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         if (record.failedLinks.empty()) {
             continue;
         }
+        writeRows();
         const std::int64_t recordId = record.keep ? m_task.Db.LastRecordId() : 0;
         if (now.empty()) {
             now = NowText();
@@ -367,6 +383,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         }
         m_task.HasFailures.store(true);
     }
+    writeRows();
     if (!m_batch.empty()) {
         m_task.Db.CountVisit(m_batchUrl, static_cast<std::int64_t>(m_batch.size()));
     }
@@ -382,11 +399,14 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     std::vector<std::string>& report = m_posted.Lines();
     report.clear();
     if (!Stopping()) {
+        // Only this worker appends to its log, so the entries' indices follow its size.
+        const std::string time = NowText();
+        std::size_t entry = m_log.Size();
         for (const PendingRecord& record : m_batch) {
             if (record.reported) {
-                m_log.AppendNow(record.found);
+                m_log.Append(time, record.found);
                 report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
-                                              std::to_string(m_log.Size() - 1)));
+                                              std::to_string(entry++)));
             }
         }
     }

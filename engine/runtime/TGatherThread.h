@@ -63,7 +63,7 @@ private:
                    int pos);
     // The values of the non-page rules followed by the time of collection; complete tells
     // whether every value is filled.
-    std::vector<std::string> RecordFields(bool& complete) const;
+    std::vector<std::string> RecordFields(bool& complete);
     // Enters a page into the ledger (or adds to its tries) and says so in the log.
     void RecordFailure(const FailedPage& page);
     // Writes the log line of a failed page.
@@ -111,6 +111,8 @@ private:
     ProgressChannel::Receipt m_posted;
     std::vector<PendingRecord> m_batch; // of the page m_batchUrl
     std::string m_batchUrl;
+    std::string m_timeText;            // the time text of the records' collection time
+    std::string m_timeTextGbk;         // and the same in the engine's code page
     std::int64_t m_batchLedgerRow = 0; // the page's ledger row when it is retried, else 0
     std::chrono::steady_clock::time_point m_batchStart; // when its first record was added
     HoldGate m_gate;
