@@ -27,13 +27,14 @@
 
 namespace {
 
-constexpr int RecordsPerPage = 40;
-constexpr int Pages = 250;
+// The dense workload: many records per list page, no page rule.
+constexpr int RecordsPerPage = 150;
+constexpr int Pages = 200;
 constexpr int ProbeMs = 20;
 constexpr int WaitMs = 600000;
 
 constexpr qint64 WantedLatenessMs = 100;
-constexpr double WantedRatio = 0.7;
+constexpr double WantedRatio = 0.9;
 
 int AddLoopbackTask(tarvik::GuiInstallation& installation, const tarvik::test::LoopbackSite& site) {
     const int task =

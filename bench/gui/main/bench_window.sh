@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Responsiveness of the desktop program: a task of 3 workers gathers 10,000 records from a
-# loopback site under the main window and with tarvik-cli; prints records/s of both, the ratio
-# (wanted >= 0.70) and the worst lateness of a click and repaint (wanted <= 100 ms) with the
-# phase of the run it falls in. Builds nothing: build the targets tarvik_gui_bench and tarvik-cli
+# Responsiveness of the desktop program: a task of 3 workers gathers the dense workload (200 list
+# pages of 150 records, 30,000 records) from a loopback site under the main window and with
+# tarvik-cli; prints records/s of both, the ratio (wanted >= 0.90) and the worst lateness of a
+# click and repaint (wanted <= 100 ms) with the phase of the run it falls in. Builds nothing: build the targets tarvik_gui_bench and tarvik-cli
 # first. Exits non-zero when a run misses a target.
 # Usage: bench/gui/main/bench_window.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
