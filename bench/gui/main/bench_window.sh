@@ -18,9 +18,14 @@ for program in "$bench" "$cli"; do
     fi
 done
 
+# The dense workload's site, served by nginx as for bench_dense.sh.
+source "$root/engine/runtime/bench_lib.sh"
+make_site 200 150 0
+start_nginx
+
 status=0
 for run in $(seq 1 "$runs"); do
     echo "== run $run of $runs"
-    QT_QPA_PLATFORM=offscreen "$bench" "$cli" 2>/dev/null | grep -v '^\[' || status=1
+    QT_QPA_PLATFORM=offscreen "$bench" "$cli" "$base/list_*.htm" 2>/dev/null | grep -v '^\[' || status=1
 done
 exit $status
