@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
         nextDue = now + ProbeMs;
     });
     clock.restart();
+    const double startCpuMs = ThreadCpuMs();
     main->Action(QStringLiteral("StartTask"))->trigger();
     probeClock.start();
     nextDue = ProbeMs;
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     loop.exec();
     const bool finished = tarvik::TaskListView::Status(row) != 0;
     const double guiSeconds = clock.elapsed() / 1000.0;
+    const double windowCpuMs = ThreadCpuMs() - startCpuMs;
     probe.stop();
     const int guiRecords =
         tarvik::TaskListView::SubItemText(row, tarvik::TaskListView::Records).toInt();
@@ -175,6 +177,8 @@ int main(int argc, char** argv) {
     std::printf("window:     %s, %d records in %.2f s = %.0f records/s\n",
                 finished ? "finished" : "timed out", guiRecords, guiSeconds, guiRate);
     std::printf("ratio window/cli: %.2f (wanted >= %.2f)\n", guiRate / cliRate, WantedRatio);
+    std::printf("window thread busy %.0f ms of the run's %.0f ms (probes included)\n", windowCpuMs,
+                guiSeconds * 1000);
     ReportLateness(probes, guiRecords, guiSeconds);
     main->close();
     const bool prompt = std::all_of(probes.begin(), probes.end(), [](const Probe& probe) {
