@@ -18,10 +18,11 @@ namespace {
 // How long a statement waits for another connection's write to finish before it fails.
 constexpr int BusyTimeoutMs = 10000;
 // A result database's log is folded back into the file after this many pages: rarer than the
-// engine's default, since every record is a commit of its own and rewrites the same few pages.
+// engine's default, since every batch of records is a commit of its own and rewrites the same pages.
 constexpr int WalCheckpointPages = 10000;
-// Page cache of a result database, in KiB, enough for the page list of a large task.
-constexpr int WalCacheKiB = 32768;
+// Page cache of a result database, in KiB: the page list and its index of a 100,000-page task
+// fit (about 10 MiB); records are only appended, so their pages need no cache beyond the last.
+constexpr int WalCacheKiB = 16384;
 // Prepared statements kept per connection; beyond this the cache starts over.
 constexpr std::size_t MaxCachedStatements = 128;
 
