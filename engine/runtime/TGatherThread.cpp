@@ -45,6 +45,11 @@ TGatherThread::~TGatherThread() {
     }
 }
 
+void TGatherThread::WaitForPosts() {
+    m_posted.Wait();
+    m_logPosted.Wait();
+}
+
 bool TGatherThread::Stopping() const {
     return m_task.Info.StopFlag.load() || m_gate.QuitRequested();
 }
@@ -62,7 +67,7 @@ void TGatherThread::ThreadMain() {
         }
         SettleDatabase();
     }
-    m_posted.Wait(); // an ended worker has no lines in flight
+    WaitForPosts(); // an ended worker has no lines in flight
     m_gate.MarkEnded();
     WriteLog(LineCode::WorkerEnded, {}, {});
     m_finished.store(true);
@@ -71,7 +76,7 @@ void TGatherThread::ThreadMain() {
 bool TGatherThread::HoldPoint() {
     return m_gate.Pass([this] {
         CommitBatch(false); // a held worker keeps nothing uncommitted nor unreported
-        m_posted.Wait();
+        WaitForPosts();
         SettleDatabase();
     });
 }
@@ -449,6 +454,17 @@ bool TGatherThread::LinkKnown(const std::string& link) {
 
 void TGatherThread::WriteLog(int code, const std::string& message, const std::string& payload) {
     if (Stopping()) {
+        return;
+    }
+    if (code == LineCode::LogAppended && !message.empty()) {
+        // Nothing waits on a log line: it goes ahead, naming its entry, as a batch's lines do.
+        m_logPosted.Wait();
+        m_log.AppendNow(message);
+        std::vector<std::string>& lines = m_logPosted.Lines();
+        lines.assign(
+            1, ProgressLine(m_task.Info.Id, m_threadId, code, std::to_string(m_log.Size() - 1)));
+        std::unique_lock<std::mutex> nothingHeld;
+        m_task.Channel.PostAhead(m_logPosted, nothingHeld);
         return;
     }
     const std::string line = ProgressLine(m_task.Info.Id, m_threadId, code, payload);

@@ -95,7 +95,11 @@ private:
     // In an update run: a linked page stored with an earlier record (also one of the batch) is
     // not fetched again.
     bool LinkKnown(const std::string& link);
+    // A log line (LogAppended with a message) goes ahead through m_logPosted; any other line is
+    // posted and waited for.
     void WriteLog(int code, const std::string& message, const std::string& payload);
+    // Returns once every line this worker posted ahead was handled.
+    void WaitForPosts();
     bool Stopping() const;
 
     TaskShared& m_task;
@@ -109,7 +113,8 @@ private:
     // The lines of the last batch's post: a worker goes on while they are handled, and waits
     // for them before it posts again, parks at its gate or ends.
     ProgressChannel::Receipt m_posted;
-    std::vector<PendingRecord> m_batch; // of the page m_batchUrl
+    ProgressChannel::Receipt m_logPosted; // and of the last log line written on its own
+    std::vector<PendingRecord> m_batch;   // of the page m_batchUrl
     std::string m_batchUrl;
     std::string m_timeText;            // the time text of the records' collection time
     std::string m_timeTextGbk;         // and the same in the engine's code page
