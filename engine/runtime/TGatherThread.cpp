@@ -354,17 +354,16 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     std::int32_t reported = 0;
     std::string now;
     // Rows kept and not written yet: they go in few statements, written before anything reads
-    // `data` (the update run's duplicate check) or the last row's ID.
+    // the last row's ID. The update run's duplicate check has looked at the whole batch first.
     std::vector<const std::vector<std::string>*> rows;
     const auto writeRows = [&] {
         m_task.Db.AppendRecords(rows);
         rows.clear();
     };
-    for (PendingRecord& record : m_batch) {
-        if (m_task.Update) {
-            writeRows();
-        }
-        record.keep = record.keep && IsNewRecord(record.fields, record.knownLink);
+    const std::vector<bool> fresh = NewInBatch();
+    for (std::size_t i = 0; i < m_batch.size(); ++i) {
+        PendingRecord& record = m_batch[i];
+        record.keep = record.keep && fresh[i];
         if (record.keep) {
             rows.push_back(&record.fields);
             ++kept;
@@ -430,13 +429,30 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     m_task.Channel.PostAhead(m_posted, lock);
 }
 
-bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields, bool knownLink) {
+std::vector<bool> TGatherThread::NewInBatch() {
+    std::vector<bool> fresh(m_batch.size(), true);
     if (!m_task.Update) {
-        return true;
+        return fresh;
     }
-    const bool known = knownLink || m_task.Known.Contains(m_task.Db.Connection(), fields);
-    ++(known ? m_task.SkippedRecords : m_task.NewRecords);
-    return !known;
+    std::vector<const std::vector<std::string>*> checked;
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < m_batch.size(); ++i) {
+        if (m_batch[i].keep && !m_batch[i].knownLink) {
+            checked.push_back(&m_batch[i].fields);
+            places.push_back(i);
+        }
+        fresh[i] = !m_batch[i].knownLink;
+    }
+    const std::vector<bool> known = m_task.Known.KnownAmong(m_task.Db.Connection(), checked);
+    for (std::size_t j = 0; j < places.size(); ++j) {
+        fresh[places[j]] = !known[j];
+    }
+    for (std::size_t i = 0; i < m_batch.size(); ++i) {
+        if (m_batch[i].keep) {
+            ++(fresh[i] ? m_task.NewRecords : m_task.SkippedRecords);
+        }
+    }
+    return fresh;
 }
 
 bool TGatherThread::LinkKnown(const std::string& link) {

@@ -81,17 +81,18 @@ private:
     };
     // Whether the batch has reached its record or time bound.
     bool BatchDue() const;
-    // Commits the batch in one transaction under the task's lock: per record, in order, the
-    // duplicate check (on the same connection, so it sees the rows written before it), the
-    // row, its linked pages and those that failed; then `vCount` raised by the batch's size
+    // Commits the batch in one transaction under the task's lock: the update run's duplicate
+    // check of the whole batch (against the stored rows and the batch's earlier records), then
+    // per record, in order, the row, its linked pages and those that failed; then `vCount` raised by the batch's size
     // and, with endOfPage, the page's ledger entry forgotten. Then raises the counters and
     // reports the batch in one post that it does not wait for: every "找到记录" entry, the record
     // count and the progress.
     // A kill before the commit loses the whole batch and the resumed page cuts it again.
     void CommitBatch(bool endOfPage);
-    // In an update run, whether the record is new (tallied either way); else true. The caller
-    // holds the task's lock.
-    bool IsNewRecord(const std::vector<std::string>& fields, bool knownLink);
+    // Per record of the batch, whether it is new: always in an ordinary run; in an update, when
+    // it reached no known linked page and is neither stored nor the same as an earlier record of
+    // the batch (the records kept are tallied either way). The caller holds the task's lock.
+    std::vector<bool> NewInBatch();
     // In an update run: a linked page stored with an earlier record (also one of the batch) is
     // not fetched again.
     bool LinkKnown(const std::string& link);

@@ -1,11 +1,14 @@
 // The statements of an update run: the duplicate check, the linked pages and the update mark.
 #include "KnownRecords.h"
 
+#include "CodePage.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "Rule.h"
 #include "SqlDialect.h"
+
+#include <unordered_set>
 
 namespace tarvik {
 
@@ -97,6 +100,28 @@ bool KnownRecords::Contains(DbConnection& connection,
         params.push_back(DbValue::FromGbk(fields.at(field)));
     }
     return connection.HasRow(m_check, params);
+}
+
+std::vector<bool>
+KnownRecords::KnownAmong(DbConnection& connection,
+                        std::span<const std::vector<std::string>* const> records) const {
+    std::vector<bool> known;
+    known.reserve(records.size());
+    std::unordered_set<std::string> earlier;
+    for (const std::vector<std::string>* fields : records) {
+        const bool repeated = !earlier.insert(Identity(*fields)).second;
+        known.push_back(repeated || Contains(connection, *fields));
+    }
+    return known;
+}
+
+std::string KnownRecords::Identity(const std::vector<std::string>& fields) const {
+    std::string identity;
+    for (const std::size_t field : m_compared) {
+        const std::string value = GbkToUtf8(fields.at(field));
+        identity += std::to_string(value.size()) + ':' + value;
+    }
+    return identity;
 }
 
 bool KnownRecords::LinkVisited(DbConnection& connection, const std::string& url) const {

@@ -2,6 +2,7 @@
 // already, the index that keeps the question fast, and the mark of an update under way.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,18 @@ public:
     // fields: the record's values followed by its time of collection, as ResultDatabase stores
     // them. Prepare or BeginUpdate first.
     bool Contains(DbConnection& connection, const std::vector<std::string>& fields) const;
+    // For each record of a batch about to be stored (each one's fields, as for Contains):
+    // whether it is known, that is stored already or the same as an earlier record of the
+    // batch (which is stored when it is new). So a batch is checked whole before any of its
+    // rows is written, and its new rows go in together.
+    std::vector<bool> KnownAmong(DbConnection& connection,
+                                 std::span<const std::vector<std::string>* const> records) const;
     bool LinkVisited(DbConnection& connection, const std::string& url) const;
 
 private:
+    // What the check compares of a record, as one UTF-8 text (the values it binds).
+    std::string Identity(const std::vector<std::string>& fields) const;
+
     std::string m_check;                 // "select 1 from data where … limit 1"
     std::vector<std::size_t> m_compared; // the fields the check binds, in order
 };

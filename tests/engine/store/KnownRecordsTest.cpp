@@ -1,0 +1,78 @@
+// The update run's duplicate check over a whole batch: what is stored already, what repeats an
+// earlier record of the same batch, with a key field and without one.
+#include "KnownRecords.h"
+#include "CodePage.h"
+#include "ResultDatabase.h"
+#include "TempInstallation.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+using Record = std::vector<std::string>; // UTF-8 values, converted to the engine's when used
+
+struct BatchCase {
+    const char* name;
+    bool keyed; // the first field is the key
+    std::vector<Record> stored;
+    std::vector<Record> batch;
+    std::vector<bool> known;
+};
+
+class KnownAmong : public testing::TestWithParam<BatchCase> {};
+
+std::vector<std::string> Engine(const Record& values) {
+    std::vector<std::string> fields;
+    for (const std::string& value : values) {
+        fields.push_back(Utf8ToGbk(value));
+    }
+    fields.push_back("2026/12/13 9:00:00"); // the time of collection
+    return fields;
+}
+
+TEST_P(KnownAmong, FindsStoredRecordsAndRepeatsWithinTheBatch) {
+    const BatchCase& c = GetParam();
+    RuleList rules;
+    for (const char* name : {"标题", "数值"}) {
+        RlTNode node;
+        node.rName = Utf8ToGbk(name);
+        node.fid = "0";
+        rules.Append(std::to_string(rules.Count() + 1), std::make_unique<TRule>(std::move(node)));
+    }
+    test::TempInstallation fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "3", rules));
+    ResultDatabase db(fixture.AppPath(), "3");
+    for (const Record& record : c.stored) {
+        db.AppendRecord(Engine(record));
+    }
+    KnownRecords known;
+    known.Prepare(db.Connection(), c.keyed ? 0 : -1);
+    std::vector<std::vector<std::string>> batch;
+    for (const Record& record : c.batch) {
+        batch.push_back(Engine(record));
+    }
+    std::vector<const std::vector<std::string>*> records;
+    for (const auto& fields : batch) {
+        records.push_back(&fields);
+    }
+    EXPECT_EQ(known.KnownAmong(db.Connection(), records), c.known);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, KnownAmong,
+    testing::Values(
+        BatchCase{"KeyStored", true, {{"甲", "1"}}, {{"甲", "2"}, {"乙", "1"}}, {true, false}},
+        BatchCase{"KeyRepeatedInBatch", true, {}, {{"甲", "1"}, {"乙", "1"}, {"甲", "2"}},
+                  {false, false, true}},
+        BatchCase{"EmptyKeysRepeat", true, {{"", "1"}}, {{"", "2"}}, {true}},
+        BatchCase{"AllValuesStored", false, {{"甲", "1"}}, {{"甲", "1"}, {"甲", "2"}},
+                  {true, false}},
+        BatchCase{"AllValuesRepeatedInBatch", false, {},
+                  {{"甲", "1"}, {"甲", "2"}, {"甲", "1"}, {"甲1", ""}, {"甲", "1"}},
+                  {false, false, true, false, true}},
+        BatchCase{"NothingStored", true, {}, {}, {}}),
+    [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace tarvik
