@@ -6,7 +6,6 @@
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TTaskTeam.h"
-#include "TextSplit.h"
 
 #include <charconv>
 #include <cstdio>
@@ -66,9 +65,10 @@ void RunView::Erase() {
     m_shownLines = 0;
 }
 
-void RunView::PrintLine(const std::string& text) {
+void RunView::PrintLine(std::string text) {
     Erase();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr); // one write for the whole line
     std::fflush(stderr);
 }
 
@@ -142,28 +142,44 @@ void RunView::PrintLogEntry(const std::string& line) {
     if (!m_logLines) {
         return;
     }
-    const std::vector<std::string> fields = SplitText(line, "|");
-    if (fields.size() < 3 || !IsLogCode(fields[2])) {
+    // task id|worker id|code|payload, read in place: a run prints a line per record.
+    const std::string_view text(line);
+    const std::size_t workerAt = text.find('|');
+    const std::size_t codeAt =
+        workerAt == std::string_view::npos ? workerAt : text.find('|', workerAt + 1);
+    if (codeAt == std::string_view::npos) {
         return;
     }
-    TGatherTask* task = m_team.FindTask(fields[0]);
+    const std::size_t payloadAt = text.find('|', codeAt + 1);
+    if (!IsLogCode(text.substr(codeAt + 1, payloadAt - (codeAt + 1)))) {
+        return;
+    }
+    const std::string taskId(text.substr(0, workerAt));
+    const std::string workerId(text.substr(workerAt + 1, codeAt - (workerAt + 1)));
+    const std::string payload(payloadAt == std::string_view::npos ? std::string_view()
+                                                                  : text.substr(payloadAt + 1));
+    TGatherTask* task = m_team.FindTask(taskId);
     if (!task) {
         return;
     }
     LogEntry entry;
-    std::string who = "[" + fields[0];
-    if (fields[1] == "0") {
-        entry = task->TaskLog().Named(fields.size() > 3 ? fields[3] : std::string());
+    std::string out = "[" + taskId;
+    if (workerId == "0") {
+        entry = task->TaskLog().Named(payload);
     } else {
-        const int index = task->WorkerIndex(fields[1]);
+        const int index = task->WorkerIndex(workerId);
         if (index < 0) {
             return;
         }
-        entry = task->Workers()[index].second->LogLines().Named(fields.size() > 3 ? fields[3]
-                                                                                  : std::string());
-        who += ":" + fields[1];
+        entry = task->Workers()[index].second->LogLines().Named(payload);
+        out += ':';
+        out += workerId;
     }
-    PrintLine(who + "] " + entry.first + " " + entry.second);
+    out += "] ";
+    out += entry.first;
+    out += ' ';
+    out += entry.second;
+    PrintLine(std::move(out));
 }
 
 void RunView::Tick() {

@@ -48,7 +48,7 @@ private:
         std::size_t pages = 0;
     };
 
-    void PrintLine(const std::string& text);
+    void PrintLine(std::string text);
     void Erase();
     void Draw(bool allTasks);
     std::string ProgressLineOf(const std::string& taskId);

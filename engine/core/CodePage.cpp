@@ -160,12 +160,17 @@ std::string GbkToUtf8(std::string_view gbk) {
         }
     };
     for (size_t i = 0; i < gbk.size();) {
-        const unsigned char b0 = static_cast<unsigned char>(gbk[i]);
-        if (b0 < 0x80) {
-            out.push_back(static_cast<char>(b0));
-            ++i;
+        // A run of ASCII bytes, the bulk of most fields, is copied as it stands.
+        size_t ascii = i;
+        while (ascii < gbk.size() && static_cast<unsigned char>(gbk[ascii]) < 0x80) {
+            ++ascii;
+        }
+        if (ascii > i) {
+            out.append(gbk.data() + i, ascii - i);
+            i = ascii;
             continue;
         }
+        const unsigned char b0 = static_cast<unsigned char>(gbk[i]);
         if (i + 1 < gbk.size()) {
             const unsigned char b1 = static_cast<unsigned char>(gbk[i + 1]);
             const char16_t cp = tables.toUnicode[static_cast<std::uint16_t>(b0 << 8 | b1)];

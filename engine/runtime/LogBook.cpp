@@ -3,39 +3,73 @@
 
 #include "SystemText.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tarvik {
 
-void LogBook::Append(std::string time, std::string message) {
-    std::lock_guard lock(m_mutex);
-    m_entries.emplace_back(std::move(time), std::move(message));
+namespace {
+// Bytes of messages per block; a longer message gets a block of its own.
+constexpr std::size_t BlockBytes = 64 * 1024;
+} // namespace
+
+void LogBook::Place(std::string_view message, Slot& slot) {
+    if (m_blocks.empty() || m_blocks.back().size() + message.size() > m_blocks.back().capacity()) {
+        m_blocks.emplace_back().reserve(std::max(BlockBytes, message.size()));
+    }
+    std::string& block = m_blocks.back();
+    slot.block = static_cast<std::uint32_t>(m_blocks.size() - 1);
+    slot.offset = static_cast<std::uint32_t>(block.size());
+    slot.size = static_cast<std::uint32_t>(message.size());
+    block.append(message);
 }
 
-void LogBook::AppendNow(std::string message) {
-    Append(NowText(), std::move(message));
+LogEntry LogBook::EntryOf(const Slot& slot) const {
+    return {m_times[slot.time], m_blocks[slot.block].substr(slot.offset, slot.size)};
+}
+
+void LogBook::Append(std::string_view time, std::string_view message) {
+    std::lock_guard lock(m_mutex);
+    if (m_times.empty() || m_times.back() != time) {
+        m_times.emplace_back(time);
+    }
+    Slot& slot = m_slots.emplace_back();
+    slot.time = static_cast<std::uint32_t>(m_times.size() - 1);
+    Place(message, slot);
+}
+
+void LogBook::AppendNow(std::string_view message) {
+    Append(NowText(), message);
 }
 
 void LogBook::Clear() {
     std::lock_guard lock(m_mutex);
-    m_entries.clear();
+    m_times.clear();
+    m_blocks.clear();
+    m_slots.clear();
 }
 
-void LogBook::ReplaceLastMessage(std::string message) {
+void LogBook::ReplaceLastMessage(std::string_view message) {
     std::lock_guard lock(m_mutex);
-    if (!m_entries.empty()) {
-        m_entries.back().second = std::move(message);
+    if (m_slots.empty()) {
+        return;
     }
+    Slot& last = m_slots.back();
+    m_blocks[last.block].resize(last.offset); // the last message ends its block
+    if (last.offset == 0 && last.block + 1 == m_blocks.size()) {
+        m_blocks.pop_back();
+    }
+    Place(message, last);
 }
 
 std::size_t LogBook::Size() const {
     std::lock_guard lock(m_mutex);
-    return m_entries.size();
+    return m_slots.size();
 }
 
 LogEntry LogBook::Last() const {
     std::lock_guard lock(m_mutex);
-    return m_entries.empty() ? LogEntry{} : m_entries.back();
+    return m_slots.empty() ? LogEntry{} : EntryOf(m_slots.back());
 }
 
 LogEntry LogBook::Named(const std::string& payload) const {
@@ -46,12 +80,17 @@ LogEntry LogBook::Named(const std::string& payload) const {
         return Last();
     }
     std::lock_guard lock(m_mutex);
-    return index < m_entries.size() ? m_entries[index] : LogEntry{};
+    return index < m_slots.size() ? EntryOf(m_slots[index]) : LogEntry{};
 }
 
 std::vector<LogEntry> LogBook::Entries() const {
     std::lock_guard lock(m_mutex);
-    return m_entries;
+    std::vector<LogEntry> entries;
+    entries.reserve(m_slots.size());
+    for (const Slot& slot : m_slots) {
+        entries.push_back(EntryOf(slot));
+    }
+    return entries;
 }
 
 } // namespace tarvik

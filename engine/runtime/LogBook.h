@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,12 +17,12 @@ using LogEntry = std::pair<std::string, std::string>; // time text, message
 
 class LogBook final {
 public:
-    void Append(std::string time, std::string message);
+    void Append(std::string_view time, std::string_view message);
     // Appends the current time text and the message.
-    void AppendNow(std::string message);
+    void AppendNow(std::string_view message);
     void Clear();
     // Replaces the message of the last entry; its time stays. Nothing when empty.
-    void ReplaceLastMessage(std::string message);
+    void ReplaceLastMessage(std::string_view message);
 
     std::size_t Size() const;
     // The last entry, or an empty pair.
@@ -31,8 +34,24 @@ public:
     std::vector<LogEntry> Entries() const;
 
 private:
+    // A worker's log holds an entry per record it found, every one for the whole run, so the
+    // entries are packed: the messages back to back in large blocks, the time texts once per
+    // change (consecutive entries share their second), and per entry a few numbers.
+    struct Slot {
+        std::uint32_t time = 0;  // index into m_times
+        std::uint32_t block = 0; // index into m_blocks
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
+    // Stores a message at the end of the last block (a new one when it is full) in slot.
+    void Place(std::string_view message, Slot& slot);
+    LogEntry EntryOf(const Slot& slot) const;
+
     mutable std::mutex m_mutex;
-    std::vector<LogEntry> m_entries;
+    std::vector<std::string> m_times;
+    std::deque<std::string> m_blocks;
+    std::deque<Slot> m_slots;
 };
 
 } // namespace tarvik

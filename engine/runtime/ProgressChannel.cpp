@@ -74,17 +74,20 @@ void ProgressChannel::Post(const std::string& line) {
     Post({&line, 1}, nothingHeld);
 }
 
-void ProgressChannel::Post(std::span<const std::string> lines, std::unique_lock<std::mutex>& held) {
-    if (OnOwnerThread()) {
-        if (held.owns_lock()) {
-            held.unlock();
-        }
-        for (const std::string& line : lines) {
-            Handle(line);
-        }
-        return;
+ProgressChannel::Receipt::Receipt() : m_pending(std::make_unique<Pending>()) {}
+
+ProgressChannel::Receipt::~Receipt() {
+    Wait();
+}
+
+void ProgressChannel::Receipt::Wait() {
+    if (m_outstanding) {
+        m_pending->handled.acquire();
+        m_outstanding = false;
     }
-    Pending pending{lines};
+}
+
+void ProgressChannel::Enqueue(Pending& pending, std::unique_lock<std::mutex>& held) {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
@@ -98,7 +101,32 @@ void ProgressChannel::Post(std::span<const std::string> lines, std::unique_lock<
     if (wake) {
         Wake();
     }
+}
+
+void ProgressChannel::Post(std::span<const std::string> lines, std::unique_lock<std::mutex>& held) {
+    if (OnOwnerThread()) {
+        if (held.owns_lock()) {
+            held.unlock();
+        }
+        for (const std::string& line : lines) {
+            Handle(line);
+        }
+        return;
+    }
+    Pending pending{lines};
+    Enqueue(pending, held);
     pending.handled.acquire();
+}
+
+void ProgressChannel::PostAhead(Receipt& receipt, std::unique_lock<std::mutex>& held) {
+    receipt.Wait();
+    if (OnOwnerThread()) {
+        Post(receipt.m_lines, held);
+        return;
+    }
+    receipt.m_pending->lines = receipt.m_lines;
+    receipt.m_outstanding = true;
+    Enqueue(*receipt.m_pending, held);
 }
 
 void ProgressChannel::Drain() {

@@ -10,13 +10,37 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QSocketNotifier;
 
 namespace tarvik {
 
 class ProgressChannel final {
+    struct Pending;
+
 public:
+    // A post whose poster goes on before it is handled (PostAhead). The receipt owns the lines
+    // until they are handled; Wait returns once they were. A poster waits for its receipt
+    // before it fills the lines again and before the receipt goes.
+    class Receipt final {
+    public:
+        Receipt();
+        ~Receipt();
+        Receipt(const Receipt&) = delete;
+        Receipt& operator=(const Receipt&) = delete;
+
+        // Empty them and fill them again only after Wait.
+        std::vector<std::string>& Lines() { return m_lines; }
+        void Wait();
+
+    private:
+        friend class ProgressChannel;
+        std::vector<std::string> m_lines;
+        std::unique_ptr<Pending> m_pending;
+        bool m_outstanding = false;
+    };
+
     using Handler = std::function<void(const std::string& line)>;
     using ErrorHandler = std::function<void(const std::string& what)>;
 
@@ -48,6 +72,11 @@ public:
     // happens after the release.
     void Post(std::span<const std::string> lines, std::unique_lock<std::mutex>& held);
 
+    // Post(lines, held) without the wait: the receipt's lines are queued before `held` is
+    // released and the call returns at once. Lines of one poster are handled in the order
+    // posted, whether waited for or not. From the owning thread they are handled at once.
+    void PostAhead(Receipt& receipt, std::unique_lock<std::mutex>& held);
+
     bool OnOwnerThread() const;
 
     // Owning thread only: runs a nested event loop, so that lines keep being handled, until
@@ -56,8 +85,8 @@ public:
     void WaitUntil(const std::function<bool()>& done);
 
 private:
-    struct Pending;
-
+    // Queues pending for the owning thread, then releases held and wakes that thread.
+    void Enqueue(Pending& pending, std::unique_lock<std::mutex>& held);
     void Drain();
     void Handle(const std::string& line);
     void Wake();

@@ -45,6 +45,11 @@ TGatherThread::~TGatherThread() {
     }
 }
 
+void TGatherThread::WaitForPosts() {
+    m_posted.Wait();
+    m_logPosted.Wait();
+}
+
 bool TGatherThread::Stopping() const {
     return m_task.Info.StopFlag.load() || m_gate.QuitRequested();
 }
@@ -62,6 +67,7 @@ void TGatherThread::ThreadMain() {
         }
         SettleDatabase();
     }
+    WaitForPosts(); // an ended worker has no lines in flight
     m_gate.MarkEnded();
     WriteLog(LineCode::WorkerEnded, {}, {});
     m_finished.store(true);
@@ -69,7 +75,8 @@ void TGatherThread::ThreadMain() {
 
 bool TGatherThread::HoldPoint() {
     return m_gate.Pass([this] {
-        CommitBatch(false); // a held worker keeps nothing uncommitted
+        CommitBatch(false); // a held worker keeps nothing uncommitted nor unreported
+        WaitForPosts();
         SettleDatabase();
     });
 }
@@ -156,8 +163,9 @@ int TGatherThread::NextRecord(ExtractContext& context, const std::string& url,
     return ExtractRecord(context, url, page, "0", pos);
 }
 
-std::vector<std::string> TGatherThread::RecordFields(bool& complete) const {
+std::vector<std::string> TGatherThread::RecordFields(bool& complete) {
     std::vector<std::string> fields;
+    fields.reserve(static_cast<std::size_t>(m_rules.Count()) + 1);
     complete = true;
     for (int i = 0; i < m_rules.Count(); ++i) {
         const RlTNode& node = m_rules.Rule(i).Node();
@@ -166,7 +174,11 @@ std::vector<std::string> TGatherThread::RecordFields(bool& complete) const {
             fields.push_back(node.value);
         }
     }
-    fields.push_back(Utf8ToGbk(NowText()));
+    if (std::string now = NowText(); now != m_timeText) {
+        m_timeTextGbk = Utf8ToGbk(now); // once a second, not once a record
+        m_timeText = std::move(now);
+    }
+    fields.push_back(m_timeTextGbk);
     return fields;
 }
 
@@ -334,16 +346,27 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         m_batch.clear();
         return;
     }
+    m_posted.Wait(); // the receipt's lines are refilled below; never waited for under the lock
     std::unique_lock lock(m_task.Lock);
     DbConnection& connection = m_task.Db.Connection();
     DbTransaction transaction(connection);
     std::int32_t kept = 0;
     std::int32_t reported = 0;
     std::string now;
+    // Rows kept and not written yet: they go in few statements, written before anything reads
+    // `data` (the update run's duplicate check) or the last row's ID.
+    std::vector<const std::vector<std::string>*> rows;
+    const auto writeRows = [&] {
+        m_task.Db.AppendRecords(rows);
+        rows.clear();
+    };
     for (PendingRecord& record : m_batch) {
+        if (m_task.Update) {
+            writeRows();
+        }
         record.keep = record.keep && IsNewRecord(record.fields, record.knownLink);
         if (record.keep) {
-            m_task.Db.AppendRecord(record.fields);
+            rows.push_back(&record.fields);
             ++kept;
         }
         reported += record.reported ? 1 : 0;
@@ -351,6 +374,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         if (record.failedLinks.empty()) {
             continue;
         }
+        writeRows();
         const std::int64_t recordId = record.keep ? m_task.Db.LastRecordId() : 0;
         if (now.empty()) {
             now = NowText();
@@ -364,6 +388,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         }
         m_task.HasFailures.store(true);
     }
+    writeRows();
     if (!m_batch.empty()) {
         m_task.Db.CountVisit(m_batchUrl, static_cast<std::int64_t>(m_batch.size()));
     }
@@ -376,29 +401,33 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     const std::int32_t records = m_task.Info.RecordCount += kept;
     const std::int32_t visited = m_task.Info.VisitedTotal += reported;
     // The figures go out also while the task stops, which waits for them.
-    m_report.clear();
+    std::vector<std::string>& report = m_posted.Lines();
+    report.clear();
     if (!Stopping()) {
+        // Only this worker appends to its log, so the entries' indices follow its size.
+        const std::string time = NowText();
+        std::size_t entry = m_log.Size();
         for (const PendingRecord& record : m_batch) {
             if (record.reported) {
-                m_log.AppendNow(record.found);
-                m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
-                                                std::to_string(m_log.Size() - 1)));
+                m_log.Append(time, record.found);
+                report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
+                                              std::to_string(entry++)));
             }
         }
     }
     m_batch.clear();
     if (kept > 0) {
-        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
-                                        std::to_string(records)));
+        report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
+                                      std::to_string(records)));
     }
     if (reported > 0) {
-        m_report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
-                                        ProgressText(visited, m_task.Info.ExpectedTotal.load())));
+        report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
+                                      ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     }
-    if (m_report.empty()) {
+    if (report.empty()) {
         return;
     }
-    m_task.Channel.Post(m_report, lock);
+    m_task.Channel.PostAhead(m_posted, lock);
 }
 
 bool TGatherThread::IsNewRecord(const std::vector<std::string>& fields, bool knownLink) {
@@ -425,6 +454,17 @@ bool TGatherThread::LinkKnown(const std::string& link) {
 
 void TGatherThread::WriteLog(int code, const std::string& message, const std::string& payload) {
     if (Stopping()) {
+        return;
+    }
+    if (code == LineCode::LogAppended && !message.empty()) {
+        // Nothing waits on a log line: it goes ahead, naming its entry, as a batch's lines do.
+        m_logPosted.Wait();
+        m_log.AppendNow(message);
+        std::vector<std::string>& lines = m_logPosted.Lines();
+        lines.assign(
+            1, ProgressLine(m_task.Info.Id, m_threadId, code, std::to_string(m_log.Size() - 1)));
+        std::unique_lock<std::mutex> nothingHeld;
+        m_task.Channel.PostAhead(m_logPosted, nothingHeld);
         return;
     }
     const std::string line = ProgressLine(m_task.Info.Id, m_threadId, code, payload);

@@ -6,6 +6,7 @@
 #include "HoldGate.h"
 #include "LogBook.h"
 #include "PageFetcher.h"
+#include "ProgressChannel.h"
 #include "RecordExtractor.h"
 #include "Rule.h"
 #include "TaskShared.h"
@@ -62,7 +63,7 @@ private:
                    int pos);
     // The values of the non-page rules followed by the time of collection; complete tells
     // whether every value is filled.
-    std::vector<std::string> RecordFields(bool& complete) const;
+    std::vector<std::string> RecordFields(bool& complete);
     // Enters a page into the ledger (or adds to its tries) and says so in the log.
     void RecordFailure(const FailedPage& page);
     // Writes the log line of a failed page.
@@ -84,7 +85,8 @@ private:
     // duplicate check (on the same connection, so it sees the rows written before it), the
     // row, its linked pages and those that failed; then `vCount` raised by the batch's size
     // and, with endOfPage, the page's ledger entry forgotten. Then raises the counters and
-    // reports the batch in one post: every "找到记录" entry, the record count and the progress.
+    // reports the batch in one post that it does not wait for: every "找到记录" entry, the record
+    // count and the progress.
     // A kill before the commit loses the whole batch and the resumed page cuts it again.
     void CommitBatch(bool endOfPage);
     // In an update run, whether the record is new (tallied either way); else true. The caller
@@ -93,7 +95,11 @@ private:
     // In an update run: a linked page stored with an earlier record (also one of the batch) is
     // not fetched again.
     bool LinkKnown(const std::string& link);
+    // A log line (LogAppended with a message) goes ahead through m_logPosted; any other line is
+    // posted and waited for.
     void WriteLog(int code, const std::string& message, const std::string& payload);
+    // Returns once every line this worker posted ahead was handled.
+    void WaitForPosts();
     bool Stopping() const;
 
     TaskShared& m_task;
@@ -104,9 +110,14 @@ private:
     bool m_knownLink = false;              // the record reached a linked page known before
     bool m_linkCancelled = false;          // a stop ended a linked fetch: the record is unfinished
     LogBook m_log;
-    std::vector<std::string> m_report;  // the lines of one batch's post, room kept
-    std::vector<PendingRecord> m_batch; // of the page m_batchUrl
+    // The lines of the last batch's post: a worker goes on while they are handled, and waits
+    // for them before it posts again, parks at its gate or ends.
+    ProgressChannel::Receipt m_posted;
+    ProgressChannel::Receipt m_logPosted; // and of the last log line written on its own
+    std::vector<PendingRecord> m_batch;   // of the page m_batchUrl
     std::string m_batchUrl;
+    std::string m_timeText;            // the time text of the records' collection time
+    std::string m_timeTextGbk;         // and the same in the engine's code page
     std::int64_t m_batchLedgerRow = 0; // the page's ledger row when it is retried, else 0
     std::chrono::steady_clock::time_point m_batchStart; // when its first record was added
     HoldGate m_gate;

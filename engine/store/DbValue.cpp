@@ -41,6 +41,11 @@ std::string DbValue::AsText() const {
     return {};
 }
 
+std::string_view DbValue::TextView() const {
+    const std::string* text = std::get_if<std::string>(&m_value);
+    return text != nullptr ? std::string_view(*text) : std::string_view();
+}
+
 std::string DbValue::AsGbk() const {
     return Utf8ToGbk(AsText());
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tarvik {
@@ -27,6 +28,8 @@ public:
 
     // Null reads as "" / 0 / false, the way the system reads an empty column.
     std::string AsText() const; // UTF-8; integers in decimal
+    // The text of a Text value without a copy, valid while the value lives; "" for other kinds.
+    std::string_view TextView() const;
     std::string AsGbk() const;  // AsText converted to the engine's code page
     std::int64_t AsInt() const; // texts that are no whole number read as 0
     bool AsBool() const;        // any non-zero number, or the text "True"

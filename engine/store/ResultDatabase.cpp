@@ -21,6 +21,12 @@ namespace {
 // Enough for any two-decimal number a double holds, separators included.
 constexpr std::size_t NumberTextSize = 512;
 constexpr std::size_t ThousandsGroup = 3;
+// Rows of one multi-row insertion of records: one statement costs the engine about what a row
+// costs, so a page's records go in a few statements instead of one each. Bounded so that the
+// marks stay under the engine's oldest limit of bound values.
+constexpr std::size_t RowsPerStatement = 64;
+constexpr std::size_t MaxBoundValues = 999;
+constexpr std::size_t MiddleRows = 8;
 
 std::unique_ptr<DbConnection> OpenReader(const std::string& appPath, const std::string& path) {
     auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
@@ -220,6 +226,8 @@ DbConnection& ResultDatabase::Connection() {
 void ResultDatabase::Close() {
     m_connection->Close();
     m_insertRecord.clear();
+    m_insertEight.clear();
+    m_insertMany.clear();
     m_updateRecord.clear();
     m_recordFields = 0;
 }
@@ -256,28 +264,63 @@ void ResultDatabase::PrepareRecordStatements() {
         marks += i > 1 ? ", ?" : "?";
         settings += (i > 1 ? ", " : "") + name + " = ?";
     }
-    m_insertRecord = "Insert Into data (" + names + ") Values (" + marks + ")";
+    m_insertColumns = "Insert Into data (" + names + ") Values ";
+    m_insertRow = "(" + marks + ")";
+    m_insertRecord = m_insertColumns + m_insertRow;
     m_updateRecord = "Update data set " + settings + " where " +
                      SqlDialect::QuoteIdentifier(columns[0]) + " = ?";
     m_recordFields = columns.size() - 1;
 }
 
-std::vector<DbValue> ResultDatabase::RecordValues(const std::vector<std::string>& fieldsGbk) const {
+void ResultDatabase::AddRecordValues(const std::vector<std::string>& fieldsGbk,
+                                     std::vector<DbValue>& values) const {
     if (fieldsGbk.size() != m_recordFields) {
         throw DbError("a record of " + std::to_string(fieldsGbk.size()) + " fields for " +
                       std::to_string(m_recordFields) + " columns");
     }
-    std::vector<DbValue> values;
-    values.reserve(fieldsGbk.size() + 1);
     for (const std::string& field : fieldsGbk) {
         values.push_back(DbValue::FromGbk(field));
     }
-    return values;
+}
+
+const std::string& ResultDatabase::InsertionOf(std::size_t rows) {
+    std::string& text = rows == 1            ? m_insertRecord
+                        : rows == MiddleRows ? m_insertEight
+                                             : m_insertMany;
+    if (text.empty()) {
+        text = m_insertColumns + m_insertRow;
+        for (std::size_t i = 1; i < rows; ++i) {
+            text += ", " + m_insertRow;
+        }
+    }
+    return text;
 }
 
 void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
+    const std::vector<std::string>* const records[] = {&fieldsGbk};
+    AppendRecords(records);
+}
+
+void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk) {
     PrepareRecordStatements();
-    m_connection->Execute(m_insertRecord, RecordValues(fieldsGbk));
+    const std::size_t many = std::max<std::size_t>(
+        1, std::min(RowsPerStatement, MaxBoundValues / std::max<std::size_t>(m_recordFields, 1)));
+    std::vector<DbValue> values;
+    values.reserve(std::min(recordsGbk.size(), many) * m_recordFields);
+    while (!recordsGbk.empty()) {
+        std::size_t rows = 1;
+        if (recordsGbk.size() >= many) {
+            rows = many;
+        } else if (recordsGbk.size() >= MiddleRows && many > MiddleRows) {
+            rows = MiddleRows;
+        }
+        values.clear();
+        for (const std::vector<std::string>* record : recordsGbk.first(rows)) {
+            AddRecordValues(*record, values);
+        }
+        m_connection->Execute(InsertionOf(rows), values);
+        recordsGbk = recordsGbk.subspan(rows);
+    }
 }
 
 std::int64_t ResultDatabase::LastRecordId() {
@@ -286,7 +329,8 @@ std::int64_t ResultDatabase::LastRecordId() {
 
 void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string>& fieldsGbk) {
     PrepareRecordStatements();
-    std::vector<DbValue> values = RecordValues(fieldsGbk);
+    std::vector<DbValue> values;
+    AddRecordValues(fieldsGbk, values);
     values.emplace_back(id);
     m_connection->Execute(m_updateRecord, values);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     // the time text), converted to UTF-8; committed by the caller's transaction together with
     // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
+    // The same rows as AppendRecord for each record in order, in few statements: up to
+    // RowsPerStatement rows go into one multi-row insertion.
+    void AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk);
     // The `ID` of the record AppendRecord stored last on this connection.
     std::int64_t LastRecordId();
     // A record filled again in place: the columns after `ID` take fieldsGbk.
@@ -98,12 +102,20 @@ public:
 private:
     // Reads the columns of `data` once per opening and makes the insertion and update texts.
     void PrepareRecordStatements();
-    std::vector<DbValue> RecordValues(const std::vector<std::string>& fieldsGbk) const;
+    // Appends the values of one record to values, after checking their number.
+    void AddRecordValues(const std::vector<std::string>& fieldsGbk,
+                         std::vector<DbValue>& values) const;
+    // The insertion of that many rows (1, 8 or RowsPerStatement), made once per opening.
+    const std::string& InsertionOf(std::size_t rows);
 
     std::string m_path;
     std::unique_ptr<DbConnection> m_connection;
-    std::string m_insertRecord; // the cached insertion statement for `data`
-    std::string m_updateRecord; // and the update of one record by its ID
+    std::string m_insertRecord;  // the cached insertion statement for `data`
+    std::string m_insertColumns; // "Insert Into data (…) Values "
+    std::string m_insertRow;     // "(?, …)" with a mark per column
+    std::string m_insertEight;   // the insertion of 8 rows
+    std::string m_insertMany;    // and of RowsPerStatement rows
+    std::string m_updateRecord;  // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

@@ -18,10 +18,11 @@ namespace {
 // How long a statement waits for another connection's write to finish before it fails.
 constexpr int BusyTimeoutMs = 10000;
 // A result database's log is folded back into the file after this many pages: rarer than the
-// engine's default, since every record is a commit of its own and rewrites the same few pages.
+// engine's default, since every batch of records is a commit of its own and rewrites the same pages.
 constexpr int WalCheckpointPages = 10000;
-// Page cache of a result database, in KiB, enough for the page list of a large task.
-constexpr int WalCacheKiB = 32768;
+// Page cache of a result database, in KiB: the page list and its index of a 100,000-page task
+// fit (about 10 MiB); records are only appended, so their pages need no cache beyond the last.
+constexpr int WalCacheKiB = 16384;
 // Prepared statements kept per connection; beyond this the cache starts over.
 constexpr std::size_t MaxCachedStatements = 128;
 
@@ -52,8 +53,9 @@ void Bind(sqlite3_stmt* statement, int position, const DbValue& value) {
         sqlite3_bind_double(statement, position, value.AsReal());
         break;
     case DbValue::Kind::Text: {
-        const std::string text = value.AsText();
-        sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT,
+        // Bound in place: the value outlives the step, and the reset clears the binding.
+        const std::string_view text = value.TextView();
+        sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_STATIC,
                             SQLITE_UTF8);
         break;
     }
@@ -199,10 +201,10 @@ void SqliteConnection::Fail(std::string_view what, std::string_view sql) const {
 }
 
 sqlite3_stmt* SqliteConnection::Prepare(std::string_view sql) {
-    const std::string key(sql);
-    if (const auto found = m_cache.find(key); found != m_cache.end()) {
+    if (const auto found = m_cache.find(sql); found != m_cache.end()) {
         return found->second;
     }
+    const std::string key(sql);
     if (m_cache.size() >= MaxCachedStatements) {
         ClearCache();
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 struct sqlite3;
@@ -58,7 +59,14 @@ private:
     std::string m_text;
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
-    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    // Looked up by the caller's text as it stands, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_cache;
     int m_transactionDepth = 0;
     // The open file, as the list of open files knows it.
     std::optional<OpenDbFiles::Key> m_fileKey;

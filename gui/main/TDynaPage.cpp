@@ -48,6 +48,24 @@ TDynaPage::TDynaPage(QStackedWidget* book, QTabBar* tabs) : m_book(book), m_tabs
     empty->setObjectName(QStringLiteral("Default"));
     m_book->addWidget(empty);
     QObject::connect(m_tabs, &QTabBar::currentChanged, m_book, &QStackedWidget::setCurrentIndex);
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(0);
+    QObject::connect(&m_flush, &QTimer::timeout, &m_flush, [this] { FlushRows(); });
+}
+
+TDynaPage::~TDynaPage() {
+    for (const QList<QTreeWidgetItem*>& rows : m_waitingRows) {
+        qDeleteAll(rows);
+    }
+}
+
+void TDynaPage::FlushRows() {
+    for (std::size_t i = 0; i < m_waitingRows.size(); ++i) {
+        if (!m_waitingRows[i].isEmpty()) {
+            m_views[i].second->addTopLevelItems(m_waitingRows[i]);
+            m_waitingRows[i].clear();
+        }
+    }
 }
 
 void TDynaPage::ClearPages() {
@@ -57,6 +75,10 @@ void TDynaPage::ClearPages() {
         delete page;
     }
     m_views.clear();
+    for (const QList<QTreeWidgetItem*>& rows : m_waitingRows) {
+        qDeleteAll(rows);
+    }
+    m_waitingRows.clear();
 }
 
 void TDynaPage::AddPage(const std::string& key, const std::string& caption) {
@@ -70,6 +92,7 @@ void TDynaPage::AddPage(const std::string& key, const std::string& caption) {
     layout->addWidget(view);
     m_book->addWidget(page);
     m_views.emplace_back(key, view);
+    m_waitingRows.emplace_back();
     m_book->setCurrentWidget(page);
 }
 
@@ -81,6 +104,8 @@ void TDynaPage::DeletePage(int index) {
     m_book->removeWidget(page);
     delete page;
     m_views.erase(m_views.begin() + index);
+    qDeleteAll(m_waitingRows[index]);
+    m_waitingRows.erase(m_waitingRows.begin() + index);
 }
 
 int TDynaPage::PageIndex(const std::string& key) const {
@@ -93,16 +118,26 @@ int TDynaPage::PageIndex(const std::string& key) const {
 }
 
 void TDynaPage::AddRow(int page, const LogEntry& entry) {
-    auto* row = new QTreeWidgetItem(m_views[page].second);
+    auto* row = new QTreeWidgetItem;
     row->setText(1, QString::fromStdString(entry.first));
     row->setText(2, QString::fromStdString(entry.second));
+    m_waitingRows[page].append(row);
+    if (!m_flush.isActive()) {
+        m_flush.start();
+    }
 }
 
 void TDynaPage::ClearRows(int page) {
+    qDeleteAll(m_waitingRows[page]);
+    m_waitingRows[page].clear();
     m_views[page].second->clear();
 }
 
 void TDynaPage::SetLastMessage(int page, const std::string& message) {
+    if (!m_waitingRows[page].isEmpty()) {
+        m_waitingRows[page].back()->setText(2, QString::fromStdString(message));
+        return;
+    }
     QTreeWidget* view = m_views[page].second;
     if (const int rows = view->topLevelItemCount(); rows > 0) {
         view->topLevelItem(rows - 1)->setText(2, QString::fromStdString(message));
@@ -110,6 +145,7 @@ void TDynaPage::SetLastMessage(int page, const std::string& message) {
 }
 
 void TDynaPage::RefreshTabs() {
+    FlushRows();
     const QSignalBlocker quiet(m_tabs);
     while (m_tabs->count() > 0) {
         m_tabs->removeTab(0);

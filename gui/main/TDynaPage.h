@@ -4,6 +4,9 @@
 
 #include "TaskPages.h"
 
+#include <QList>
+#include <QTimer>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,12 +14,16 @@
 class QStackedWidget;
 class QTabBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tarvik {
 
 class TDynaPage final : public TaskPages {
 public:
     TDynaPage(QStackedWidget* book, QTabBar* tabs);
+    ~TDynaPage() override;
+    TDynaPage(const TDynaPage&) = delete;
+    TDynaPage& operator=(const TDynaPage&) = delete;
 
     void ClearPages() override;
     void AddPage(const std::string& key, const std::string& caption) override;
@@ -32,9 +39,17 @@ public:
     QTreeWidget* View(int page) const { return m_views[page].second; }
 
 private:
+    // Puts the rows that wait into their views, one insertion per page.
+    void FlushRows();
+
     QStackedWidget* m_book;
     QTabBar* m_tabs;
     std::vector<std::pair<std::string, QTreeWidget*>> m_views;
+    // A worker's page gets a row per record, and a view pays for each insertion: rows wait
+    // here, per page in the order of m_views, until the window thread turns to its timers
+    // (or the tabs are refreshed), then go in together.
+    std::vector<QList<QTreeWidgetItem*>> m_waitingRows;
+    QTimer m_flush;
 };
 
 } // namespace tarvik

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Dense workload: 200 list pages × 150 records, no page rule, gathered by tarvik-cli and by the
 # same job as a Scrapy spider, same concurrency (3). Prints records/s of both and the ratio
-# (target: at least 1.5×), and SQLite's own batched insert of the same rows (target: at least 0.4×
+# (target: at least 8×), and SQLite's own batched insert of the same rows (target: at least 0.4×
 # of it). With --profile it also records tarvik-cli with perf.
 # Usage: bench/engine/runtime/bench_dense.sh [BUILD_DIR] [--profile]
 set -euo pipefail
@@ -15,7 +15,7 @@ threads=3
 
 make_site $pages $per_page
 start_nginx
-compare_with_scrapy dense $pages 0 $threads 1.5
+compare_with_scrapy dense $pages 0 $threads 8
 # The same rows inserted by SQLite itself into an empty copy of the database: bound one by one
 # through one prepared statement, a transaction per 256 rows as the workers batch them.
 cp "$work/app/data/Task_1.mdb" "$work/batched.mdb"

@@ -9,19 +9,21 @@ mkdir -p "$work/app/data"
 cli=$BUILD/cli/tarvik-cli
 [[ -x $cli ]] || { echo "build tarvik-cli in $BUILD first" >&2; exit 1; }
 
-# make_site PAGES RECORDS: list_<i>.htm with RECORDS records, each linking to d/<i>_<j>.htm.
+# make_site PAGES RECORDS [DETAIL(1|0)]: list_<i>.htm with RECORDS records, each linking to
+# d/<i>_<j>.htm, which is written unless DETAIL is 0.
 make_site() {
-    python3 - "$work/www" "$1" "$2" <<'PY'
+    python3 - "$work/www" "$1" "$2" "${3:-1}" <<'PY'
 import os, sys
-root, pages, records = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+root, pages, records, detail = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
 os.makedirs(os.path.join(root, "d"), exist_ok=True)
 pad = "<p class=pad>" + "lorem ipsum dolor sit amet " * 4 + "</p>\r\n"
 for i in range(1, pages + 1):
     rows = []
     for j in range(1, records + 1):
         rows.append(f'<li><b>T{i}-{j}</b><a href="d/{i}_{j}.htm">more</a><span>{i * j}</span></li>\r\n')
-        with open(os.path.join(root, "d", f"{i}_{j}.htm"), "w") as f:
-            f.write(f"<html><body><h1>Detail {i}_{j}</h1>{pad}<p>Body of {i}_{j}</p></body></html>\r\n")
+        if detail:
+            with open(os.path.join(root, "d", f"{i}_{j}.htm"), "w") as f:
+                f.write(f"<html><body><h1>Detail {i}_{j}</h1>{pad}<p>Body of {i}_{j}</p></body></html>\r\n")
     with open(os.path.join(root, f"list_{i}.htm"), "w") as f:
         f.write("<html><body><ul>\r\n" + pad + "".join(rows) + "</ul></body></html>\r\n")
 PY

@@ -3,7 +3,9 @@
 // a probe every 20 ms clicks the task list and repaints it, and its lateness is recorded with
 // the phase of the run and the window thread's own processor time since the probe before, which
 // tells a window that was busy from one that the machine did not run.
-//   tarvik_gui_bench PATH/TO/tarvik-cli
+//   tarvik_gui_bench PATH/TO/tarvik-cli [LIST_URL]
+// LIST_URL ("http://…/list_*.htm", pages 1 to 200 with <li> records) names a site served by
+// another server, such as bench_window.sh's nginx; without it the bench serves its own.
 #include "GuiInstallation.h"
 #include "ListPages.h"
 
@@ -27,17 +29,17 @@
 
 namespace {
 
-constexpr int RecordsPerPage = 40;
-constexpr int Pages = 250;
+// The dense workload: many records per list page, no page rule.
+constexpr int RecordsPerPage = 150;
+constexpr int Pages = 200;
 constexpr int ProbeMs = 20;
 constexpr int WaitMs = 600000;
 
 constexpr qint64 WantedLatenessMs = 100;
-constexpr double WantedRatio = 0.7;
+constexpr double WantedRatio = 0.9;
 
-int AddLoopbackTask(tarvik::GuiInstallation& installation, const tarvik::test::LoopbackSite& site) {
-    const int task =
-        installation.AddTask("bench", 0, tarvik::ListPagesUrl(site), "1", std::to_string(Pages));
+int AddLoopbackTask(tarvik::GuiInstallation& installation, const std::string& listUrl) {
+    const int task = installation.AddTask("bench", 0, listUrl, "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     return task;
 }
@@ -102,13 +104,14 @@ void ReportLateness(const std::vector<Probe>& probes, int finalRecords, double s
 int main(int argc, char** argv) {
     tarvik::TarvikApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tarvik_gui_bench PATH/TO/tarvik-cli\n");
+        std::fprintf(stderr, "usage: tarvik_gui_bench PATH/TO/tarvik-cli [LIST_URL]\n");
         return 2;
     }
     tarvik::test::LoopbackSite site(tarvik::ListPages(RecordsPerPage));
+    const std::string listUrl = argc > 2 ? std::string(argv[2]) : tarvik::ListPagesUrl(site);
 
     tarvik::GuiInstallation cliInstallation;
-    const int cliTask = AddLoopbackTask(cliInstallation, site);
+    const int cliTask = AddLoopbackTask(cliInstallation, listUrl);
     QElapsedTimer clock;
     clock.start();
     const int cliExit = QProcess::execute(QString::fromLocal8Bit(argv[1]),
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
                                                                      std::to_string(cliTask));
 
     tarvik::GuiInstallation guiInstallation;
-    const int guiTask = AddLoopbackTask(guiInstallation, site);
+    const int guiTask = AddLoopbackTask(guiInstallation, listUrl);
     tarvik::TMainFrm* main = guiInstallation.Start();
     tarvik::TaskListView* list = guiInstallation.TaskLists();
     QTreeWidgetItem* row = list->RowsOf(QString::number(guiTask)).value(0);
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
         nextDue = now + ProbeMs;
     });
     clock.restart();
+    const double startCpuMs = ThreadCpuMs();
     main->Action(QStringLiteral("StartTask"))->trigger();
     probeClock.start();
     nextDue = ProbeMs;
@@ -161,6 +165,7 @@ int main(int argc, char** argv) {
     loop.exec();
     const bool finished = tarvik::TaskListView::Status(row) != 0;
     const double guiSeconds = clock.elapsed() / 1000.0;
+    const double windowCpuMs = ThreadCpuMs() - startCpuMs;
     probe.stop();
     const int guiRecords =
         tarvik::TaskListView::SubItemText(row, tarvik::TaskListView::Records).toInt();
@@ -172,6 +177,8 @@ int main(int argc, char** argv) {
     std::printf("window:     %s, %d records in %.2f s = %.0f records/s\n",
                 finished ? "finished" : "timed out", guiRecords, guiSeconds, guiRate);
     std::printf("ratio window/cli: %.2f (wanted >= %.2f)\n", guiRate / cliRate, WantedRatio);
+    std::printf("window thread busy %.0f ms of the run's %.0f ms (probes included)\n", windowCpuMs,
+                guiSeconds * 1000);
     ReportLateness(probes, guiRecords, guiSeconds);
     main->close();
     const bool prompt = std::all_of(probes.begin(), probes.end(), [](const Probe& probe) {

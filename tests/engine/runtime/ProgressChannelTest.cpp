@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -105,6 +106,49 @@ TEST(ProgressChannelTest, LinesPostedUnderTheirLockArriveTogetherInTheOrderTheyW
         const std::vector<std::string> figure = SplitText(handled[i], "|");
         ASSERT_EQ(figure[3], std::to_string(i / 2 + 1));
         ASSERT_EQ(handled[i + 1], "7|" + figure[1] + "|1|");
+    }
+}
+
+// A post ahead returns before the owning thread has handled anything; its lines and the
+// poster's waited posts are still handled once each, in the order posted.
+TEST(ProgressChannelTest, PostAheadReturnsAtOnceAndKeepsThePostersOrder) {
+    constexpr int Rounds = 300;
+    ProgressChannel channel;
+    std::vector<int> seen;
+    channel.SetHandler(
+        [&](const std::string& line) { seen.push_back(std::stoi(SplitText(line, "|")[3])); });
+    std::atomic<bool> firstReturned{false};
+    std::atomic<bool> finished{false};
+    std::thread poster([&] {
+        ProgressChannel::Receipt receipt;
+        std::unique_lock<std::mutex> nothingHeld;
+        int next = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            receipt.Wait();
+            receipt.Lines().clear();
+            receipt.Lines().push_back("7|1|1|" + std::to_string(next++));
+            receipt.Lines().push_back("7|1|1|" + std::to_string(next++));
+            channel.PostAhead(receipt, nothingHeld);
+            firstReturned.store(true);
+            if (round % 3 == 0) {
+                channel.Post("7|1|1|" + std::to_string(next++));
+            }
+        }
+        receipt.Wait();
+        finished.store(true);
+    });
+    // The owning thread handles nothing yet: a post ahead that waited would never return.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!firstReturned.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(firstReturned.load());
+    EXPECT_TRUE(seen.empty());
+    channel.WaitUntil([&] { return finished.load(); });
+    poster.join();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(Rounds * 2 + (Rounds + 2) / 3));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i], static_cast<int>(i));
     }
 }
 

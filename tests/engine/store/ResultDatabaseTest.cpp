@@ -243,6 +243,57 @@ TEST(ResultDatabase, RecordsAndPagesRoundTripInTheEngineCodePage) {
     EXPECT_EQ(ResultDatabase::CountTaskRecords(fixture.AppPath(), "9"), 3);
 }
 
+struct AppendCase {
+    std::size_t rules;   // field rules of the task
+    std::size_t records; // appended in one call
+};
+
+class AppendRecords : public ::testing::TestWithParam<AppendCase> {};
+
+// The records go in several statements of many rows each: the rows are the same as one by one.
+TEST_P(AppendRecords, StoresEachRecordInOrderOnItsOwnRow) {
+    const AppendCase& param = GetParam();
+    test::TempInstallation fixture;
+    const std::vector<RuleSpec> specs(param.rules, {RuleType::Data, "f"});
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "4", MakeRules(specs)));
+    ResultDatabase db(fixture.AppPath(), "4");
+    EXPECT_THROW(db.AppendRecord({}), DbError); // a record of the wrong size is refused
+    std::vector<std::vector<std::string>> records;
+    for (std::size_t i = 0; i < param.records; ++i) {
+        std::vector<std::string>& fields = records.emplace_back();
+        for (std::size_t j = 0; j <= param.rules; ++j) {
+            fields.push_back(Utf8ToGbk("记录" + std::to_string(i) + "-" + std::to_string(j)));
+        }
+    }
+    std::vector<const std::vector<std::string>*> pointers;
+    for (const auto& fields : records) {
+        pointers.push_back(&fields);
+    }
+    {
+        DbTransaction transaction(db.Connection());
+        db.AppendRecords(pointers);
+        transaction.Commit();
+    }
+    const auto rows = db.Connection().OpenQuery("Select * From data order by ID");
+    ASSERT_EQ(rows->RecordCount(), static_cast<std::int64_t>(param.records));
+    for (std::size_t i = 0; !rows->Eof(); rows->Next(), ++i) {
+        EXPECT_EQ(rows->Field(0).AsInt(), static_cast<std::int64_t>(i + 1));
+        for (std::size_t j = 0; j <= param.rules; ++j) {
+            EXPECT_EQ(rows->Field(static_cast<int>(j + 1)).AsGbk(), records[i][j]) << i << "," << j;
+        }
+    }
+    if (!records.empty()) {
+        EXPECT_EQ(db.LastRecordId(), static_cast<std::int64_t>(param.records));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AppendRecords,
+                         ::testing::Values(AppendCase{1, 0}, AppendCase{1, 1}, AppendCase{1, 7},
+                                           AppendCase{1, 8}, AppendCase{1, 9}, AppendCase{1, 63},
+                                           AppendCase{1, 64}, AppendCase{1, 65}, AppendCase{2, 200},
+                                           AppendCase{40, 60}, AppendCase{40, 9},
+                                           AppendCase{600, 3}));
+
 TEST(ResultDatabase, RecordsOfAFileWithoutProgressAreKeptAside) {
     test::TempInstallation fixture;
     const RuleList rules = MakeRules({{RuleType::Data, "a"}});

@@ -1,0 +1,78 @@
+// The log pages' rows: added rows reach their page's view together when the window thread
+// turns to its timers or the tabs are refreshed, in order, with a changed last message, and
+// rows of a cleared or deleted page never arrive.
+#include "TDynaPage.h"
+
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace tarvik {
+
+class TDynaPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void RowsArriveInOrderWithTheLastMessageChanged();
+    void RowsOfAClearedOrDeletedPageNeverArrive();
+};
+
+namespace {
+QStringList Messages(const QTreeWidget* view) {
+    QStringList messages;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        messages << view->topLevelItem(i)->text(1) + QLatin1Char('|') +
+                        view->topLevelItem(i)->text(2);
+    }
+    return messages;
+}
+} // namespace
+
+void TDynaPageTest::RowsArriveInOrderWithTheLastMessageChanged() {
+    QStackedWidget book;
+    QTabBar tabs;
+    TDynaPage pages(&book, &tabs);
+    pages.ClearPages();
+    pages.AddPage("1", "任务信息");
+    pages.AddPage("42", "线程1");
+    pages.AddRow(0, {"t1", "正在初始化任务 .. "});
+    pages.RefreshTabs(); // a refreshed page shows its rows at once
+    QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t1|正在初始化任务 .. ")});
+    pages.SetLastMessage(0, "正在初始化任务 .. 完成！");
+    for (int i = 0; i < 300; ++i) {
+        pages.AddRow(1, {"t2", "找到记录：" + std::to_string(i)});
+    }
+    pages.SetLastMessage(1, "找到记录：last");
+    QTRY_COMPARE(pages.View(1)->topLevelItemCount(), 300);
+    QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t1|正在初始化任务 .. 完成！")});
+    const QStringList rows = Messages(pages.View(1));
+    QCOMPARE(rows.front(), QStringLiteral("t2|找到记录：0"));
+    QCOMPARE(rows[150], QStringLiteral("t2|找到记录：150"));
+    QCOMPARE(rows.back(), QStringLiteral("t2|找到记录：last"));
+}
+
+void TDynaPageTest::RowsOfAClearedOrDeletedPageNeverArrive() {
+    QStackedWidget book;
+    QTabBar tabs;
+    TDynaPage pages(&book, &tabs);
+    pages.ClearPages();
+    pages.AddPage("1", "任务信息");
+    pages.AddPage("42", "线程1");
+    pages.AddPage("43", "线程2");
+    pages.AddRow(0, {"t", "old"});
+    pages.ClearRows(0);
+    pages.AddRow(0, {"t", "new"});
+    pages.AddRow(1, {"t", "gone"});
+    pages.AddRow(2, {"t", "kept"});
+    pages.DeletePage(1);
+    QTRY_COMPARE(pages.View(1)->topLevelItemCount(), 1);
+    QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t|new")});
+    QCOMPARE(Messages(pages.View(1)), QStringList{QStringLiteral("t|kept")});
+    pages.AddRow(1, {"t", "waiting"});
+    pages.ClearPages(); // the waiting row goes with its page
+}
+
+} // namespace tarvik
+
+QTEST_MAIN(tarvik::TDynaPageTest)
+#include "TDynaPageTest.moc"
