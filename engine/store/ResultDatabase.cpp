@@ -215,9 +215,10 @@ std::string ResultDatabase::FormatPercent(double value) {
     return text + plain.substr(digits);
 }
 
-ResultDatabase::ResultDatabase(std::string appPath, std::string taskId)
+ResultDatabase::ResultDatabase(std::string appPath, std::string taskId,
+                               const std::string& databaseUrl)
     : m_path(FilePath(appPath, taskId)),
-      m_connection(DbConnection::Create(ConnectionText::Make(m_path, appPath))) {}
+      m_connection(DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl))) {}
 
 DbConnection& ResultDatabase::Connection() {
     return *m_connection;

@@ -71,7 +71,8 @@ public:
     // The gather task's own connection to the file, opened on first use, closed by Close (pause,
     // stop) and opened again on the next use. Not thread-safe by itself: workers call the
     // writing functions under the task's lock.
-    ResultDatabase(std::string appPath, std::string taskId);
+    // With a server URL, the task's tables on the server.
+    ResultDatabase(std::string appPath, std::string taskId, const std::string& databaseUrl = {});
     const std::string& Path() const { return m_path; }
     DbConnection& Connection();
     void Close();
