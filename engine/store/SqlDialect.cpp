@@ -302,6 +302,8 @@ void RewriteWords(std::vector<Token>& tokens) {
             } else {
                 token.text = "ctid";
             }
+        } else if (call && SameWord(token, "last_insert_rowid")) {
+            token.text = "lastval"; // the session's last identity, as SQLite's last row
         } else if (call && SameWord(token, "ifnull")) {
             token.text = "coalesce";
         } else if (call && SameWord(token, "total")) {
