@@ -94,7 +94,9 @@ void TGatherTask::ShowIntro() {
     m_taskLog.Append("上次执行时间：", info.LastRun);
     std::int64_t failed = 0;
     try {
-        failed = FailedPages::CountTask(m_settings.AppPath(), info.Id);
+        // A server's ledger is read when the run prepares; this task's id may name another
+        // task's file here.
+        failed = m_shared.OnServer ? 0 : FailedPages::CountTask(m_settings.AppPath(), info.Id);
     } catch (const DbError&) {
         failed = 0; // an unreadable result database has no ledger to tell of
     }
