@@ -113,11 +113,26 @@ struct MenuSpec {
 };
 
 const MenuSpec MenuSpecs[] = {
-    {"MenuFile",
-     " 文件(&F) ",
-     {"NewTask", "Open_Task", "Save_Task", "Copy_Task", "-", "StartTask", "PauseTask",
-      "DeleteTask", "RStartTask", "RetryFailed", "UpdateTask", "-", "StartAllTask", "PauseAllTask",
-      "DeleteAllTask", "-", "EditTask", "viewReport", "-", "N2|退出(&X)"}},
+    {"MenuFile", " 文件(&F) ", {"NewTask",
+                                "Open_Task",
+                                "Save_Task",
+                                "Copy_Task",
+                                "-",
+                                "StartTask",
+                                "PauseTask",
+                                "DeleteTask",
+                                "RStartTask",
+                                "RetryFailed",
+                                "UpdateTask",
+                                "-",
+                                "StartAllTask",
+                                "PauseAllTask",
+                                "DeleteAllTask",
+                                "-",
+                                "EditTask",
+                                "viewReport",
+                                "-",
+                                "N2|退出(&X)"}},
     {"MenuView",
      " 查看(&F) ",
      {"Menu_ShowNavPan|任务管理窗口(&M)", "Menu_ShowTaskInfoPan|任务信息窗口(&I)",
@@ -184,6 +199,10 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_scheduleTimer->setObjectName(QStringLiteral("ScheduleTimer"));
     m_scheduleTimer->setInterval(ScheduleTimerPeriodMs);
     connect(m_scheduleTimer, &QTimer::timeout, this, &TMainFrm::ScheduleTimerTimer);
+    m_actionsTimer = new QTimer(this);
+    m_actionsTimer->setSingleShot(true);
+    m_actionsTimer->setInterval(0);
+    connect(m_actionsTimer, &QTimer::timeout, this, &TMainFrm::UpdateTaskActions);
 
     CreateActions();
     CreateMenus();
@@ -222,6 +241,9 @@ TMainFrm::~TMainFrm() {
     // The team ends every thread of its tasks; lines that come meanwhile no longer reach the
     // list, which goes with this window.
     m_channel->SetHandler([](const std::string&) {});
+    // The team's end runs the event loop: the actions are not updated then.
+    delete m_actionsTimer;
+    m_actionsTimer = nullptr;
     m_team.reset();
 }
 

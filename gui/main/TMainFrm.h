@@ -165,6 +165,9 @@ private:
     QTextBrowser* m_adBrowser = nullptr;
     QTimer* m_timer = nullptr;
     QTimer* m_scheduleTimer = nullptr;
+    // The task actions follow the handled lines once per turn of the event loop, not once per
+    // line: a gathering task sends a line per record.
+    QTimer* m_actionsTimer = nullptr;
     QMenu* m_popupMenu2 = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

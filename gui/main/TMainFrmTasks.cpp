@@ -32,9 +32,9 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-const char* const TaskActionNames[] = {"StartTask",  "PauseTask",   "DeleteTask", "RStartTask",
+const char* const TaskActionNames[] = {"StartTask",   "PauseTask",  "DeleteTask", "RStartTask",
                                        "RetryFailed", "UpdateTask", "EditTask",   "viewReport",
-                                       "Save_Task",  "Copy_Task"};
+                                       "Save_Task",   "Copy_Task"};
 
 // An entry of the list's pop-up that stands for a shared action: its caption, picture, shortcut
 // and state, and choosing it runs the action. Hiding the entry leaves the action alone.
@@ -396,7 +396,9 @@ void TMainFrm::CreationFailed(const std::string&) {
 }
 
 void TMainFrm::LineHandled() {
-    UpdateTaskActions();
+    if (!m_actionsTimer->isActive()) {
+        m_actionsTimer->start();
+    }
 }
 
 } // namespace tarvik
