@@ -119,7 +119,7 @@ private:
     std::string m_insertMany;    // and of m_manyRows rows (RowsPerStatement at most)
     std::string m_insertOther;   // and of a server's remainder, made for its size
     std::size_t m_manyRows = 0;
-    std::string m_updateRecord;  // and the update of one record by its ID
+    std::string m_updateRecord; // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

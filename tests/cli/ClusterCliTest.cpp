@@ -166,5 +166,18 @@ TEST_F(ClusterCliTest, ThePageOfAKilledProcessIsFinishedByAnotherAfterItsLease) 
     ExpectEveryRecordOnce(id, Count);
 }
 
+TEST_F(ClusterCliTest, TheRunKindsOfOneProcessAreRefusedOnAServer) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    for (const char* kind : {"--restart", "--retry-failed", "--update"}) {
+        const CliResult result =
+            CliProcess::Run(app.Dir().string(), {"--db", m_url, "run", id, kind});
+        EXPECT_EQ(result.exitCode, 2) << kind;
+        EXPECT_NE(result.err.find("在数据库服务器上运行时不能使用"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(Pages(id).empty()) << "nothing made";
+    EXPECT_EQ(site.TotalHits(), 0);
+}
+
 } // namespace
 } // namespace tarvik::test
