@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "DbError.h"
+#include "DbUnavailable.h"
 #include "ProgressChannel.h"
 #include "ProgressLineHandler.h"
 #include "RunView.h"
@@ -44,6 +45,12 @@ std::string RunCommand::Help() const {
            "记录；没有关键字段时，与任何已保存记录不完全相同的记录。以前的运行已访问过的\n"
            "下一级网页不再访问；日志以“新增记录：N 条，跳过重复：M 条。”结束。\n"
            "Ctrl-C 或 SIGTERM 暂停全部任务，下次运行时继续。\n"
+           "使用数据库服务器（--db、TARVIK_DB 或 [Database] Url）时，可以在一台或多台机器上\n"
+           "多次启动同一个“run 编号”，共同采集一个任务：只有一个进程生成网页列表，其他进程\n"
+           "等它完成；每个采集线程从服务器领取一个网页（租期为 [Database] Lease_Seconds 秒，\n"
+           "默认 120），进程中止后，其网页在租期结束后由其他进程从已保存的记录之后接着采集，\n"
+           "每条记录只保存一次。Ctrl-C 只暂停本进程；没有可领取的网页时进程结束，最后一个\n"
+           "网页完成时任务完成。此时不能使用 --restart、--retry-failed 和 --update。\n"
            "在终端上，每个正在运行的任务在标准错误输出中占一行进度，每秒最多刷新四次：\n"
            "记录数、已取页数/总页数、每秒记录数、用时和剩余时间。\n"
            "任务和采集线程的日志行（“找到记录：…”）在给出 --verbose 时写到标准错误输出；\n"
@@ -78,6 +85,9 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
     if (int(restart) + int(retryFailed) + int(update) > 1) {
         return UsageError("--restart、--retry-failed 和 --update 不能同时使用");
     }
+    if ((restart || retryFailed || update) && !AppSettings::Global().DatabaseUrl().empty()) {
+        return UsageError("在数据库服务器上运行时不能使用 --restart、--retry-failed 或 --update");
+    }
     return RunTasks(ids, appPath, verbose, [&](TTaskTeam& team, DbConnection&) {
         for (const std::string& id : team.TaskIds()) {
             if (restart) {
@@ -96,13 +106,11 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
 
 int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPath, bool verbose,
                          const Starter& start) {
-    if (const auto refused = RefuseServer("run")) {
-        return *refused;
-    }
     AppSettings& settings = AppSettings::Global();
     ProgressChannel channel;
     TTaskTeam team(channel, settings);
-    TConn conn(appPath);
+    team.SetDatabaseUrl(settings.DatabaseUrl());
+    TConn conn(appPath, settings.DatabaseUrl());
     try {
         conn.Open();
         for (const std::string& id : ids) {
@@ -115,6 +123,8 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
             }
             team.AddTask(std::move(info));
         }
+    } catch (const DbUnavailable& error) {
+        return ServerFailure(error);
     } catch (const DbError& error) {
         return DatabaseFailure(error);
     }

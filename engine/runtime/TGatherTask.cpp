@@ -2,11 +2,14 @@
 #include "TGatherTask.h"
 
 #include "AppSettings.h"
+#include "ClaimPageSource.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "FailedPages.h"
 #include "KnownRecords.h"
 #include "LineCodes.h"
+#include "PageClaims.h"
+#include "ServerSchema.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TInitTaskThread.h"
@@ -21,8 +24,10 @@ namespace {
 constexpr const char* KeptFileMessage = "原数据库中的记录保存在：";
 } // namespace
 
-TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings)
-    : m_settings(settings), m_shared(info, channel, settings.AppPath()) {
+TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings,
+                         const std::string& databaseUrl)
+    : m_settings(settings), m_databaseUrl(databaseUrl),
+      m_shared(info, channel, settings.AppPath(), databaseUrl) {
     info.DbState = DbStates::NotPrepared;
     info.StopFlag.store(false);
     ShowIntro();
@@ -89,7 +94,9 @@ void TGatherTask::ShowIntro() {
     m_taskLog.Append("上次执行时间：", info.LastRun);
     std::int64_t failed = 0;
     try {
-        failed = FailedPages::CountTask(m_settings.AppPath(), info.Id);
+        // A server's ledger is read when the run prepares; this task's id may name another
+        // task's file here.
+        failed = m_shared.OnServer ? 0 : FailedPages::CountTask(m_settings.AppPath(), info.Id);
     } catch (const DbError&) {
         failed = 0; // an unreadable result database has no ledger to tell of
     }
@@ -116,6 +123,9 @@ void TGatherTask::Run() {
         }
     }
     WriteLog(LineCode::LogCompleted, "正在初始化任务 .. 完成！");
+    if (m_seedingLocked) {
+        EndServerSeeding();
+    }
     if (!m_keptFile.empty()) {
         // Written here: the log of the run starts over once the new database is seeded.
         WriteLog(LineCode::LogAppended,
@@ -147,6 +157,9 @@ int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
     m_shared.Update = false;
+    if (m_shared.OnServer) {
+        return PrepareServer();
+    }
     const bool restarting = std::exchange(info.Restarting, false);
     if (info.RetryFailed && !DbFile::Exists(m_shared.Db.Path())) {
         // A task that never ran has no failed pages: its retry visits nothing.
@@ -225,6 +238,68 @@ int TGatherTask::PrepareDatabase() {
     m_shared.Urls.Clear();
     m_shared.HasFailures.store(false); // the new file has no ledger
     return DbStates::Created;
+}
+
+int TGatherTask::PrepareServer() {
+    TTaskInfo& info = m_shared.Info;
+    info.Restarting = false;
+    try {
+        DbConnection& connection = m_shared.Db.Connection();
+        PageClaims::Lock(connection, info.Id); // waits while another process seeds the task
+        m_seedingLocked = true;
+        if (connection.ColumnNames("data").empty()) {
+            ServerSchema::CreateTaskTables(connection, m_settings.AppPath(),
+                                           ResultDatabase::CreationStatement(info.Rules));
+        }
+        PageClaims::EnsureColumns(connection);
+        KnownRecords::EnsureTables(connection);
+        const bool seeded = PageClaims::Seeded(connection);
+        std::vector<UrlRow> rows;
+        if (seeded) {
+            rows = m_shared.Db.ReadUrls();
+            PageClaims::Unlock(connection, info.Id);
+            m_seedingLocked = false;
+        } else {
+            PageClaims::Unseed(connection); // the pages of a seeding whose process died
+            QuitHeldWorkers();
+        }
+        const bool failures = !FailedPages::Read(connection).empty();
+        std::lock_guard lock(m_shared.Lock);
+        m_shared.Pages = std::make_unique<ClaimPageSource>(connection, m_settings.LeaseSeconds());
+        m_shared.Urls.Clear();
+        m_shared.Ledger.clear();
+        m_shared.HasFailures.store(failures);
+        info.VisitedTotal.store(0);
+        info.ExpectedTotal.store(0);
+        for (const UrlRow& row : rows) {
+            info.ExpectedTotal += static_cast<std::int32_t>(row.aCount);
+            info.VisitedTotal += static_cast<std::int32_t>(row.vCount);
+        }
+        return seeded ? DbStates::Reused : DbStates::Created;
+    } catch (const DbError&) {
+        m_shared.Db.Close(); // ends the session and with it the task's lock
+        m_seedingLocked = false;
+        return DbStates::Failed;
+    }
+}
+
+void TGatherTask::EndServerSeeding() {
+    m_seedingLocked = false;
+    try {
+        DbConnection& connection = m_shared.Db.Connection();
+        PageClaims::MarkSeeded(connection);
+        PageClaims::Unlock(connection, m_shared.Info.Id);
+    } catch (const DbError&) {
+        m_shared.Db.Close(); // the session's end releases the lock; the next run seeds again
+    }
+}
+
+void TGatherTask::ReleasePages() {
+    try {
+        m_shared.Pages->Release();
+    } catch (const DbError&) {
+        // The claims run out by themselves when their lease ends.
+    }
 }
 
 bool TGatherTask::UpdateWanted() {
@@ -332,6 +407,8 @@ void TGatherTask::Pause() {
     m_shared.Info.Status = TaskStatus::Stopped;
     WriteLog(LineCode::LogAppended, "暂停任务！");
     WaitUntilQuiet();
+    ReleasePages();
+    m_seedingLocked = false; // the close below ends the session that held the lock
     if (m_seeder && m_seeder->Cancelled()) {
         // The page list is incomplete: the next run makes and seeds a new database. Nothing
         // was gathered into this one yet.
@@ -362,6 +439,17 @@ void TGatherTask::Stop() {
     const bool updated = m_shared.Update;
     if (updated && EveryPageTaken()) {
         EndUpdate(); // else workers ended early: the next start goes on as an update
+    }
+    if (m_shared.OnServer) {
+        ReleasePages(); // a worker ended by an error leaves its page to the others at once
+        m_seedingLocked = false;
+        try {
+            // Other processes gathered too: the task is finished when the server says so.
+            info.Progress =
+                ResultDatabase::TaskProgressText(m_settings.AppPath(), info.Id, m_databaseUrl);
+        } catch (const DbError&) {
+            // The figures of this process stand.
+        }
     }
     m_shared.Db.Close();
     if (info.RetryFailed) {

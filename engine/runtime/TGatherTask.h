@@ -22,7 +22,9 @@ public:
     using WorkerItem = std::pair<std::string, TGatherThread*>; // thread id, worker
 
     // Sets DbState to -1 and StopFlag to false, then ShowIntro. Nothing is opened yet.
-    TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings);
+    // databaseUrl: the server holding the task's tables, "" for its result file.
+    TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings,
+                const std::string& databaseUrl = {});
     // Ends every thread of the task quietly, handling lines while it waits for them.
     ~TGatherTask();
     TGatherTask(const TGatherTask&) = delete;
@@ -57,6 +59,14 @@ private:
     void ReapThreads();
     // Ends the workers an earlier pause holds, without a word.
     void QuitHeldWorkers();
+    // The preparation on a server: under the task's lock there, the tables made when missing
+    // and the page list seeded by one process only (Created, the lock kept until the seeding
+    // ends), else Reused with the workers claiming pages.
+    int PrepareServer();
+    // Marks the seeding done on the server and lets the processes waiting for it go on.
+    void EndServerSeeding();
+    // Gives this process's claimed pages back to the others (a failure lets them run out).
+    void ReleasePages();
     // The result database holds gathered records and an update was asked for or is under way.
     bool UpdateWanted();
     // Begins an update on the result database: its page list is seeded again.
@@ -69,12 +79,14 @@ private:
     FetchSettings TaskFetchSettings() const;
 
     const AppSettings& m_settings;
+    const std::string m_databaseUrl;
     TaskShared m_shared;
     LogBook m_taskLog;
     std::vector<WorkerItem> m_workers;
     std::vector<std::unique_ptr<TGatherThread>> m_threads;
     std::unique_ptr<TInitTaskThread> m_seeder;
     bool m_pausing = false;
+    bool m_seedingLocked = false; // this process holds the server's task lock while it seeds
     // The file that holds the records of a replaced database, until the run's log names it.
     std::string m_keptFile;
 };

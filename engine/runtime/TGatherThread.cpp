@@ -103,7 +103,7 @@ void TGatherThread::Execute() {
         FailedPage failed; // the page's ledger row, copied while the lock guards the ledger
         {
             std::lock_guard lock(m_task.Lock);
-            page = m_task.Urls.TakeNext();
+            page = m_task.Pages->Next(m_threadId);
             if (page && page->ledgerRow != 0) {
                 failed = m_task.Ledger.at(page->ledgerRow);
             }
@@ -190,10 +190,15 @@ void TGatherThread::LogFailure(const std::string& url, const std::string& reason
              {});
 }
 
-void TGatherThread::RecordFailure(const FailedPage& page) {
+void TGatherThread::RecordFailure(const FailedPage& page, bool endsPage) {
     LogFailure(page.url, page.reason, page.tries);
     std::lock_guard lock(m_task.Lock);
+    DbTransaction transaction(m_task.Db.Connection());
     FailedPages::Record(m_task.Db.Connection(), page);
+    if (endsPage && !m_task.Pages->Keep(m_threadId, page.url, true)) {
+        return; // another worker has the page now: its visit decides
+    }
+    transaction.Commit();
     m_task.HasFailures.store(true);
 }
 
@@ -212,7 +217,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         failed.reason = fetched.reason;
         failed.tries = fetched.tries;
         failed.lastTime = NowText();
-        RecordFailure(failed); // a page that failed yields no records
+        RecordFailure(failed, true); // a page that failed yields no records
         return;
     }
     const std::string& page = fetched.text;
@@ -223,8 +228,12 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
     m_batch.clear();
     m_batchUrl = url;
     m_batchLedgerRow = ledgerRow;
+    m_pageLost = false;
     int pos = 0;
     for (int recordNo = 0;; ++recordNo) {
+        if (m_pageLost) {
+            return;
+        }
         if (!HoldPoint() || m_task.Info.StopFlag.load()) {
             CommitBatch(false); // what was found before the stop is still stored
             return;
@@ -340,9 +349,10 @@ bool TGatherThread::BatchDue() const {
 
 void TGatherThread::CommitBatch(bool endOfPage) {
     const bool forget = endOfPage && (m_batchLedgerRow != 0 || m_task.HasFailures.load());
+    const bool markEnd = endOfPage && m_task.Pages->MarksDone();
     // After a quit the task has closed or replaced the file: the batch is nobody's, and the
     // page is cut again from its last commit when the task resumes.
-    if ((m_batch.empty() && !forget) || m_gate.QuitRequested()) {
+    if ((m_batch.empty() && !forget && !markEnd) || m_gate.QuitRequested() || m_pageLost) {
         m_batch.clear();
         return;
     }
@@ -395,6 +405,11 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         FailedPages::Forget(connection, m_batchLedgerRow);
     } else if (forget) {
         FailedPages::ForgetListPage(connection, m_batchUrl);
+    }
+    if (!m_task.Pages->Keep(m_threadId, m_batchUrl, endOfPage)) {
+        m_batch.clear(); // rolled back: the records are the new owner's to store
+        m_pageLost = true;
+        return;
     }
     transaction.Commit();
     const std::int32_t records = m_task.Info.RecordCount += kept;

@@ -64,8 +64,9 @@ private:
     // The values of the non-page rules followed by the time of collection; complete tells
     // whether every value is filled.
     std::vector<std::string> RecordFields(bool& complete);
-    // Enters a page into the ledger (or adds to its tries) and says so in the log.
-    void RecordFailure(const FailedPage& page);
+    // Enters a page into the ledger (or adds to its tries) and says so in the log; endsPage:
+    // the visited page itself failed, so it ends there (in the same transaction).
+    void RecordFailure(const FailedPage& page, bool endsPage = false);
     // Writes the log line of a failed page.
     void LogFailure(const std::string& url, const std::string& reason, std::int64_t tries);
     // A record cut from the page being visited and not yet committed.
@@ -88,6 +89,8 @@ private:
     // reports the batch in one post that it does not wait for: every "找到记录" entry, the record
     // count and the progress.
     // A kill before the commit loses the whole batch and the resumed page cuts it again.
+    // The page source keeps the page in the same transaction; a page it no longer gives this
+    // worker rolls the batch back and sets m_pageLost.
     void CommitBatch(bool endOfPage);
     // Per record of the batch, whether it is new: always in an ordinary run; in an update, when
     // it reached no known linked page and is neither stored nor the same as an earlier record of
@@ -110,6 +113,7 @@ private:
     std::vector<std::string> m_links;      // linked pages fetched for the record being cut
     bool m_knownLink = false;              // the record reached a linked page known before
     bool m_linkCancelled = false;          // a stop ended a linked fetch: the record is unfinished
+    bool m_pageLost = false; // the page's claim went to another worker: this one leaves it
     LogBook m_log;
     // The lines of the last batch's post: a worker goes on while they are handled, and waits
     // for them before it posts again, parks at its gate or ends.

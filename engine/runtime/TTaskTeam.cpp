@@ -48,7 +48,7 @@ TGatherTask* TTaskTeam::FindTask(const std::string& id) {
 void TTaskTeam::AddTask(std::unique_ptr<TTaskInfo> info) {
     auto item = std::make_unique<Item>();
     item->id = info->Id;
-    item->task = std::make_unique<TGatherTask>(*info, m_channel, m_settings);
+    item->task = std::make_unique<TGatherTask>(*info, m_channel, m_settings, m_databaseUrl);
     item->info = std::move(info);
     m_items.push_back(std::move(item));
 }

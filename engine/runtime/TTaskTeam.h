@@ -31,6 +31,9 @@ public:
     void SetTimer(QTimer* timer) { m_timer = timer; }
     // The information pages (not owned); none by default.
     void SetPages(TaskPages* pages) { m_pages = pages; }
+    // The server whose tables the tasks added from now on are gathered into, together with
+    // every other process that runs them there; "" (the default) for their result files.
+    void SetDatabaseUrl(std::string url) { m_databaseUrl = std::move(url); }
 
     TGatherTask* FindTask(const std::string& id);
     void AddTask(std::unique_ptr<TTaskInfo> info);
@@ -76,6 +79,7 @@ private:
 
     ProgressChannel& m_channel;
     const AppSettings& m_settings;
+    std::string m_databaseUrl;
     // Items stay where they are while nested operations add or remove others.
     std::vector<std::unique_ptr<Item>> m_items;
     // Removed tasks: their held workers still refer to them until the team ends.

@@ -4,6 +4,7 @@
 
 #include "FailedPages.h"
 #include "KnownRecords.h"
+#include "ListPageSource.h"
 #include "ProgressChannel.h"
 #include "ResultDatabase.h"
 #include "TTaskInfo.h"
@@ -12,13 +13,17 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace tarvik {
 
 struct TaskShared {
-    TaskShared(TTaskInfo& info, ProgressChannel& channel, const std::string& appPath)
-        : Info(info), Channel(channel), Db(appPath, info.Id) {}
+    // databaseUrl: the server whose tables hold the task, "" for its result file.
+    TaskShared(TTaskInfo& info, ProgressChannel& channel, const std::string& appPath,
+               const std::string& databaseUrl)
+        : Info(info), Channel(channel), Db(appPath, info.Id, databaseUrl),
+          OnServer(!databaseUrl.empty()), Pages(std::make_unique<ListPageSource>(Urls)) {}
 
     TTaskInfo& Info;
     ProgressChannel& Channel;
@@ -28,6 +33,11 @@ struct TaskShared {
     std::mutex Lock;
     UrlList Urls;
     ResultDatabase Db;
+    // The task's tables are on a server, shared with the other processes that gather it.
+    const bool OnServer;
+    // Where the workers take their pages: the page list, or the server's claims. Replaced by
+    // the owning thread while no worker takes a page; used under Lock.
+    std::unique_ptr<PageSource> Pages;
     // In a run that retries failed pages, the ledger rows the page list offers, by row id.
     // Guarded by the lock, like the page list.
     std::map<std::int64_t, FailedPage> Ledger;

@@ -132,6 +132,9 @@ void AppSettings::LoadLimits() {
     site.userAgent = checked(KeyUserAgent, {});
     SetSiteSettings(site);
     m_databaseUrl = ReadOptionText(KeyDatabaseUrl, {}, DatabaseSection);
+    const std::int32_t lease =
+        ParseInteger(ReadOptionText(KeyLeaseSeconds, {}, DatabaseSection), DefaultLeaseSeconds);
+    m_leaseSeconds = lease > 0 ? lease : DefaultLeaseSeconds;
 }
 
 std::string AppSettings::CheckOption(std::string_view key, std::string_view text) {

@@ -36,9 +36,12 @@ public:
     static constexpr std::int32_t MaxHostMaxConnections = 1000;
     static constexpr std::int32_t MaxRetryCount = 10;
     static constexpr std::size_t MaxUserAgentLength = 512;
-    // Section "Database": the server's URL (empty: the SQLite files under data/).
+    // Section "Database": the server's URL (empty: the SQLite files under data/) and how long a
+    // page claimed by a process stays its own without a sign of life.
     static constexpr std::string_view DatabaseSection = "Database";
     static constexpr std::string_view KeyDatabaseUrl = "Url";
+    static constexpr std::string_view KeyLeaseSeconds = "Lease_Seconds";
+    static constexpr std::int32_t DefaultLeaseSeconds = 120;
 
     using OptionTexts = std::vector<std::pair<std::string_view, std::string>>;
 
@@ -63,6 +66,8 @@ public:
     // URL with CheckOption), before any other thread.
     const std::string& DatabaseUrl() const { return m_databaseUrl; }
     void SetDatabaseUrl(std::string url) { m_databaseUrl = std::move(url); }
+    std::int32_t LeaseSeconds() const { return m_leaseSeconds; }
+    void SetLeaseSeconds(std::int32_t seconds) { m_leaseSeconds = seconds; }
 
     // How the tasks started from now on reach the sites (no extra headers: those are a task's).
     FetchSettings SiteSettings() const;
@@ -99,6 +104,7 @@ private:
     std::atomic<std::int32_t> m_maxRunTasks{DefaultMaxRunTasks};
     std::atomic<std::int32_t> m_maxTaskThreads{DefaultMaxTaskThreads};
     std::string m_databaseUrl;
+    std::int32_t m_leaseSeconds = DefaultLeaseSeconds;
     mutable std::mutex m_siteMutex;
     FetchSettings m_site{
         DefaultHostDelayMs, DefaultHostMaxConnections, DefaultRetryCount, {}, {}, {}};

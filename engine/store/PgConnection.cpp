@@ -402,8 +402,10 @@ void PgConnection::Rollback() {
 std::vector<std::string> PgConnection::TableNames() {
     std::lock_guard lock(m_mutex);
     EnsureOpen();
-    const Result result(PQexec(m_conn, "SELECT table_name FROM information_schema.tables "
-                                       "WHERE table_schema = current_schema() ORDER BY 1"));
+    // The catalog itself: the information schema's views cost milliseconds a question.
+    const Result result(PQexec(m_conn, "SELECT relname FROM pg_catalog.pg_class "
+                                       "WHERE relnamespace = current_schema()::regnamespace "
+                                       "AND relkind IN ('r', 'v', 'f', 'p') ORDER BY 1"));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
         throw DbError(std::string("cannot list the tables: ") + PQerrorMessage(m_conn));
     }
@@ -423,9 +425,11 @@ std::vector<std::string> PgConnection::ColumnNames(std::string_view table) {
     const std::string name = m_prefix + Lower(table);
     const char* const values[] = {name.c_str()};
     const Result result(PQexecParams(m_conn,
-                                     "SELECT column_name FROM information_schema.columns "
-                                     "WHERE table_schema = current_schema() AND table_name = $1 "
-                                     "ORDER BY ordinal_position",
+                                     "SELECT a.attname FROM pg_catalog.pg_attribute a "
+                                     "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                                     "WHERE c.relnamespace = current_schema()::regnamespace "
+                                     "AND c.relname = $1 AND c.relkind IN ('r', 'v', 'f', 'p') "
+                                     "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
                                      1, nullptr, values, nullptr, nullptr, 0));
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
         throw DbError(std::string("cannot list the columns: ") + PQerrorMessage(m_conn));

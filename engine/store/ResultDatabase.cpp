@@ -215,9 +215,10 @@ std::string ResultDatabase::FormatPercent(double value) {
     return text + plain.substr(digits);
 }
 
-ResultDatabase::ResultDatabase(std::string appPath, std::string taskId)
+ResultDatabase::ResultDatabase(std::string appPath, std::string taskId,
+                               const std::string& databaseUrl)
     : m_path(FilePath(appPath, taskId)),
-      m_connection(DbConnection::Create(ConnectionText::Make(m_path, appPath))) {}
+      m_connection(DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl))) {}
 
 DbConnection& ResultDatabase::Connection() {
     return *m_connection;
@@ -286,7 +287,11 @@ void ResultDatabase::AddRecordValues(const std::vector<std::string>& fieldsGbk,
 const std::string& ResultDatabase::InsertionOf(std::size_t rows) {
     std::string& text = rows == 1            ? m_insertRecord
                         : rows == MiddleRows ? m_insertEight
-                                             : m_insertMany;
+                        : rows == m_manyRows ? m_insertMany
+                                             : m_insertOther;
+    if (&text == &m_insertOther) {
+        text.clear(); // a server's remainder: made for its size each time
+    }
     if (text.empty()) {
         text = m_insertColumns + m_insertRow;
         for (std::size_t i = 1; i < rows; ++i) {
@@ -305,12 +310,16 @@ void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* con
     PrepareRecordStatements();
     const std::size_t many = std::max<std::size_t>(
         1, std::min(RowsPerStatement, MaxBoundValues / std::max<std::size_t>(m_recordFields, 1)));
+    m_manyRows = many;
+    // A server parses every statement it is sent anyway, and each one costs a round trip: the
+    // rows left after the full insertions go in one statement of their own size.
+    const bool server = ConnectionText::IsServer(m_connection->ConnectionText());
     std::vector<DbValue> values;
     values.reserve(std::min(recordsGbk.size(), many) * m_recordFields);
     while (!recordsGbk.empty()) {
         std::size_t rows = 1;
-        if (recordsGbk.size() >= many) {
-            rows = many;
+        if (recordsGbk.size() >= many || server) {
+            rows = std::min(recordsGbk.size(), many);
         } else if (recordsGbk.size() >= MiddleRows && many > MiddleRows) {
             rows = MiddleRows;
         }

@@ -71,7 +71,8 @@ public:
     // The gather task's own connection to the file, opened on first use, closed by Close (pause,
     // stop) and opened again on the next use. Not thread-safe by itself: workers call the
     // writing functions under the task's lock.
-    ResultDatabase(std::string appPath, std::string taskId);
+    // With a server URL, the task's tables on the server.
+    ResultDatabase(std::string appPath, std::string taskId, const std::string& databaseUrl = {});
     const std::string& Path() const { return m_path; }
     DbConnection& Connection();
     void Close();
@@ -105,7 +106,8 @@ private:
     // Appends the values of one record to values, after checking their number.
     void AddRecordValues(const std::vector<std::string>& fieldsGbk,
                          std::vector<DbValue>& values) const;
-    // The insertion of that many rows (1, 8 or RowsPerStatement), made once per opening.
+    // The insertion of that many rows: 1, 8 or m_manyRows made once per opening, any other
+    // number (a server's remainder) made anew.
     const std::string& InsertionOf(std::size_t rows);
 
     std::string m_path;
@@ -114,8 +116,10 @@ private:
     std::string m_insertColumns; // "Insert Into data (…) Values "
     std::string m_insertRow;     // "(?, …)" with a mark per column
     std::string m_insertEight;   // the insertion of 8 rows
-    std::string m_insertMany;    // and of RowsPerStatement rows
-    std::string m_updateRecord;  // and the update of one record by its ID
+    std::string m_insertMany;    // and of m_manyRows rows (RowsPerStatement at most)
+    std::string m_insertOther;   // and of a server's remainder, made for its size
+    std::size_t m_manyRows = 0;
+    std::string m_updateRecord; // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

@@ -295,7 +295,15 @@ void RewriteWords(std::vector<Token>& tokens) {
                 tokens[left] = {TokenKind::Word, "CAST(" + tokens[left].text + " AS TEXT)"};
             }
         } else if (SameWord(token, "rowid")) {
-            token.text = "ctid";
+            const std::size_t before = PrevSignificant(tokens, i);
+            if (before != std::string::npos && SameWord(tokens[before], "without")) {
+                tokens[before].text.clear(); // a table option of SQLite's alone
+                token.text.clear();
+            } else {
+                token.text = "ctid";
+            }
+        } else if (call && SameWord(token, "last_insert_rowid")) {
+            token.text = "lastval"; // the session's last identity, as SQLite's last row
         } else if (call && SameWord(token, "ifnull")) {
             token.text = "coalesce";
         } else if (call && SameWord(token, "total")) {
@@ -404,6 +412,10 @@ void PrefixTables(std::vector<Token>& tokens, std::string_view prefix) {
         const bool onOfIndex = createIndex && afterIndex && SameWord(tokens[i], "on");
         if (!IntroducesTable(tokens[i]) && !onOfIndex) {
             continue;
+        }
+        if (SameWord(tokens[i], "update") && PrevSignificant(tokens, i) != std::string::npos &&
+            SameWord(tokens[PrevSignificant(tokens, i)], "for")) {
+            continue; // a row lock ("FOR UPDATE [SKIP LOCKED]"), not a table
         }
         afterIndex = afterIndex || SameWord(tokens[i], "index");
         std::size_t name = NextSignificant(tokens, i + 1);

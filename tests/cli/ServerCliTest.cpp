@@ -99,7 +99,7 @@ TEST_F(ServerCliTest, ExportWritesTheServersRecords) {
 TEST_F(ServerCliTest, CommandsOfTheFilesAloneRefuseTheServer) {
     const std::string id = app.AddTask(TestApp::ListTask("http://127.0.0.1:1", "1", "2"));
     for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"run", id}, {"failed", id}, {"due"}}) {
+         {std::vector<std::string>{"failed", id}, {"due"}}) {
         const CliResult result = Cli(command);
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_NE(result.err.find(command[0] + " 目前只能使用本机的数据库文件"), std::string::npos)

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# tarvik-cli on a PostgreSQL server: (1) the dense workload (200 list pages × 150 records, 3
+# threads, nginx) gathered by one process into a throwaway server against the same into a SQLite
+# file (target: at least 0.5×); (2) a site answering each list page after 20 ms, gathered by 3
+# processes of the same command at once against 1 process (target: at least 2.5× the records/s).
+# Whole processes are timed, start and seeding included. The server runs with
+# synchronous_commit=off, as the result files run with synchronous = NORMAL.
+# Usage: bench/engine/runtime/bench_cluster.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+BUILD=$(cd "${1:-$root/build}" && pwd)
+source "$(dirname "$0")/bench_lib.sh"
+
+# A throwaway server on a unix socket in $work/pg, as nobody when this runs as root.
+pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+[[ -x $pg_bin/initdb ]] || { echo "PostgreSQL server programs missing (scripts/install-deps.sh)" >&2; exit 1; }
+as_server() { if ((EUID == 0)); then runuser -u nobody -- "$@"; else "$@"; fi; }
+mkdir -p "$work/pg"
+((EUID == 0)) && chown nobody "$work/pg"
+as_server "$pg_bin/initdb" -D "$work/pg/data" -U tarvik --auth=trust --encoding=UTF8 --no-locale \
+    --no-sync >/dev/null
+as_server "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w \
+    -o "-p 5432 -k $work/pg -h '' -c synchronous_commit=off -c max_connections=50" start >/dev/null
+stop_server() {
+    as_server "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1 || true
+    cleanup
+}
+trap stop_server EXIT
+databases=0
+# new_server_task: a new database holding the installation's task 1 (through a task file);
+# sets url and server_id.
+new_server_task() {
+    databases=$((databases + 1))
+    as_server "$pg_bin/createdb" -h "$work/pg" -p 5432 -U tarvik "bench$databases"
+    url="postgresql:///bench$databases?host=$work/pg&user=tarvik"
+    rm -f "$work/task.tsk"
+    "$cli" --app-dir "$work/app" save-task 1 "$work/task.tsk" >/dev/null
+    "$cli" --app-dir "$work/app" --db "$url" init >/dev/null
+    server_id=$("$cli" --app-dir "$work/app" --db "$url" open-task "$work/task.tsk" | head -1)
+}
+server_records() {
+    "$cli" --app-dir "$work/app" --db "$url" list | awk -F'\t' -v id="$server_id" '$1 == id { print $3 }'
+}
+# timed_processes N: N processes of "run" on the server task at once; sets elapsed.
+timed_processes() {
+    elapsed=$(python3 - "$1" "$cli" "$work/app" "$url" "$server_id" <<'PY'
+import subprocess, sys, time
+n, cli, app, url, task = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+start = time.monotonic()
+runs = [subprocess.Popen([cli, "--app-dir", app, "--db", url, "run", task],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for _ in range(n)]
+codes = [run.wait() for run in runs]
+if any(codes):
+    sys.exit(f"tarvik-cli failed: {codes}")
+print(f"{time.monotonic() - start:.3f}")
+PY
+)
+}
+rate() { python3 -c "print(f'{$1 / $2:.0f}')"; }
+ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
+
+# (1) Dense workload, one process, into a file and into the server.
+make_site 200 150 0
+start_nginx
+make_task 200 0 3
+run_tarvik
+file_records=$records file_time=$elapsed
+new_server_task
+timed_processes 1
+pg_records=$(server_records) pg_time=$elapsed
+file_rate=$(rate "$file_records" "$file_time")
+pg_rate=$(rate "$pg_records" "$pg_time")
+echo "dense: sqlite file  $file_records records in $file_time s = $file_rate records/s"
+echo "dense: postgresql   $pg_records records in $pg_time s = $pg_rate records/s"
+echo "dense: postgresql / sqlite $(ratio "$pg_rate" "$file_rate") (target 0.50)"
+
+# (2) 20 ms per list page: a threaded server that answers a page's first request (the seeding's
+# count) at once and every later one after the latency.
+pages=900 per_page=10
+cat >"$work/slow_site.py" <<'PY'
+import http.server, re, sys, threading, time
+seen, lock = set(), threading.Lock()
+pages_per = int(sys.argv[2])
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True  # headers and body leave at once, not after a delayed ACK
+    def log_message(self, *args): pass
+    def do_GET(self):
+        match = re.search(r"list_(\d+)\.htm$", self.path)
+        if not match:
+            self.send_error(404); return
+        with lock:
+            first = self.path not in seen
+            seen.add(self.path)
+        if not first:
+            time.sleep(0.02)
+        i = int(match.group(1))
+        rows = "".join(f"<li><b>T{i}-{j}</b><span>{i * j}</span></li>\r\n" for j in range(1, pages_per + 1))
+        body = f"<html><body><ul>\r\n{rows}</ul></body></html>\r\n".encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+http.server.ThreadingHTTPServer.daemon_threads = True
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()
+PY
+slow_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 "$work/slow_site.py" "$slow_port" "$per_page" &
+slow_pid=$!
+trap 'kill $slow_pid 2>/dev/null; stop_server' EXIT
+sleep 0.5
+declare -A latency_rate
+for processes in 1 3; do
+    base="http://127.0.0.1:$slow_port/p$processes"
+    make_task $pages 0 3
+    new_server_task
+    timed_processes $processes
+    n=$(server_records)
+    latency_rate[$processes]=$(rate "$n" "$elapsed")
+    echo "latency 20 ms: $processes process(es) × 3 threads: $n records in $elapsed s = ${latency_rate[$processes]} records/s"
+done
+echo "latency 20 ms: 3 processes / 1 process $(ratio "${latency_rate[3]}" "${latency_rate[1]}") (target 2.50)"

@@ -1,0 +1,78 @@
+// The claim statements on a server's page list: FOR UPDATE SKIP LOCKED picks a page no other
+// session is claiming, and every renewal names its owner, so a lost claim stores nothing.
+#include "PageClaims.h"
+
+#include "DbValue.h"
+#include "SqlDialect.h"
+
+namespace tarvik {
+namespace {
+
+// The first key of the server's session locks of tasks; the second is the task's id.
+constexpr const char* TaskLockKey = "730562";
+// The server's clock in seconds, read anew by each statement.
+constexpr const char* ServerClock = "date_part('epoch', clock_timestamp())";
+
+std::string LockCall(const char* function, const std::string& taskId) {
+    return std::string("SELECT ") + function + "(" + TaskLockKey + ", " +
+           SqlDialect::IdText(taskId) + ")";
+}
+
+} // namespace
+
+void PageClaims::Lock(DbConnection& task, const std::string& taskId) {
+    task.Execute(LockCall("pg_advisory_lock", taskId));
+}
+
+void PageClaims::Unlock(DbConnection& task, const std::string& taskId) {
+    task.Execute(LockCall("pg_advisory_unlock", taskId));
+}
+
+void PageClaims::EnsureColumns(DbConnection& task) {
+    task.Execute("ALTER TABLE urls ADD COLUMN IF NOT EXISTS owner TEXT, "
+                 "ADD COLUMN IF NOT EXISTS lease_until DOUBLE PRECISION, "
+                 "ADD COLUMN IF NOT EXISTS done INTEGER DEFAULT 0");
+    task.Execute("CREATE TABLE IF NOT EXISTS seeded (at TEXT)");
+}
+
+bool PageClaims::Seeded(DbConnection& task) {
+    return task.HasRow("SELECT at FROM seeded", {});
+}
+
+void PageClaims::MarkSeeded(DbConnection& task) {
+    task.Execute(std::string("INSERT INTO seeded (at) VALUES (") + ServerClock + "::text)");
+}
+
+void PageClaims::Unseed(DbConnection& task) {
+    task.Execute("DELETE FROM urls");
+}
+
+std::optional<ClaimedPage> PageClaims::Claim(const std::string& owner) {
+    std::optional<ClaimedPage> page;
+    m_task.ReadRows(std::string("UPDATE urls SET owner = ?, lease_until = ") + ServerClock +
+                        " + ? WHERE ctid = (SELECT ctid FROM urls WHERE done = 0 AND "
+                        "(owner IS NULL OR lease_until < " +
+                        ServerClock + ") LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING url, vCount",
+                    {DbValue(owner), DbValue(static_cast<std::int64_t>(m_leaseSeconds))},
+                    [&page](const std::vector<DbValue>& row) {
+                        page = ClaimedPage{row[0].AsGbk(), row[1].AsInt()};
+                        return false;
+                    });
+    return page;
+}
+
+bool PageClaims::Renew(const std::string& owner, const std::string& urlGbk, bool done) {
+    return m_task.Execute(std::string("UPDATE urls SET lease_until = ") + ServerClock +
+                              " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0",
+                          {DbValue(static_cast<std::int64_t>(m_leaseSeconds)),
+                           DbValue(static_cast<std::int64_t>(done ? 1 : 0)),
+                           DbValue::FromGbk(urlGbk), DbValue(owner)}) > 0;
+}
+
+void PageClaims::Release(const std::string& ownerPrefix) {
+    m_task.Execute("UPDATE urls SET owner = NULL, lease_until = NULL WHERE done = 0 AND "
+                   "left(owner, ?) = ?",
+                   {DbValue(static_cast<std::int64_t>(ownerPrefix.size())), DbValue(ownerPrefix)});
+}
+
+} // namespace tarvik
