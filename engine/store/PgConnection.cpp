@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -152,10 +153,15 @@ void PgConnection::Open() {
 
 void PgConnection::Close() {
     std::lock_guard lock(m_mutex);
+    Disconnect();
+}
+
+void PgConnection::Disconnect() {
     if (m_conn != nullptr) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+    m_prepared.clear();
     m_transactionDepth = 0;
 }
 
@@ -200,8 +206,13 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
     for (std::size_t i = 0; i < params.size(); ++i) {
         pointers.push_back(params[i].IsNull() ? nullptr : texts[i].c_str());
     }
-    PGresult* result = PQexecParams(m_conn, statement.c_str(), static_cast<int>(params.size()),
-                                    nullptr, pointers.data(), nullptr, nullptr, 0);
+    const int count = static_cast<int>(params.size());
+    const char* const prepared = PreparedName(statement, count);
+    PGresult* result =
+        prepared != nullptr
+            ? PQexecPrepared(m_conn, prepared, count, pointers.data(), nullptr, nullptr, 0)
+            : PQexecParams(m_conn, statement.c_str(), count, nullptr, pointers.data(), nullptr,
+                           nullptr, 0);
     const ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && !explicitIdTable.empty()) {
         // The numbering goes on after the largest id, as SQLite's AUTOINCREMENT does.
@@ -226,12 +237,36 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
         message.pop_back();
     }
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        // The server went away: the next use connects again.
-        PQfinish(m_conn);
-        m_conn = nullptr;
-        m_transactionDepth = 0;
+        Disconnect(); // the server went away: the next use connects again
     }
     throw DbError("statement failed: " + message + " [" + std::string(sql) + "]");
+}
+
+const char* PgConnection::PreparedName(const std::string& statement, int params) {
+    // Only statements that change rows: their result never changes shape when a table does.
+    static constexpr std::string_view Changing[] = {"INSERT ", "UPDATE ", "DELETE "};
+    const std::string_view head = std::string_view(statement).substr(0, 7);
+    if (std::ranges::none_of(Changing, [head](std::string_view verb) {
+            return head.size() == verb.size() &&
+                   std::equal(head.begin(), head.end(), verb.begin(), [](char a, char b) {
+                       return std::toupper(static_cast<unsigned char>(a)) == b;
+                   });
+        })) {
+        return nullptr;
+    }
+    if (const auto found = m_prepared.find(statement); found != m_prepared.end()) {
+        return found->second.c_str();
+    }
+    if (m_prepared.size() >= MaxCachedStatements) {
+        PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_prepared.clear();
+    }
+    std::string name = "tarvik_" + std::to_string(m_prepared.size() + 1);
+    const Result made(PQprepare(m_conn, name.c_str(), statement.c_str(), params, nullptr));
+    if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
+        return nullptr;
+    }
+    return m_prepared.emplace(statement, std::move(name)).first->second.c_str();
 }
 
 std::vector<std::vector<DbValue>> PgConnection::Rows(const PGresult* result) const {

@@ -56,6 +56,12 @@ private:
     const Statement& Rewritten(std::string_view sql);
     // Runs a statement with bound parameters and returns its result (owned by the caller).
     pg_result* Run(std::string_view sql, const std::vector<DbValue>& params);
+    // The server-side name of a rewritten row-changing statement, prepared on first use so that
+    // the server parses and plans it once per connection; nullptr for any other statement, or
+    // when the server would not prepare it (it then runs unprepared and reports its own error).
+    const char* PreparedName(const std::string& statement, int params);
+    // Forgets the connection and what was prepared on it: the next use connects again.
+    void Disconnect();
     void EnsureOpen();
     // Every row of a result as values.
     std::vector<std::vector<DbValue>> Rows(const pg_result* result) const;
@@ -68,6 +74,7 @@ private:
     pg_conn* m_conn = nullptr;
     mutable std::recursive_mutex m_mutex;
     std::unordered_map<std::string, Statement> m_rewritten;
+    std::unordered_map<std::string, std::string> m_prepared; // rewritten text → its name
     std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
     std::unordered_map<std::string, bool> m_hasId;
     int m_transactionDepth = 0;
