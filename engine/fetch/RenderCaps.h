@@ -26,8 +26,6 @@ inline constexpr std::size_t MaxBrowserMemoryBytes = std::size_t{1} << 30;
 inline constexpr int BrowserMemoryCheckMs = 2000;
 // How often a page is tried again on a fresh browser after its browser crashed or hung.
 inline constexpr int MaxBrowserRestarts = 2;
-// How often the document is searched for a task's wait_for text.
-inline constexpr int WaitForPollMs = 100;
 // One message from the browser; a longer one means the protocol is broken and the browser
 // is ended. Leaves room for a page of MaxBodyBytes characters escaped in JSON.
 inline constexpr std::size_t MaxBrowserMessageBytes = std::size_t{512} << 20;
