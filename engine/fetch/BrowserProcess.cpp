@@ -45,7 +45,7 @@ constexpr std::array FixedArguments = {
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
     "--disable-backgrounding-occluded-windows",
-    "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication",
+    "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication,BackForwardCache",
     "--block-new-web-contents",
     "--blink-settings=imagesEnabled=false",
     "--mute-audio",

@@ -7,8 +7,10 @@
 
 namespace tarvik {
 
-// The browser the renderer drives (Debian's package "chromium").
-inline constexpr std::string_view ChromiumPath = "/usr/bin/chromium";
+// The browser the renderer drives: Chromium's headless shell (Debian's package
+// "chromium-headless-shell"), run as itself rather than through its /usr/bin script, so that it
+// is our child. It renders pages as the full browser does at half its work per page.
+inline constexpr std::string_view ChromiumPath = "/usr/lib/chromium/chromium-headless-shell";
 // Milliseconds one page may take from navigation to the moment it counts as ready; past them
 // it is a failed page.
 inline constexpr int RenderPageMs = 30000;

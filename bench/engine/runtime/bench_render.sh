@@ -13,7 +13,7 @@ BUILD=$(cd "${1:-$root/build}" && pwd)
 pages=${2:-120}
 threads=3
 source "$(dirname "$0")/bench_lib.sh"
-[[ -x /usr/bin/chromium ]] || { echo "chromium is missing: run scripts/install-deps.sh" >&2; exit 1; }
+[[ -x /usr/lib/chromium/chromium-headless-shell ]] || { echo "chromium-headless-shell is missing: run scripts/install-deps.sh" >&2; exit 1; }
 
 python3 - "$work/www" "$pages" <<'PY'
 import json, os, sys
@@ -32,8 +32,8 @@ PY
 chmod -R a+rX "$work/www"
 start_nginx '$msec $uri'
 
-# measure RENDER WAIT_FOR: runs task 1; sets elapsed, gathered (seconds of the workers),
-# records, cli_kb, browser_kb.
+# measure RENDER WAIT_FOR: runs task 1; sets elapsed, gathered (seconds of the workers), cpu
+# (seconds of tarvik-cli and its browser together), records, cli_kb, browser_kb.
 measure() {
     make_task "$pages" 0 "$threads"
     sqlite3 "$work/app/data/main.mdb" "update tasklib set dUrl = '$base/list_*.html';
@@ -42,9 +42,9 @@ measure() {
         values(1,'wait_for','$2');"
     mkdir -p "$work/tmp"
     : >"$work/access.log"
-    read -r elapsed ended cli_kb browser_kb < <(TMPDIR=$work/tmp python3 - "$work/tmp" "$cli" \
+    read -r elapsed ended cpu cli_kb browser_kb < <(TMPDIR=$work/tmp python3 - "$work/tmp" "$cli" \
         --app-dir "$work/app" run 1 <<'PY'
-import os, subprocess, sys, time
+import os, resource, subprocess, sys, time
 mark = ("TMPDIR=" + sys.argv[1] + "/").encode()
 def browser_kb():
     total = 0
@@ -72,7 +72,8 @@ while child.poll() is None:
     time.sleep(0.1)
 if child.returncode:
     sys.exit(f"tarvik-cli failed with {child.returncode}")
-print(f"{time.monotonic() - start:.3f} {time.time():.3f} {cli_peak} {browser_peak}")
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{time.monotonic() - start:.3f} {time.time():.3f} {used.ru_utime + used.ru_stime:.3f} {cli_peak} {browser_peak}")
 PY
 )
     records=$(sqlite3 "$work/app/data/Task_1.mdb" "select count(*) from data")
@@ -92,9 +93,9 @@ PY
 }
 
 report() {
-    printf '%-30s run %5.1f pages/s  gathering %5.1f pages/s  %5d records  tarvik-cli %4d MB  browser %5d MB\n' \
+    printf '%-30s run %5.1f pages/s  gathering %5.1f pages/s  CPU %4.0f ms/page  %5d records  tarvik-cli %4d MB  browser %5d MB\n' \
         "$1" "$(python3 -c "print($pages / $elapsed)")" "$(python3 -c "print($pages / $gathered)")" \
-        "$records" $((cli_kb / 1024)) $((browser_kb / 1024))
+        "$(python3 -c "print($cpu * 1000 / $pages)")" "$records" $((cli_kb / 1024)) $((browser_kb / 1024))
 }
 
 measure 0 ''

@@ -83,7 +83,7 @@ class RenderRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BrowserPool::Installed())
-            << "chromium is not installed: run scripts/install-deps.sh (package chromium)";
+            << "chromium is not installed: run scripts/install-deps.sh (package chromium-headless-shell)";
         trace.ApplyToProcess();
     }
     void TearDown() override {
