@@ -45,7 +45,8 @@ constexpr std::array FixedArguments = {
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
     "--disable-backgrounding-occluded-windows",
-    "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication,BackForwardCache",
+    "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication,"
+    "BackForwardCache",
     "--block-new-web-contents",
     "--blink-settings=imagesEnabled=false",
     "--mute-audio",
@@ -475,7 +476,8 @@ void BrowserProcess::Listen(const std::string& sessionId) {
 void BrowserProcess::Forget(const std::string& sessionId) {
     std::lock_guard lock(m_mutex);
     m_events.erase(sessionId);
-    std::erase_if(m_posted, [&sessionId](const auto& posted) { return posted.second == sessionId; });
+    std::erase_if(m_posted,
+                  [&sessionId](const auto& posted) { return posted.second == sessionId; });
 }
 
 std::optional<BrowserProcess::Json> BrowserProcess::NextEvent(const std::string& sessionId,

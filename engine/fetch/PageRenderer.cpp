@@ -22,26 +22,26 @@ constexpr auto CancelCheck = std::chrono::milliseconds(100);
 constexpr const char* LeftTheWeb = "网页转到了非网页地址，浏览器不读取";
 
 // The start of an expression on the tab's document: null when the tab has left the web for
-// another scheme; `take` gives the document as the extraction reads it, cut at the body cap.
+// another scheme; `whole` gives the document as the extraction reads it, `cut` cuts it at the
+// body cap.
 const std::string DocumentTaker =
     "if (location.protocol !== 'http:' && location.protocol !== 'https:') return null; "
-    "const take = () => { const d = document.documentElement; const h = d ? d.outerHTML : ''; "
-    "return h.length > " +
-    std::to_string(MaxBodyBytes) + " ? h.slice(0, " + std::to_string(MaxBodyBytes) + ") : h; };";
+    "const whole = () => { const d = document.documentElement; return d ? d.outerHTML : ''; }; "
+    "const cut = h => h.length > " +
+    std::to_string(MaxBodyBytes) + " ? h.slice(0, " + std::to_string(MaxBodyBytes) + ") : h;";
 
 // The document now.
 std::string DocumentExpression() {
-    return "(() => { " + DocumentTaker + " return take(); })()";
+    return "(() => { " + DocumentTaker + " return cut(whole()); })()";
 }
 
 // The document once it holds text: at once when it does, else when a change of the document
 // brings it (a promise on a MutationObserver, so that nothing is polled); false when it has not
 // come within ms.
 std::string WaitExpression(const std::string& text, std::chrono::milliseconds ms) {
-    const std::string quoted = Json(text).dump();
-    return "(() => { " + DocumentTaker + " const found = () => { const h = take(); return h.includes(" +
-           quoted +
-           ") ? h : undefined; }; const now = found(); if (now !== undefined) return now; "
+    return "(() => { " + DocumentTaker +
+           " const found = () => { const h = whole(); return h.includes(" + Json(text).dump() +
+           ") ? cut(h) : undefined; }; const now = found(); if (now !== undefined) return now; "
            "return new Promise(done => { const seen = new MutationObserver(() => { "
            "const h = found(); if (h !== undefined) { seen.disconnect(); clearTimeout(timer); "
            "done(h); } }); const timer = setTimeout(() => { seen.disconnect(); done(false); }, " +
@@ -316,8 +316,8 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
 
 PageRenderer::Attempt PageRenderer::Take() {
     Attempt attempt;
-    const Json html = Call("Runtime.evaluate",
-                           {{"expression", DocumentExpression()}, {"returnByValue", true}})["result"]
+    const Json html = Call("Runtime.evaluate", {{"expression", DocumentExpression()},
+                                                {"returnByValue", true}})["result"]
                           .value("value", Json());
     if (html.is_string()) {
         attempt.html = html.get<std::string>();
