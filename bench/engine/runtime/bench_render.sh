@@ -87,6 +87,8 @@ for line in open(sys.argv[1]):
         if uri in seen:
             starts.append(float(at))
         seen.add(uri)
+if not starts:
+    sys.exit("the workers loaded no list page: see the task's log")
 print(f"{float(sys.argv[2]) - min(starts):.3f}")
 PY
 )
