@@ -358,6 +358,9 @@ void PageRenderer::OpenTab() {
     Call("Page.enable", Json::object());
     Call("Page.setLifecycleEventsEnabled", {{"enabled", true}});
     Call("Network.enable", Json::object());
+    // Every page is loaded from its site, as the fetcher loads it: a page the seeding counted
+    // or an earlier run of a long-lived process saw is not taken from the browser's cache.
+    Call("Network.setCacheDisabled", {{"cacheDisabled", true}});
     Call("Fetch.enable", {{"patterns", BlockedResources()}});
 }
 

@@ -30,7 +30,8 @@ document.getElementById('l').innerHTML = rows.map(r => '<li><' + 'b>' + r.t + '<
  + r.v + '</span></li>').join('') + '<p>end of ' + 'list</p>'; }});</script></body></html>""")
 PY
 chmod -R a+rX "$work/www"
-start_nginx '$msec $uri'
+# no-store: every load reaches the site, whatever the browser's cache would keep
+start_nginx '$msec $uri' 'add_header Cache-Control no-store;'
 
 # measure RENDER WAIT_FOR: runs task 1; sets elapsed, gathered (seconds of the workers), cpu
 # (seconds of tarvik-cli and its browser together), records, cli_kb, browser_kb.

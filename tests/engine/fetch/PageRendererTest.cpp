@@ -54,6 +54,13 @@ std::vector<LoopbackPage> Pages() {
          }},
         Html("/late.htm", "<p>early</p><script>setTimeout(() => document.body.insertAdjacentHTML("
                           "'beforeend', '<p>late ' + 'text</p>'), 1000);</script>"),
+        {"/cached.htm",
+         [](const auto&) {
+             return LoopbackReply{"<html><body><p>kept</p></body></html>",
+                                  "text/html",
+                                  200,
+                                  {{"Cache-Control", "max-age=3600"}}};
+         }},
         Html("/hop.htm", "<p>hop</p><script>location.replace('/landing.htm');</script>"),
         Html("/landing.htm",
              "<p>landing</p><script>setTimeout(() => document.body."
@@ -167,6 +174,13 @@ TEST_F(PageRendererTest, WaitForTakesTheTextOfTheNewDocumentAndFailsAtTheCap) {
         EXPECT_EQ(outcome.failed, !c.reason.empty()) << c.path << " " << outcome.reason;
         EXPECT_THAT(outcome.reason, HasSubstr(c.reason)) << c.path;
         EXPECT_THAT(outcome.text, HasSubstr(c.holds)) << c.path;
+    }
+}
+
+TEST_F(PageRendererTest, EveryLoadReachesTheSiteWhateverTheCacheWouldKeep) {
+    for (int load = 1; load <= 2; ++load) {
+        EXPECT_THAT(Render("/cached.htm").text, HasSubstr("<p>kept</p>"));
+        EXPECT_EQ(site.Hits("/cached.htm"), load);
     }
 }
 
