@@ -4,7 +4,8 @@
 # text), against the fetcher on the same pages (which sees no records, only the page). Prints
 # pages/s of the whole run (the seeding loads every page once more to count its records) and of
 # the gathering alone (the workers, from their first page to the end, read from the site's log),
-# and the peak memory of the browser (all its processes, PSS) and of tarvik-cli (RSS).
+# the CPU time per page of tarvik-cli and its browser together, and the peak memory of the
+# browser (all its processes, PSS) and of tarvik-cli (RSS). The site forbids caching.
 # Targets: at least 20 rendered pages/s, browser under 1.5 GB.
 # Usage: bench/engine/runtime/bench_render.sh [BUILD_DIR] [PAGES]
 set -euo pipefail
