@@ -11,8 +11,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_nginx [LOG_FORMAT]: serves $work/www with keep-alive; sets port and base. With a
-# LOG_FORMAT every request is logged to $work/access.log in it, else nothing is logged.
+# start_nginx [LOG_FORMAT [DIRECTIVES]]: serves $work/www with keep-alive; sets port and base.
+# With a LOG_FORMAT every request is logged to $work/access.log in it, else nothing is logged;
+# DIRECTIVES go into the server block.
 start_nginx() {
     local access_log="access_log off;"
     if [[ -n ${1:-} ]]; then
@@ -32,7 +33,7 @@ http {
     scgi_temp_path $work/tmp/scgi;
     uwsgi_temp_path $work/tmp/uwsgi;
     keepalive_requests 1000000;
-    server { listen 127.0.0.1:$port; root $work/www; }
+    server { listen 127.0.0.1:$port; root $work/www; ${2:-} }
 }
 CONF
     nginx -p "$work" -c "$work/nginx.conf" -e "$work/error.log"

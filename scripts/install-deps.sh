@@ -10,7 +10,7 @@ packages=(
     fonts-noto-cjk xvfb xauth nginx-light python3
     dpkg-dev desktop-file-utils appstream
     libxlsxwriter-dev libreoffice-calc
-    libpq-dev postgresql chromium nlohmann-json3-dev
+    libpq-dev postgresql chromium-headless-shell nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -45,7 +45,8 @@ constexpr std::array FixedArguments = {
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
     "--disable-backgrounding-occluded-windows",
-    "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication",
+    "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication,"
+    "BackForwardCache",
     "--block-new-web-contents",
     "--blink-settings=imagesEnabled=false",
     "--mute-audio",
@@ -334,11 +335,19 @@ void BrowserProcess::Dispatch(Json message) {
         {
             std::lock_guard lock(m_mutex);
             const auto reply = m_replies.find(id->get<std::int64_t>());
-            if (reply == m_replies.end()) {
-                return; // its caller gave up waiting
+            if (reply != m_replies.end()) {
+                reply->second.done = true;
+                reply->second.message = std::move(message);
+            } else if (const auto posted = m_posted.find(id->get<std::int64_t>());
+                       posted != m_posted.end()) {
+                const auto queue = m_events.find(posted->second);
+                if (queue != m_events.end()) {
+                    queue->second.push_back(std::move(message));
+                }
+                m_posted.erase(posted);
+            } else {
+                return; // its caller gave up waiting, or none waits
             }
-            reply->second.done = true;
-            reply->second.message = std::move(message);
         }
         m_changed.notify_all();
         return;
@@ -416,16 +425,30 @@ BrowserProcess::Json BrowserProcess::Call(std::string_view method, Json params,
 }
 
 void BrowserProcess::Send(std::string_view method, Json params, const std::string& sessionId) {
+    Transmit(method, std::move(params), sessionId, {});
+}
+
+std::int64_t BrowserProcess::Post(std::string_view method, Json params,
+                                  const std::string& sessionId) {
+    return Transmit(method, std::move(params), sessionId, sessionId);
+}
+
+std::int64_t BrowserProcess::Transmit(std::string_view method, Json params,
+                                      const std::string& sessionId, const std::string& postedTo) {
     std::int64_t id = 0;
     {
         std::lock_guard lock(m_mutex);
         id = m_nextId++;
+        if (!postedTo.empty()) {
+            m_posted.emplace(id, postedTo);
+        }
     }
     Json message{{"id", id}, {"method", method}, {"params", std::move(params)}};
     if (!sessionId.empty()) {
         message["sessionId"] = sessionId;
     }
     Write(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return id;
 }
 
 void BrowserProcess::Write(const std::string& text) {
@@ -453,6 +476,8 @@ void BrowserProcess::Listen(const std::string& sessionId) {
 void BrowserProcess::Forget(const std::string& sessionId) {
     std::lock_guard lock(m_mutex);
     m_events.erase(sessionId);
+    std::erase_if(m_posted,
+                  [&sessionId](const auto& posted) { return posted.second == sessionId; });
 }
 
 std::optional<BrowserProcess::Json> BrowserProcess::NextEvent(const std::string& sessionId,

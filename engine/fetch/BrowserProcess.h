@@ -55,6 +55,9 @@ public:
     Json Call(std::string_view method, Json params, const std::string& sessionId, int timeoutMs);
     // Sends a command whose answer nobody waits for.
     void Send(std::string_view method, Json params, const std::string& sessionId);
+    // Sends a command to a listened tab; its answer comes among the tab's events, as the
+    // message with the returned id, so that the tab waits for it and its events at once.
+    std::int64_t Post(std::string_view method, Json params, const std::string& sessionId);
 
     // From Listen on, the tab's events are queued for NextEvent until Forget.
     void Listen(const std::string& sessionId);
@@ -90,6 +93,10 @@ private:
     // The answers the browser needs at once, whoever reads the tab: paused requests of
     // images, fonts and media are failed, dialogs dismissed.
     void AnswerBlocking(const std::string& method, const Json& params, const std::string& session);
+    // Sends a command under a fresh id; when postedTo is not empty its answer goes to that
+    // tab's queue.
+    std::int64_t Transmit(std::string_view method, Json params, const std::string& sessionId,
+                          const std::string& postedTo);
     void Write(const std::string& text);
     void MarkGone();
 
@@ -106,6 +113,8 @@ private:
     bool m_alive = false;
     std::int64_t m_nextId = 1;
     std::map<std::int64_t, Reply> m_replies;
+    // Commands sent by Post: the tab whose queue takes the answer.
+    std::map<std::int64_t, std::string> m_posted;
     std::map<std::string, std::deque<Json>, std::less<>> m_events;
 };
 

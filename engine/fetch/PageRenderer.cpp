@@ -19,15 +19,35 @@ using Clock = BrowserProcess::Clock;
 // The longest wait for an event before cancellation is looked at again.
 constexpr auto CancelCheck = std::chrono::milliseconds(100);
 
-// The document as the extraction reads it, cut at the body cap; null when the tab has left the
-// web for another scheme. Under wait_for also null until the document holds the text.
-std::string DocumentExpression(const std::string& waitFor) {
-    const std::string found = waitFor.empty() ? "true" : "h.includes(" + Json(waitFor).dump() + ")";
-    return "(() => { if (location.protocol !== 'http:' && location.protocol !== 'https:') "
-           "return null; const d = document.documentElement; const h = d ? d.outerHTML : ''; "
-           "if (!(" +
-           found + ")) return null; return h.length > " + std::to_string(MaxBodyBytes) +
-           " ? h.slice(0, " + std::to_string(MaxBodyBytes) + ") : h; })()";
+constexpr const char* LeftTheWeb = "网页转到了非网页地址，浏览器不读取";
+
+// The start of an expression on the tab's document: null when the tab has left the web for
+// another scheme; `whole` gives the document as the extraction reads it, `cut` cuts it at the
+// body cap.
+const std::string DocumentTaker =
+    "if (location.protocol !== 'http:' && location.protocol !== 'https:') return null; "
+    "const whole = () => { const d = document.documentElement; return d ? d.outerHTML : ''; }; "
+    "const cut = h => h.length > " +
+    std::to_string(MaxBodyBytes) + " ? h.slice(0, " + std::to_string(MaxBodyBytes) + ") : h;";
+
+// The document now.
+std::string DocumentExpression() {
+    return "(() => { " + DocumentTaker + " return cut(whole()); })()";
+}
+
+// The document once it holds text: at once when it does, else when a change of the document
+// brings it (a promise on a MutationObserver, so that nothing is polled); false when it has not
+// come within ms.
+std::string WaitExpression(const std::string& text, std::chrono::milliseconds ms) {
+    return "(() => { " + DocumentTaker +
+           " const found = () => { const h = whole(); return h.includes(" + Json(text).dump() +
+           ") ? cut(h) : undefined; }; const now = found(); if (now !== undefined) return now; "
+           "return new Promise(done => { const seen = new MutationObserver(() => { "
+           "const h = found(); if (h !== undefined) { seen.disconnect(); clearTimeout(timer); "
+           "done(h); } }); const timer = setTimeout(() => { seen.disconnect(); done(false); }, " +
+           std::to_string(std::max<std::int64_t>(0, ms.count())) +
+           "); seen.observe(document, {childList: true, subtree: true, characterData: true, "
+           "attributes: true}); }); })()";
 }
 
 // The blocked kinds of request: the tab pauses them and the browser's reader fails them.
@@ -179,14 +199,28 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
     }
     const std::string loader = navigation.value("loaderId", std::string());
     const std::string frame = navigation.value("frameId", std::string());
-    const std::string expression = DocumentExpression(GbkToUtf8(settings.waitFor));
-    const bool waiting = !settings.waitFor.empty();
+    const std::string waitFor = GbkToUtf8(settings.waitFor);
+    const bool waiting = !waitFor.empty();
+    // The wait_for search running in the tab's document, whose answer counts; 0: none runs. A
+    // new one starts on every document of the frame (a navigation ends the one before).
+    std::int64_t search = 0;
+    const auto startSearch = [&] {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        search = m_browser->Post("Runtime.evaluate",
+                                 {{"expression", WaitExpression(waitFor, left)},
+                                  {"awaitPromise", true},
+                                  {"returnByValue", true}},
+                                 m_session);
+    };
+    if (waiting && loader.empty()) {
+        startSearch(); // the same document, scrolled to another place
+    }
     bool loaded = false;
     long status = 0;
     // Requests of the page not yet finished, and when the last one began or ended.
     std::set<std::string> inFlight;
     auto lastActivity = Clock::now();
-    auto nextPoll = Clock::now();
     for (;;) {
         if (cancelled && cancelled()) {
             m_browser->Send("Page.stopLoading", Json::object(), m_session);
@@ -195,21 +229,16 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
         }
         const auto now = Clock::now();
         const auto quietFrom = lastActivity + std::chrono::milliseconds(NetworkQuietMs);
-        if (waiting && now >= nextPoll) {
-            const Json html = Call("Runtime.evaluate",
-                                   {{"expression", expression}, {"returnByValue", true}})["result"]
-                                  .value("value", Json());
-            if (html.is_string()) {
-                attempt.html = html.get<std::string>();
-                break;
-            }
-            nextPoll = Clock::now() + std::chrono::milliseconds(WaitForPollMs);
-        }
         if (!waiting && loaded && inFlight.empty() && now >= quietFrom) {
-            attempt = Take(expression);
+            attempt = Take();
             break;
         }
         if (now >= deadline) {
+            if (search != 0) {
+                // A search that never answered: the page's script may hold the tab, which the
+                // next page must not find stuck (a stuck tab fails as Hung here).
+                Call("Runtime.evaluate", {{"expression", "0"}});
+            }
             m_browser->Send("Page.stopLoading", Json::object(), m_session);
             attempt.failed = true;
             attempt.reason =
@@ -217,15 +246,36 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
             return attempt;
         }
         auto wake = std::min(deadline, now + CancelCheck);
-        if (waiting) {
-            wake = std::min(wake, nextPoll);
-        } else if (loaded && inFlight.empty()) {
+        if (!waiting && loaded && inFlight.empty()) {
             wake = std::min(wake, quietFrom);
         }
         const std::optional<Json> event = m_browser->NextEvent(m_session, wake);
         if (!event) {
             if (!m_browser->Alive()) {
                 throw BrowserFailure(BrowserFailure::Kind::Gone, "浏览器已退出");
+            }
+            continue;
+        }
+        if (const auto id = event->find("id"); id != event->end()) {
+            if (search == 0 || *id != search) {
+                continue; // the answer to a search of a document before
+            }
+            search = 0;
+            // An error: the document went away under the search, whose successor starts
+            // with the next document. false: the search's own time ran out.
+            const Json result = event->value("result", Json::object());
+            if (event->contains("error") || result.contains("exceptionDetails")) {
+                continue;
+            }
+            const Json html = result.value("result", Json::object()).value("value", Json());
+            if (html.is_string()) {
+                attempt.html = html.get<std::string>();
+                break;
+            }
+            if (html.is_null()) {
+                attempt.failed = true;
+                attempt.reason = LeftTheWeb;
+                break;
             }
             continue;
         }
@@ -238,10 +288,15 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
         } else if (method == "Network.loadingFinished" || method == "Network.loadingFailed") {
             inFlight.erase(request);
             lastActivity = Clock::now();
-        } else if (method == "Page.lifecycleEvent" &&
-                   params.value("name", std::string()) == "load" &&
-                   (loader.empty() || params.value("loaderId", std::string()) == loader)) {
-            loaded = true;
+        } else if (method == "Page.lifecycleEvent") {
+            const std::string name = params.value("name", std::string());
+            if (name == "load" &&
+                (loader.empty() || params.value("loaderId", std::string()) == loader)) {
+                loaded = true;
+            } else if (name == "init" && waiting &&
+                       params.value("frameId", std::string()) == frame) {
+                startSearch(); // a new document of the frame
+            }
         } else if (method == "Page.frameStoppedLoading" && status != 0 &&
                    params.value("frameId", std::string()) == frame) {
             loaded = true; // a page that went on to a download, or stopped, has no load event
@@ -259,16 +314,16 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
     return attempt;
 }
 
-PageRenderer::Attempt PageRenderer::Take(const std::string& expression) {
+PageRenderer::Attempt PageRenderer::Take() {
     Attempt attempt;
-    const Json html =
-        Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}})["result"]
-            .value("value", Json());
+    const Json html = Call("Runtime.evaluate", {{"expression", DocumentExpression()},
+                                                {"returnByValue", true}})["result"]
+                          .value("value", Json());
     if (html.is_string()) {
         attempt.html = html.get<std::string>();
     } else {
         attempt.failed = true;
-        attempt.reason = "网页转到了非网页地址，浏览器不读取";
+        attempt.reason = LeftTheWeb;
     }
     return attempt;
 }
@@ -303,6 +358,9 @@ void PageRenderer::OpenTab() {
     Call("Page.enable", Json::object());
     Call("Page.setLifecycleEventsEnabled", {{"enabled", true}});
     Call("Network.enable", Json::object());
+    // Every page is loaded from its site, as the fetcher loads it: a page the seeding counted
+    // or an earlier run of a long-lived process saw is not taken from the browser's cache.
+    Call("Network.setCacheDisabled", {{"cacheDisabled", true}});
     Call("Fetch.enable", {{"patterns", BlockedResources()}});
 }
 

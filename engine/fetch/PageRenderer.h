@@ -46,7 +46,7 @@ private:
     Attempt Load(const std::string& url, const FetchSettings& settings,
                  const std::function<bool()>& cancelled);
     // The page's state once it counts as ready: the document, or why it is none.
-    Attempt Take(const std::string& expression);
+    Attempt Take();
     // A tab on the pool's running browser, its headers and user agent as settings say.
     void Prepare(const FetchSettings& settings);
     void OpenTab();

@@ -7,8 +7,10 @@
 
 namespace tarvik {
 
-// The browser the renderer drives (Debian's package "chromium").
-inline constexpr std::string_view ChromiumPath = "/usr/bin/chromium";
+// The browser the renderer drives: Chromium's headless shell (Debian's package
+// "chromium-headless-shell"), run as itself rather than through its /usr/bin script, so that it
+// is our child. It renders pages as the full browser does at half its work per page.
+inline constexpr std::string_view ChromiumPath = "/usr/lib/chromium/chromium-headless-shell";
 // Milliseconds one page may take from navigation to the moment it counts as ready; past them
 // it is a failed page.
 inline constexpr int RenderPageMs = 30000;
@@ -26,8 +28,6 @@ inline constexpr std::size_t MaxBrowserMemoryBytes = std::size_t{1} << 30;
 inline constexpr int BrowserMemoryCheckMs = 2000;
 // How often a page is tried again on a fresh browser after its browser crashed or hung.
 inline constexpr int MaxBrowserRestarts = 2;
-// How often the document is searched for a task's wait_for text.
-inline constexpr int WaitForPollMs = 100;
 // One message from the browser; a longer one means the protocol is broken and the browser
 // is ended. Leaves room for a page of MaxBodyBytes characters escaped in JSON.
 inline constexpr std::size_t MaxBrowserMessageBytes = std::size_t{512} << 20;

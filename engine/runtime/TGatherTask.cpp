@@ -378,8 +378,8 @@ void TGatherTask::SeedUrls() {
         // An earlier seeding thread may still wait for its completion line to be handled.
         m_shared.Channel.WaitUntil([this] { return m_seeder->Finished(); });
     }
-    m_seeder =
-        std::make_unique<TInitTaskThread>(m_shared, countBegin, countEnd, TaskFetchSettings());
+    m_seeder = std::make_unique<TInitTaskThread>(m_shared, countBegin, countEnd,
+                                                 TaskFetchSettings(), m_settings.MaxTaskThreads());
     m_seeder->Start();
 }
 

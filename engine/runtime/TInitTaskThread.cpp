@@ -8,12 +8,23 @@
 #include "TextSearch.h"
 #include "UrlHelpers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace tarvik {
 
 namespace {
 constexpr const char* SeededPayload = "Finished.";
+// Pages a counter thread may count ahead of the one recorded next, so that one slow page does
+// not leave the other counters idle.
+constexpr std::size_t PagesAheadPerCounter = 4;
 
 // Every "*" of pattern replaced by the decimal number.
 std::string PageAddress(const std::string& pattern, std::int64_t number) {
@@ -31,10 +42,11 @@ std::string PageAddress(const std::string& pattern, std::int64_t number) {
 } // namespace
 
 TInitTaskThread::TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd,
-                                 FetchSettings fetch)
+                                 FetchSettings fetch, int threads)
     : m_task(task), m_url(task.Info.Url), m_startValue(task.Info.StartValue),
       m_endValue(task.Info.EndValue), m_countBegin(std::move(countBegin)),
-      m_countEnd(std::move(countEnd)), m_charset(task.Info.Charset), m_fetch(std::move(fetch)) {}
+      m_countEnd(std::move(countEnd)), m_charset(task.Info.Charset), m_fetch(std::move(fetch)),
+      m_threads(threads) {}
 
 TInitTaskThread::~TInitTaskThread() {
     Cancel();
@@ -119,34 +131,118 @@ void TInitTaskThread::Seed() {
         const std::string list =
             FetchPage(m_url, m_charset, false, m_fetch, [this] { return CancelRequested(); }).text;
         int p = 0;
-        while (KeepGoing()) {
+        RecordPages([&]() -> std::optional<std::string> {
             const int begin = FindTextFrom(m_startValue, list, p);
             if (begin == 0) {
-                break;
+                return std::nullopt;
             }
             p = begin + static_cast<int>(m_startValue.size());
             const int end = FindTextFrom(m_endValue, list, p);
             if (end == 0) {
-                break;
+                return std::nullopt;
             }
             const std::string link = list.substr(p - 1, end - p);
             p = end;
-            RecordPage(CollapseParentDirs(ResolveUrl(link, m_url)));
-        }
+            return CollapseParentDirs(ResolveUrl(link, m_url));
+        });
         return;
     }
     const std::int64_t step = b < a ? -1 : 1;
-    for (std::int64_t n = a; KeepGoing(); n += step) {
-        RecordPage(PageAddress(m_url, n));
-        if (n == b) {
-            break;
+    std::int64_t n = a;
+    bool past = false;
+    RecordPages([&]() -> std::optional<std::string> {
+        if (past) {
+            return std::nullopt;
         }
+        past = n == b;
+        std::string address = PageAddress(m_url, n);
+        n += step;
+        return address;
+    });
+}
+
+void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>()>& next) {
+    const int counters = m_fetch.render ? std::max(1, m_threads) : 1;
+    if (counters == 1) {
+        while (KeepGoing()) {
+            const std::optional<std::string> url = next();
+            if (!url) {
+                return;
+            }
+            RecordPage(*url, CountRecords(*url));
+        }
+        return;
+    }
+    // Pages handed out in order, the front one recorded next. Each counter thread counts the
+    // next page not yet taken, on a tab of its own; the order of the list stays.
+    struct Page {
+        std::string url;
+        int count = 0;
+        bool counted = false;
+        std::exception_ptr error;
+    };
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::deque<Page> window;
+    std::size_t taken = 0;
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < counters; ++i) {
+        threads.emplace_back([&](const std::stop_token& stop) {
+            std::unique_lock lock(mutex);
+            while (changed.wait(lock, stop, [&] { return taken < window.size(); })) {
+                Page& page = window[taken++];
+                lock.unlock();
+                int count = 0;
+                std::exception_ptr error;
+                try {
+                    count = CountRecords(page.url);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                lock.lock();
+                page.count = count;
+                page.error = error;
+                page.counted = true;
+                changed.notify_all();
+            }
+        });
+    }
+    const std::size_t ahead = static_cast<std::size_t>(counters) * PagesAheadPerCounter;
+    bool more = true;
+    for (;;) {
+        std::unique_lock lock(mutex);
+        while (more && window.size() < ahead) {
+            std::optional<std::string> url = next();
+            more = url.has_value();
+            if (more) {
+                window.push_back(Page{std::move(*url), 0, false, {}});
+            }
+        }
+        changed.notify_all();
+        if (window.empty()) {
+            return;
+        }
+        changed.wait(lock, [&] { return window.front().counted; });
+        Page page = std::move(window.front());
+        window.pop_front();
+        --taken;
+        lock.unlock();
+        if (page.error) {
+            std::rethrow_exception(page.error);
+        }
+        if (!KeepGoing()) {
+            return;
+        }
+        RecordPage(page.url, page.count);
     }
 }
 
-void TInitTaskThread::RecordPage(const std::string& url) {
-    const int count = CountMarkedBlocks(url, m_countBegin, m_countEnd, m_fetch,
-                                        [this] { return CancelRequested(); });
+int TInitTaskThread::CountRecords(const std::string& url) {
+    return CountMarkedBlocks(url, m_countBegin, m_countEnd, m_fetch,
+                             [this] { return CancelRequested(); });
+}
+
+void TInitTaskThread::RecordPage(const std::string& url, int count) {
     try {
         m_task.Db.AppendUrl(url, count);
     } catch (const DbError&) {

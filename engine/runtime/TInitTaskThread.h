@@ -7,7 +7,9 @@
 #include "TaskShared.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,9 +18,10 @@ namespace tarvik {
 class TInitTaskThread final {
 public:
     // Takes the address, the two values and the character set from the task's record.
-    // Every page goes through fetch.
+    // Every page goes through fetch; a task that renders has up to threads pages rendered at
+    // once to count their records.
     TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd,
-                    FetchSettings fetch);
+                    FetchSettings fetch, int threads);
     ~TInitTaskThread();
     TInitTaskThread(const TInitTaskThread&) = delete;
     TInitTaskThread& operator=(const TInitTaskThread&) = delete;
@@ -43,7 +46,10 @@ private:
     // Stops the run when a pause asked for it.
     bool KeepGoing();
     bool CancelRequested() const;
-    void RecordPage(const std::string& url);
+    // Counts and records every page next gives, in its order, until next gives none.
+    void RecordPages(const std::function<std::optional<std::string>()>& next);
+    int CountRecords(const std::string& url);
+    void RecordPage(const std::string& url, int count);
 
     TaskShared& m_task;
     std::string m_url;
@@ -53,6 +59,7 @@ private:
     std::string m_countEnd;
     int m_charset;
     FetchSettings m_fetch;
+    int m_threads;
 
     mutable std::mutex m_stateMutex;
     bool m_cancelRequested = false;

@@ -2,8 +2,10 @@
 # Rendered pages: list pages whose 20 records a script builds from a JSON file, gathered by
 # tarvik-cli with 3 workers in the browser (load + 500 ms network quiet, and with a wait_for
 # text), against the fetcher on the same pages (which sees no records, only the page). Prints
-# pages/s of each (the seeding renders every page once more to count its records) and the peak
-# memory of the browser (all its processes, PSS) and of tarvik-cli (RSS).
+# pages/s of the whole run (the seeding loads every page once more to count its records) and of
+# the gathering alone (the workers, from their first page to the end, read from the site's log),
+# the CPU time per page of tarvik-cli and its browser together, and the peak memory of the
+# browser (all its processes, PSS) and of tarvik-cli (RSS). The site forbids caching.
 # Targets: at least 20 rendered pages/s, browser under 1.5 GB.
 # Usage: bench/engine/runtime/bench_render.sh [BUILD_DIR] [PAGES]
 set -euo pipefail
@@ -12,7 +14,7 @@ BUILD=$(cd "${1:-$root/build}" && pwd)
 pages=${2:-120}
 threads=3
 source "$(dirname "$0")/bench_lib.sh"
-[[ -x /usr/bin/chromium ]] || { echo "chromium is missing: run scripts/install-deps.sh" >&2; exit 1; }
+[[ -x /usr/lib/chromium/chromium-headless-shell ]] || { echo "chromium-headless-shell is missing: run scripts/install-deps.sh" >&2; exit 1; }
 
 python3 - "$work/www" "$pages" <<'PY'
 import json, os, sys
@@ -29,9 +31,11 @@ document.getElementById('l').innerHTML = rows.map(r => '<li><' + 'b>' + r.t + '<
  + r.v + '</span></li>').join('') + '<p>end of ' + 'list</p>'; }});</script></body></html>""")
 PY
 chmod -R a+rX "$work/www"
-start_nginx
+# no-store: every load reaches the site, whatever the browser's cache would keep
+start_nginx '$msec $uri' 'add_header Cache-Control no-store;'
 
-# measure RENDER WAIT_FOR: runs task 1; sets elapsed, records, cli_kb, browser_kb.
+# measure RENDER WAIT_FOR: runs task 1; sets elapsed, gathered (seconds of the workers), cpu
+# (seconds of tarvik-cli and its browser together), records, cli_kb, browser_kb.
 measure() {
     make_task "$pages" 0 "$threads"
     sqlite3 "$work/app/data/main.mdb" "update tasklib set dUrl = '$base/list_*.html';
@@ -39,9 +43,10 @@ measure() {
         value text); insert into taskopts values(1,'render','$1'); insert into taskopts
         values(1,'wait_for','$2');"
     mkdir -p "$work/tmp"
-    read -r elapsed cli_kb browser_kb < <(TMPDIR=$work/tmp python3 - "$work/tmp" "$cli" \
+    : >"$work/access.log"
+    read -r elapsed ended cpu cli_kb browser_kb < <(TMPDIR=$work/tmp python3 - "$work/tmp" "$cli" \
         --app-dir "$work/app" run 1 <<'PY'
-import os, subprocess, sys, time
+import os, resource, subprocess, sys, time
 mark = ("TMPDIR=" + sys.argv[1] + "/").encode()
 def browser_kb():
     total = 0
@@ -69,22 +74,40 @@ while child.poll() is None:
     time.sleep(0.1)
 if child.returncode:
     sys.exit(f"tarvik-cli failed with {child.returncode}")
-print(f"{time.monotonic() - start:.3f} {cli_peak} {browser_peak}")
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{time.monotonic() - start:.3f} {time.time():.3f} {used.ru_utime + used.ru_stime:.3f} {cli_peak} {browser_peak}")
 PY
 )
     records=$(sqlite3 "$work/app/data/Task_1.mdb" "select count(*) from data")
+    # The workers load each list page the second time (the seeding's count was the first).
+    gathered=$(python3 - "$work/access.log" "$ended" <<'PY'
+import sys
+seen, starts = set(), []
+for line in open(sys.argv[1]):
+    at, uri = line.split()
+    if uri.startswith("/list_"):
+        if uri in seen:
+            starts.append(float(at))
+        seen.add(uri)
+if not starts:
+    sys.exit("the workers loaded no list page: see the task's log")
+print(f"{float(sys.argv[2]) - min(starts):.3f}")
+PY
+)
 }
 
 report() {
-    printf '%-32s %6.1f pages/s  %6d records  tarvik-cli %4d MB  browser %5d MB\n' "$1" \
-        "$(python3 -c "print($pages / $elapsed)")" "$records" $((cli_kb / 1024)) $((browser_kb / 1024))
+    printf '%-30s run %5.1f pages/s  gathering %5.1f pages/s  CPU %4.0f ms/page  %5d records  tarvik-cli %4d MB  browser %5d MB\n' \
+        "$1" "$(python3 -c "print($pages / $elapsed)")" "$(python3 -c "print($pages / $gathered)")" \
+        "$(python3 -c "print($cpu * 1000 / $pages)")" "$records" $((cli_kb / 1024)) $((browser_kb / 1024))
 }
 
 measure 0 ''
-fetched=$elapsed
+fetched=$gathered
 report "fetcher (no records: script)"
 measure 1 ''
 report "browser, load + 500 ms quiet"
+python3 -c "print(f'gathering: the fetcher loads the same pages {$gathered / $fetched:.0f}x as fast (quiet rule)')"
 measure 1 'end of list'
 report "browser, wait_for"
-python3 -c "print(f'the fetcher loads the same pages {$elapsed / $fetched:.0f}x as fast as the browser (wait_for)')"
+python3 -c "print(f'gathering: the fetcher loads the same pages {$gathered / $fetched:.0f}x as fast (wait_for)')"

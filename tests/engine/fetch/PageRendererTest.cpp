@@ -54,6 +54,18 @@ std::vector<LoopbackPage> Pages() {
          }},
         Html("/late.htm", "<p>early</p><script>setTimeout(() => document.body.insertAdjacentHTML("
                           "'beforeend', '<p>late ' + 'text</p>'), 1000);</script>"),
+        {"/cached.htm",
+         [](const auto&) {
+             return LoopbackReply{"<html><body><p>kept</p></body></html>",
+                                  "text/html",
+                                  200,
+                                  {{"Cache-Control", "max-age=3600"}}};
+         }},
+        Html("/hop.htm", "<p>hop</p><script>location.replace('/landing.htm');</script>"),
+        Html("/landing.htm",
+             "<p>landing</p><script>setTimeout(() => document.body."
+             "insertAdjacentHTML('beforeend', '<p>late ' + 'text</p><p>landed</p>'),"
+             " 300);</script>"),
         Html("/never.htm", "<p>never</p><script src=\"/hang.js\"></script>"),
         {"/hang.js",
          [](const auto&) {
@@ -89,7 +101,8 @@ class PageRendererTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BrowserPool::Installed())
-            << "chromium is not installed: run scripts/install-deps.sh (package chromium)";
+            << "chromium is not installed: run scripts/install-deps.sh (package "
+               "chromium-headless-shell)";
         trace.ApplyToProcess();
         setenv("no_proxy", "127.0.0.1", 1);
     }
@@ -131,6 +144,44 @@ TEST_F(PageRendererTest, WaitForWaitsForTheTextThatComesAfterTheLoad) {
     const FetchOutcome waited = Render("/late.htm", Rendered("late text"));
     EXPECT_FALSE(waited.failed) << waited.reason;
     EXPECT_THAT(waited.text, HasSubstr("<p>late text</p>"));
+}
+
+TEST_F(PageRendererTest, WaitForTakesTheTextOfTheNewDocumentAndFailsAtTheCap) {
+    RenderCaps caps;
+    caps.pageMs = 2500;
+    caps.commandMs = 1000;
+    BrowserPool::Process().SetCaps(caps);
+    struct Case {
+        std::string path;
+        std::string waitFor;
+        std::string reason; // empty: the page is taken
+        std::string holds;
+    };
+    // In this order on one tab: each page follows one whose document held its text.
+    const std::vector<Case> cases = {
+        {"/late.htm", "late text", "", "<p>late text</p>"},
+        {"/list.htm", "<ul id=\"list\">", "", "<ul id=\"list\">"},
+        {"/late.htm", "late text", "", "<p>late text</p>"},
+        // replaced by another document that gets the text later
+        {"/hop.htm", "late text", "", "<p>landed</p>"},
+        {"/late.htm", "absent text", "未加载完成", ""},
+        // a script that holds the tab when the cap comes
+        {"/busy.htm", "absent text", "脚本无响应", ""},
+        {"/late.htm", "late text", "", "<p>late text</p>"},
+    };
+    for (const Case& c : cases) {
+        const FetchOutcome outcome = Render(c.path, Rendered(c.waitFor));
+        EXPECT_EQ(outcome.failed, !c.reason.empty()) << c.path << " " << outcome.reason;
+        EXPECT_THAT(outcome.reason, HasSubstr(c.reason)) << c.path;
+        EXPECT_THAT(outcome.text, HasSubstr(c.holds)) << c.path;
+    }
+}
+
+TEST_F(PageRendererTest, EveryLoadReachesTheSiteWhateverTheCacheWouldKeep) {
+    for (int load = 1; load <= 2; ++load) {
+        EXPECT_THAT(Render("/cached.htm").text, HasSubstr("<p>kept</p>"));
+        EXPECT_EQ(site.Hits("/cached.htm"), load);
+    }
 }
 
 TEST_F(PageRendererTest, APageThatNeverFinishesFailsAtTheCapAndTheTabGoesOn) {

@@ -48,6 +48,24 @@ std::vector<LoopbackPage> ScriptPages() {
              return LoopbackReply{"[" + items + "]", "application/json"};
          },
          true},
+        // /count_<n>.htm: n records from /counts_<n>.json; the first page's answer comes last.
+        {"/count_(\\d+)\\.htm",
+         [head](const auto& match) {
+             return LoopbackReply{head + "<ul id=\"list\"></ul><script>fetch('/counts_" + match[1] +
+                                  ".json').then(r => r.json()).then(n => { document.getElementById("
+                                  "'list').innerHTML = Array.from({length: n}, (_, i) => '<li><' + "
+                                  "'b>C' + n + '-' + i + '<' + '/b></li>').join(''); });</script>"
+                                  "</body></html>"};
+         }},
+        {"/counts_1\\.json",
+         [](const auto&) {
+             return LoopbackReply{"1", "application/json"};
+         },
+         true},
+        {"/counts_(\\d+)\\.json",
+         [](const auto& match) {
+             return LoopbackReply{match[1], "application/json"};
+         }},
         {"/late_(\\d+)\\.htm",
          [head](const auto& match) {
              return LoopbackReply{head +
@@ -83,7 +101,8 @@ class RenderRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BrowserPool::Installed())
-            << "chromium is not installed: run scripts/install-deps.sh (package chromium)";
+            << "chromium is not installed: run scripts/install-deps.sh (package "
+               "chromium-headless-shell)";
         trace.ApplyToProcess();
     }
     void TearDown() override {
@@ -124,6 +143,21 @@ TEST_F(RenderRunTest, AListBuiltByScriptIsGatheredOnlyWhenRendered) {
     EXPECT_TRUE(app.SortedTitles(fetched).empty());
     EXPECT_EQ(app.SortedTitles(rendered), ScriptTitles());
     EXPECT_EQ(harness.Task(rendered).Info().Progress, "100.00"); // the seeding counted rendered
+}
+
+TEST_F(RenderRunTest, TheSeedingCountsRenderedPagesTogetherInTheOrderOfTheRange) {
+    constexpr int Last = 7;
+    app.WriteLimits(5, 3);
+    const std::string id = AddTask("/count_*.htm", Last);
+    TeamHarness harness(app);
+    Run(harness, id);
+    const auto rows = app.Rows(id, "select url, aCount from urls order by rowid");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(Last));
+    for (int page = 1; page <= Last; ++page) {
+        EXPECT_EQ(rows[page - 1][0], site.Base() + "/count_" + std::to_string(page) + ".htm");
+        EXPECT_EQ(rows[page - 1][1], std::to_string(page));
+    }
+    EXPECT_EQ(harness.Task(id).Info().Progress, "100.00");
 }
 
 TEST_F(RenderRunTest, WaitForTakesThePageOnceTheTextCame) {
