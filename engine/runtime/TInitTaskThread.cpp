@@ -162,7 +162,7 @@ void TInitTaskThread::Seed() {
 }
 
 void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>()>& next) {
-    const int counters = m_fetch.render ? std::max(1, m_threads) : 1;
+    const int counters = std::max(1, m_threads);
     if (counters == 1) {
         while (KeepGoing()) {
             const std::optional<std::string> url = next();
@@ -174,7 +174,8 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
         return;
     }
     // Pages handed out in order, the front one recorded next. Each counter thread counts the
-    // next page not yet taken, on a tab of its own; the order of the list stays.
+    // next page not yet taken, with its own fetcher (or browser tab); the order of the list
+    // stays.
     struct Page {
         std::string url;
         int count = 0;

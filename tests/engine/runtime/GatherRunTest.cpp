@@ -92,7 +92,10 @@ TEST_P(RangeModeTest, SeedsPagesInOrderAndGathersEveryRecordOnce) {
 INSTANTIATE_TEST_SUITE_P(Ranges, RangeModeTest,
                          ::testing::Values(RangeCase{"1", "3", {1, 2, 3}},
                                            RangeCase{"3", "1", {3, 2, 1}}, RangeCase{"5", "5", {5}},
-                                           RangeCase{"9", "10", {9, 10}}));
+                                           RangeCase{"9", "10", {9, 10}},
+                                           // more pages than the seeding counts ahead
+                                           RangeCase{"1", "14", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                                                 11, 12, 13, 14}}));
 
 TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
     TaskSpec taskDef = TestApp::ListTask(site.Base(), "[url]", "[/url]");
