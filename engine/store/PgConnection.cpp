@@ -162,7 +162,7 @@ void PgConnection::Disconnect() {
         m_conn = nullptr;
     }
     m_prepared.clear();
-    m_transactionDepth = 0;
+    m_nesting.Reset();
 }
 
 bool PgConnection::IsOpen() const {
@@ -403,35 +403,23 @@ std::int64_t PgConnection::Insert(std::string_view table, const ColumnValues& va
 
 void PgConnection::BeginTransaction() {
     std::lock_guard lock(m_mutex);
-    Execute(m_transactionDepth == 0 ? std::string("BEGIN")
-                                    : "SAVEPOINT sp" + std::to_string(m_transactionDepth));
-    ++m_transactionDepth;
+    Execute(m_nesting.Begin());
 }
 
 void PgConnection::Commit() {
     std::lock_guard lock(m_mutex);
-    if (m_transactionDepth == 0) {
-        throw DbError("commit without a transaction");
-    }
-    --m_transactionDepth;
-    Execute(m_transactionDepth == 0 ? std::string("COMMIT")
-                                    : "RELEASE sp" + std::to_string(m_transactionDepth));
+    Execute(m_nesting.Commit());
 }
 
 void PgConnection::Rollback() {
     std::lock_guard lock(m_mutex);
-    if (m_transactionDepth == 0 || m_conn == nullptr) {
-        m_transactionDepth = 0;
+    if (m_conn == nullptr) {
+        m_nesting.Reset();
         return; // a lost connection already rolled back
     }
-    --m_transactionDepth;
-    if (m_transactionDepth == 0) {
-        Execute("ROLLBACK");
-        return;
+    for (const std::string& statement : m_nesting.Rollback()) {
+        Execute(statement);
     }
-    const std::string savepoint = "sp" + std::to_string(m_transactionDepth);
-    Execute("ROLLBACK TO " + savepoint);
-    Execute("RELEASE " + savepoint);
 }
 
 std::vector<std::string> PgConnection::TableNames() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DbConnection.h"
+#include "TransactionNesting.h"
 
 #include <mutex>
 #include <string>
@@ -77,7 +78,7 @@ private:
     std::unordered_map<std::string, std::string> m_prepared; // rewritten text → its name
     std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
     std::unordered_map<std::string, bool> m_hasId;
-    int m_transactionDepth = 0;
+    TransactionNesting m_nesting{"BEGIN"};
 };
 
 } // namespace tarvik

@@ -167,7 +167,7 @@ void SqliteConnection::Close() {
         OpenDbFiles::Remove(*m_fileKey);
         m_fileKey.reset();
     }
-    m_transactionDepth = 0;
+    m_nesting.Reset();
 }
 
 bool SqliteConnection::IsOpen() const {
@@ -324,35 +324,23 @@ std::int64_t SqliteConnection::Insert(std::string_view table, const ColumnValues
 
 void SqliteConnection::BeginTransaction() {
     std::lock_guard lock(m_mutex);
-    Execute(m_transactionDepth == 0 ? std::string("BEGIN IMMEDIATE")
-                                    : "SAVEPOINT sp" + std::to_string(m_transactionDepth));
-    ++m_transactionDepth;
+    Execute(m_nesting.Begin());
 }
 
 void SqliteConnection::Commit() {
     std::lock_guard lock(m_mutex);
-    if (m_transactionDepth == 0) {
-        throw DbError("commit without a transaction");
-    }
-    --m_transactionDepth;
-    Execute(m_transactionDepth == 0 ? std::string("COMMIT")
-                                    : "RELEASE sp" + std::to_string(m_transactionDepth));
+    Execute(m_nesting.Commit());
 }
 
 void SqliteConnection::Rollback() {
     std::lock_guard lock(m_mutex);
-    if (m_transactionDepth == 0 || m_db == nullptr) {
-        m_transactionDepth = 0;
+    if (m_db == nullptr) {
+        m_nesting.Reset();
         return; // closing the connection already rolled back
     }
-    --m_transactionDepth;
-    if (m_transactionDepth == 0) {
-        Execute("ROLLBACK");
-        return;
+    for (const std::string& statement : m_nesting.Rollback()) {
+        Execute(statement);
     }
-    const std::string savepoint = "sp" + std::to_string(m_transactionDepth);
-    Execute("ROLLBACK TO " + savepoint);
-    Execute("RELEASE " + savepoint);
 }
 
 std::vector<std::string> SqliteConnection::TableNames() {

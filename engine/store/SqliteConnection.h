@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DbConnection.h"
+#include "TransactionNesting.h"
 #include "OpenDbFiles.h"
 
 #include <mutex>
@@ -67,7 +68,7 @@ private:
         }
     };
     std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_cache;
-    int m_transactionDepth = 0;
+    TransactionNesting m_nesting{"BEGIN IMMEDIATE"};
     // The open file, as the list of open files knows it.
     std::optional<OpenDbFiles::Key> m_fileKey;
 };
