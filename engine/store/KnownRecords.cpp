@@ -1,7 +1,6 @@
 // The statements of an update run: the duplicate check, the linked pages and the update mark.
 #include "KnownRecords.h"
 
-#include "CodePage.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbTransaction.h"
@@ -94,12 +93,7 @@ void KnownRecords::Prepare(DbConnection& connection, int keyField) {
 
 bool KnownRecords::Contains(DbConnection& connection,
                             const std::vector<std::string>& fields) const {
-    std::vector<DbValue> params;
-    params.reserve(m_compared.size());
-    for (const std::size_t field : m_compared) {
-        params.push_back(DbValue::FromGbk(fields.at(field)));
-    }
-    return connection.HasRow(m_check, params);
+    return connection.HasRow(m_check, Compared(fields));
 }
 
 std::vector<bool>
@@ -109,19 +103,26 @@ KnownRecords::KnownAmong(DbConnection& connection,
     known.reserve(records.size());
     std::unordered_set<std::string> earlier;
     for (const std::vector<std::string>* fields : records) {
-        const bool repeated = !earlier.insert(Identity(*fields)).second;
-        known.push_back(repeated || Contains(connection, *fields));
+        const std::vector<DbValue> values = Compared(*fields);
+        std::string identity;
+        for (const DbValue& value : values) {
+            const std::string_view text = value.TextView();
+            identity += std::to_string(text.size()) + ':';
+            identity += text;
+        }
+        const bool repeated = !earlier.insert(std::move(identity)).second;
+        known.push_back(repeated || connection.HasRow(m_check, values));
     }
     return known;
 }
 
-std::string KnownRecords::Identity(const std::vector<std::string>& fields) const {
-    std::string identity;
+std::vector<DbValue> KnownRecords::Compared(const std::vector<std::string>& fields) const {
+    std::vector<DbValue> values;
+    values.reserve(m_compared.size());
     for (const std::size_t field : m_compared) {
-        const std::string value = GbkToUtf8(fields.at(field));
-        identity += std::to_string(value.size()) + ':' + value;
+        values.push_back(DbValue::FromGbk(fields.at(field)));
     }
-    return identity;
+    return values;
 }
 
 bool KnownRecords::LinkVisited(DbConnection& connection, const std::string& url) const {

@@ -2,6 +2,8 @@
 // already, the index that keeps the question fast, and the mark of an update under way.
 #pragma once
 
+#include "DbValue.h"
+
 #include <span>
 #include <string>
 #include <vector>
@@ -52,8 +54,8 @@ public:
     bool LinkVisited(DbConnection& connection, const std::string& url) const;
 
 private:
-    // What the check compares of a record, as one UTF-8 text (the values it binds).
-    std::string Identity(const std::vector<std::string>& fields) const;
+    // The values of a record the check binds, converted to UTF-8.
+    std::vector<DbValue> Compared(const std::vector<std::string>& fields) const;
 
     std::string m_check;                 // "select 1 from data where … limit 1"
     std::vector<std::size_t> m_compared; // the fields the check binds, in order

@@ -11,10 +11,10 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 namespace tarvik {
@@ -244,13 +244,9 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
 
 const char* PgConnection::PreparedName(const std::string& statement, int params) {
     // Only statements that change rows: their result never changes shape when a table does.
-    static constexpr std::string_view Changing[] = {"INSERT ", "UPDATE ", "DELETE "};
-    const std::string_view head = std::string_view(statement).substr(0, 7);
-    if (std::ranges::none_of(Changing, [head](std::string_view verb) {
-            return head.size() == verb.size() &&
-                   std::equal(head.begin(), head.end(), verb.begin(), [](char a, char b) {
-                       return std::toupper(static_cast<unsigned char>(a)) == b;
-                   });
+    static constexpr const char* Changing[] = {"INSERT ", "UPDATE ", "DELETE "};
+    if (std::ranges::none_of(Changing, [&statement](const char* verb) {
+            return strncasecmp(statement.c_str(), verb, std::strlen(verb)) == 0;
         })) {
         return nullptr;
     }
