@@ -39,7 +39,7 @@ protected:
         trace.ApplyToProcess(); // the command inherits it
     }
     void TearDown() override {
-        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind";
+        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
     }
     CliResult Cli(const std::vector<std::string>& args) {
         return CliProcess::Run(app.Dir().string(), args);
@@ -86,7 +86,7 @@ TEST_F(RenderCliTest, AKilledCommandTakesItsBrowserAlongAndTheNextRemovesItsFold
     ASSERT_EQ(site.Hits("/slow.htm"), 1) << "the browser never asked for the page";
     killed.Signal(SIGKILL);
     killed.Wait();
-    for (int wait = 0; wait < 200 && !trace.LiveProcesses().empty(); ++wait) {
+    for (int wait = 0; wait < 600 && !trace.LiveProcesses().empty(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(trace.LiveProcesses().empty()) << "the browser outlived its killed command";

@@ -99,4 +99,17 @@ bool BrowserTrace::WaitUntilGone(std::chrono::milliseconds timeout) const {
     }
 }
 
+std::string BrowserTrace::Leftovers() const {
+    std::string left = "processes:";
+    for (const int pid : LiveProcesses()) {
+        left += " " + std::to_string(pid);
+    }
+    left += "; in the folder:";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir, error)) {
+        left += " " + entry.path().filename().string();
+    }
+    return left;
+}
+
 } // namespace tarvik::test

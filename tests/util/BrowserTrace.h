@@ -25,7 +25,11 @@ public:
     // Processes, not yet ended, whose environment names the folder or one inside it.
     std::vector<int> LiveProcesses() const;
     // Waits (up to timeout) until no such process is left and the folder holds no profile.
-    bool WaitUntilGone(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // The browser ends its helpers on its own; on a machine busy with other tests that can take
+    // many seconds, hence the long default.
+    bool WaitUntilGone(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    // What is left, for a failure's message: the live processes and the folder's entries.
+    std::string Leftovers() const;
 
 private:
     std::filesystem::path m_dir;

@@ -110,7 +110,7 @@ protected:
         renderer.reset();
         BrowserPool::Process().Shutdown();
         BrowserPool::Process().SetCaps(RenderCaps());
-        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind";
+        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
     }
     FetchOutcome Render(const std::string& path, const FetchSettings& settings = Rendered()) {
         return renderer->Render(site.Base() + path, settings);

@@ -108,7 +108,7 @@ protected:
     void TearDown() override {
         BrowserPool::Process().Shutdown();
         BrowserPool::Process().SetCaps(RenderCaps());
-        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind";
+        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
     }
     // A task over pages 1..last of the pattern; rendered unless told, waiting for waitFor.
     std::string AddTask(const std::string& pattern, int last, bool render = true,
