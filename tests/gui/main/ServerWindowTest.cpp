@@ -3,12 +3,14 @@
 // refused, and a server that cannot be used said in a box with nothing made.
 #include "GuiInstallation.h"
 
+#include "CategoryTree.h"
 #include "Child.h"
 #include "DbConnection.h"
 #include "DbUnavailable.h"
 #include "ListPages.h"
 #include "ModalWindows.h"
 #include "PgServer.h"
+#include "Prompts.h"
 #include "ResultDatabase.h"
 #include "ServerSchema.h"
 #include "TMainFrm.h"
@@ -56,6 +58,7 @@ private slots:
     void RunStoresOnTheServer();
     void EditedTaskLandsOnTheServerAndItsTablesGo();
     void DataBrowserReadsTheServer();
+    void TreeBinAndTaskFilesWorkOnTheServer();
     void CommandsOfFilesAreRefused_data();
     void CommandsOfFilesAreRefused();
     void UnusableServerSaysSoAndMakesNothing_data();
@@ -169,6 +172,50 @@ void ServerWindowTest::DataBrowserReadsTheServer() {
         [main] { main->Action(QStringLiteral("viewReport"))->trigger(); });
     QCOMPARE(count, QStringLiteral("共 3 条记录。"));
     QVERIFY2(mergeRefusal.contains(QStringLiteral("数据库服务器")), qPrintable(mergeRefusal));
+}
+
+void ServerWindowTest::TreeBinAndTaskFilesWorkOnTheServer() {
+    GuiInstallation installation;
+    installation.UseServer();
+    const int category = installation.AddCategory(0, "类别甲");
+    const int inCategory = installation.AddTask("类别里的任务", category);
+    installation.AddRule(inCategory, 0, 0, "标题", "<b>", "</b>");
+    installation.MakeResultDb(inCategory, {{1, 1}}, 2);
+    const int top = installation.AddTask("顶层任务", 0);
+    TMainFrm* main = installation.Start();
+    CategoryTree* tree = installation.Tree();
+    tree->setCurrentItem(tree->FindNode(category));
+    QCOMPARE(installation.ListedIds(), QStringList{QString::number(inCategory)});
+
+    // Saved into a task file, copied and opened again: each copy is a task of the server.
+    const QString file = installation.Dir() + QStringLiteral("/saved.tsk");
+    Prompts::SetFileHook([&file](const Prompts::FileChoice&) { return file; });
+    Prompts::SetTextHook(
+        [](const QString&, const QString&) { return QStringLiteral("复制的任务"); });
+    SelectRow(installation, inCategory);
+    main->Action(QStringLiteral("Save_Task"))->trigger();
+    main->Action(QStringLiteral("Copy_Task"))->trigger();
+    main->Action(QStringLiteral("Open_Task"))->trigger();
+    Prompts::SetFileHook({});
+    Prompts::SetTextHook({});
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(test::Column(installation.Db(), "Select name From tasklib order by id"),
+             std::string("类别里的任务,顶层任务,复制的任务,类别里的任务"));
+    QCOMPARE(test::Column(installation.Db(), "Select count(*) From rules"), std::string("3"));
+    QCOMPARE(installation.ListedIds().size(), 3);
+
+    // To the recycle bin, then deleted for good with its records.
+    SelectRow(installation, inCategory);
+    main->Action(QStringLiteral("DeleteTask"))->trigger();
+    QVERIFY(installation.TaskDeleted(inCategory));
+    tree->setCurrentItem(tree->FindNode(CategoryTree::RecycleBinId));
+    QCOMPARE(installation.ListedIds(), QStringList{QString::number(inCategory)});
+    GuiInstallation::PressInNextDialog(QStringLiteral("BitBtn1"), QStringLiteral("C1"), true);
+    main->Action(QStringLiteral("DustBinEmpty"))->trigger();
+    QVERIFY(!installation.TaskExists(inCategory));
+    QVERIFY(!installation.ResultDbExists(inCategory));
+    QVERIFY(installation.TaskExists(top));
+    QVERIFY(installation.ListedIds().isEmpty());
 }
 
 void ServerWindowTest::CommandsOfFilesAreRefused_data() {
