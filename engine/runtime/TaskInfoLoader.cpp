@@ -47,7 +47,8 @@ TaskFigureCache::Figures TaskInfoLoader::Figures(DbConnection& mainDb, const std
     if (ConnectionText::IsServer(mainDb.ConnectionText())) {
         // A server's tables change under other processes' runs: read every time, on the main
         // connection.
-        return ServerFigures::Read(mainDb, {taskId}).at(taskId);
+        const ServerFigures::Figures figures = ServerFigures::Read(mainDb, {taskId}).at(taskId);
+        return TaskFigureCache::Figures{figures.records, figures.progress};
     }
     return TaskFigureCache(mainDb).Get(
         taskId, ResultDatabase::FilePath(appPath, taskId), [&appPath, &taskId] {

@@ -11,13 +11,13 @@
 
 namespace tarvik {
 
-std::map<std::string, TaskFigureCache::Figures>
+std::map<std::string, ServerFigures::Figures>
 ServerFigures::Read(DbConnection& main, const std::vector<std::string>& taskIds) {
-    std::map<std::string, TaskFigureCache::Figures> figures;
+    std::map<std::string, Figures> figures;
     std::vector<DbValue> names;
     std::string marks;
     for (const std::string& id : taskIds) {
-        figures[id] = {0, ResultDatabase::NoProgress};
+        figures[id] = {0, 0, 0, ResultDatabase::NoProgress};
         const std::string prefix = PgConnection::TablePrefix(id); // checks the id
         names.emplace_back(prefix + "data");
         names.emplace_back(prefix + "urls");
@@ -49,7 +49,7 @@ ServerFigures::Read(DbConnection& main, const std::vector<std::string>& taskIds)
         return figures;
     }
     main.ReadRows(sums, {}, [&figures](const std::vector<DbValue>& row) {
-        figures[row[0].AsText()] = {row[1].AsInt(),
+        figures[row[0].AsText()] = {row[1].AsInt(), row[2].AsInt(), row[3].AsInt(),
                                     ResultDatabase::ProgressText(row[2].AsReal(), row[3].AsReal())};
         return true;
     });

@@ -412,7 +412,7 @@ void TMainFrm::FiguresTimerTimer() {
     for (int i = 0; i < m_taskLists->RowCount(); ++i) {
         ids.push_back(TaskListView::TaskId(m_taskLists->Row(i)).toStdString());
     }
-    std::map<std::string, TaskFigureCache::Figures> figures;
+    std::map<std::string, ServerFigures::Figures> figures;
     try {
         figures = ServerFigures::Read(*m_connection, ids);
     } catch (const DbError&) {
@@ -421,15 +421,19 @@ void TMainFrm::FiguresTimerTimer() {
     for (int i = 0; i < m_taskLists->RowCount(); ++i) {
         QTreeWidgetItem* row = m_taskLists->Row(i);
         const std::string id = TaskListView::TaskId(row).toStdString();
-        const TaskFigureCache::Figures& shown = figures[id];
+        const ServerFigures::Figures& shown = figures[id];
         m_taskLists->SetSubItem(row, TaskListView::Records, QString::number(shown.records));
         m_taskLists->SetSubItem(row, TaskListView::Progress, Utf8(shown.progress));
         if (TGatherTask* task = m_team->FindTask(id)) {
-            // This process's own records are counted on from the server's figure.
-            task->Info().RecordCount.store(static_cast<std::int32_t>(shown.records));
+            // This process's own record and progress lines count on from the server's figures,
+            // so that they agree with the rows of the other processes' work.
+            TTaskInfo& info = task->Info();
+            info.RecordCount.store(static_cast<std::int32_t>(shown.records));
+            info.ExpectedTotal.store(static_cast<std::int32_t>(shown.expected));
+            info.VisitedTotal.store(static_cast<std::int32_t>(shown.visited));
             if (TaskListView::Status(row) == TaskStatus::Stopped ||
                 TaskListView::Status(row) == TaskStatus::Finished) {
-                task->Info().Progress = shown.progress;
+                info.Progress = shown.progress;
             }
         }
     }

@@ -64,6 +64,8 @@ TEST_F(ServerFiguresTest, EveryTaskIsReadAsEachAloneWouldBe) {
     }
     EXPECT_EQ(figures.at("7").records, 3);
     EXPECT_EQ(figures.at("7").progress, "50.00");
+    EXPECT_EQ(figures.at("7").expected, 8);
+    EXPECT_EQ(figures.at("7").visited, 4);
     EXPECT_EQ(figures.at("8").progress, ResultDatabase::NoProgress); // no tables at all
     EXPECT_EQ(figures.at("10").records, 1200);
     EXPECT_EQ(figures.at("10").progress, "100.00");
