@@ -465,7 +465,10 @@ void TMainFrm::RecordCountChanged(const std::string& taskId, const std::string& 
 
 void TMainFrm::CreationFailed(const std::string&) {
     QMessageBox::critical(this, windowTitle(),
-                          QStringLiteral("创建数据库文件失败，请联系软件开发商！"));
+                          m_databaseUrl.empty()
+                              ? QStringLiteral("创建数据库文件失败，请联系软件开发商！")
+                              : QStringLiteral("无法在数据库服务器上建立或读取任务的表，"
+                                               "请检查服务器的连接后再开始任务！"));
 }
 
 void TMainFrm::LineHandled() {

@@ -56,6 +56,7 @@ class ServerWindowTest : public QObject {
 private slots:
     void ListsTheServersTasksAndFollowsOtherWriters();
     void RunStoresOnTheServer();
+    void TablesThatCannotBeMadeStopTheTaskThenSaySo();
     void EditedTaskLandsOnTheServerAndItsTablesGo();
     void DataBrowserReadsTheServer();
     void TreeBinAndTaskFilesWorkOnTheServer();
@@ -118,6 +119,24 @@ void ServerWindowTest::RunStoresOnTheServer() {
                  .OpenQuery("Select fDate From tasklib where id=" + std::to_string(task))
                  ->Text("fDate")
                  .empty());
+}
+
+void ServerWindowTest::TablesThatCannotBeMadeStopTheTaskThenSaySo() {
+    GuiInstallation installation;
+    installation.UseServer();
+    const int task = installation.AddTask("没有模板", 0);
+    installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
+    // The task's page list is made as the template's: without it nothing can be made.
+    QVERIFY(QFile::remove(installation.Dir() + QStringLiteral("/data/empty_db.mdb")));
+    TMainFrm* main = installation.Start();
+    SelectRow(installation, task);
+    QString message;
+    GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
+    main->Action(QStringLiteral("StartTask"))->trigger();
+    QTRY_VERIFY2(message.startsWith(QStringLiteral("无法在数据库服务器上建立或读取任务的表")),
+                 qPrintable(message));
+    QTRY_COMPARE(main->TaskTeam().RunningCount(), 0);
+    QVERIFY(!installation.ResultDbExists(task)); // nothing half-made
 }
 
 void ServerWindowTest::EditedTaskLandsOnTheServerAndItsTablesGo() {
