@@ -7,6 +7,7 @@
 #include "DbError.h"
 #include "ResultDatabase.h"
 #include "RuleLoader.h"
+#include "ServerFigures.h"
 #include "SqlDialect.h"
 #include "TaskLib.h"
 #include "TaskOptions.h"
@@ -43,10 +44,11 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
 
 TaskFigureCache::Figures TaskInfoLoader::Figures(DbConnection& mainDb, const std::string& appPath,
                                                  const std::string& taskId) {
-    if (const std::string url = ConnectionText::ServerUrl(mainDb.ConnectionText()); !url.empty()) {
-        // A server's tables change under other processes' runs: read every time.
-        return TaskFigureCache::Figures{ResultDatabase::CountTaskRecords(appPath, taskId, url),
-                                        ResultDatabase::TaskProgressText(appPath, taskId, url)};
+    if (ConnectionText::IsServer(mainDb.ConnectionText())) {
+        // A server's tables change under other processes' runs: read every time, on the main
+        // connection.
+        const ServerFigures::Figures figures = ServerFigures::Read(mainDb, {taskId}).at(taskId);
+        return TaskFigureCache::Figures{figures.records, figures.progress};
     }
     return TaskFigureCache(mainDb).Get(
         taskId, ResultDatabase::FilePath(appPath, taskId), [&appPath, &taskId] {

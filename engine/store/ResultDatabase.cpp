@@ -7,6 +7,7 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "ServerSchema.h"
 #include "SqlDialect.h"
 
 #include <algorithm>
@@ -170,12 +171,20 @@ std::string ResultDatabase::TaskProgressText(const std::string& appPath, const s
     }
     const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
     const auto sums = reader->OpenQuery("Select total(aCount), total(vCount) From urls");
-    const double expected = sums->Field(0).AsReal();
-    const double visited = sums->Field(1).AsReal();
+    return ProgressText(sums->Field(0).AsReal(), sums->Field(1).AsReal());
+}
+
+std::string ResultDatabase::ProgressText(double expected, double visited) {
     return expected > 0 && visited > 0 ? FormatPercent(visited * 100 / expected) : NoProgress;
 }
 
-void ResultDatabase::Delete(const std::string& appPath, const std::string& taskId) {
+void ResultDatabase::Delete(const std::string& appPath, const std::string& taskId,
+                            const std::string& databaseUrl) {
+    if (!databaseUrl.empty()) {
+        const auto server = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
+        ServerSchema::DropTaskTables(*server);
+        return;
+    }
     try {
         DbFile::Remove(FilePath(appPath, taskId));
     } catch (const DbError&) { // not an id: there is no such file

@@ -61,9 +61,13 @@ public:
     // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00"). A server URL as above.
     static std::string TaskProgressText(const std::string& appPath, const std::string& taskId,
                                         const std::string& databaseUrl = {});
+    // The progress text of sums of aCount and vCount: "0.0" unless both are above 0.
+    static std::string ProgressText(double expected, double visited);
     // Removes the file and the files kept from it (and their journal files); a missing or busy
-    // file is ignored.
-    static void Delete(const std::string& appPath, const std::string& taskId);
+    // file is ignored. With a server URL, drops the task's tables on the server instead (throws
+    // DbError when the server cannot be used).
+    static void Delete(const std::string& appPath, const std::string& taskId,
+                       const std::string& databaseUrl = {});
 
     // A number with two decimals and "," between thousands: 1250 -> "1,250.00".
     static std::string FormatPercent(double value);

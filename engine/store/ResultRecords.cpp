@@ -51,7 +51,9 @@ std::optional<std::int64_t> FirstId(DbConnection& connection, const Statement& s
 } // namespace
 
 ResultRecords::ResultRecords(const std::string& databasePath, const std::string& appPath)
-    : ResultRecords(ConnectionText::Make(databasePath, appPath)) {}
+    : ResultRecords(ConnectionText::IsServer(databasePath)
+                        ? databasePath
+                        : ConnectionText::Make(databasePath, appPath)) {}
 
 ResultRecords::ResultRecords(const std::string& connectionText)
     : m_connection(DbConnection::Create(connectionText)) {

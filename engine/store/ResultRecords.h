@@ -30,7 +30,8 @@ public:
 
     // Opens the result database at databasePath (relative paths against appPath) and reads the
     // columns of `data`, the first of which is its key `ID`. A file that is missing, no database
-    // or without `data` throws DbError.
+    // or without `data` throws DbError. A server's connection text in place of the path names a
+    // task's tables there.
     ResultRecords(const std::string& databasePath, const std::string& appPath);
     // The same for the database a connection text names: a file, or a task's tables on a server.
     explicit ResultRecords(const std::string& connectionText);

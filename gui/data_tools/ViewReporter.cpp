@@ -3,6 +3,7 @@
 #include "ViewReporter.h"
 
 #include "AppSettings.h"
+#include "ConnectionText.h"
 #include "DataToolsUi.h"
 #include "Expdb.h"
 #include "RecordTableModel.h"
@@ -272,6 +273,15 @@ void TviewReporterFrm::View1Execute() {
 }
 
 void TviewReporterFrm::Export1Execute() {
+    if (ConnectionText::IsServer(m_dbPath.toStdString())) {
+        // The merge tool works on database files; the export commands take any records.
+        QMessageBox::information(
+            this, windowTitle(),
+            QStringLiteral("这些记录在数据库服务器上，合并数据库工具只处理本机的"
+                           "数据库文件。可以用“导出CSV文件”、“导出Excel文件”"
+                           "或“导出JSON Lines文件”保存这些记录。"));
+        return;
+    }
     m_expdb.SetPresetSourceDb(m_dbPath);
     RunAndReload([this] { m_expdb.exec(); });
 }

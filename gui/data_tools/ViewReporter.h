@@ -36,7 +36,8 @@ public:
     // is shared with the main window's own merge command and must outlive this window.
     explicit TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent = nullptr);
 
-    // The full path of the result database to show, set before showing.
+    // The full path of the result database to show, or the connection text of a task's tables
+    // on a server (ResultDatabase::ConnectionTextOf), set before showing.
     void SetDbPath(const QString& path) { m_dbPath = path; }
     const QString& DbPath() const { return m_dbPath; }
 

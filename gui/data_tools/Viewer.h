@@ -25,8 +25,8 @@ public:
     explicit TViewerFrm(QWidget* parent = nullptr);
     ~TViewerFrm() override;
 
-    // Set by the caller before showing: the result database and the `ID` text of the first
-    // record to show.
+    // Set by the caller before showing: the result database (a path, or a server's connection
+    // text of a task's tables) and the `ID` text of the first record to show.
     void SetDbPath(const QString& path) { m_dbPath = path; }
     void SetRecordId(const QString& id) { m_recordId = id; }
     // The records the steps walk through, in their order: those of the list's filter and sort.

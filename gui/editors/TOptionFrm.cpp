@@ -69,7 +69,8 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     m_databaseUrl->setObjectName(QStringLiteral("databaseUrl"));
     m_databaseUrl->setPlaceholderText(QStringLiteral("空：使用本机的数据库文件"));
     m_databaseUrl->setToolTip(QStringLiteral(
-        "postgresql://用户@主机:端口/数据库名：tarvik-cli 不给 --db 时使用的 PostgreSQL 服务器"));
+        "postgresql://用户@主机:端口/数据库名：本程序（下次启动时起）和不给 --db 的 tarvik-cli "
+        "使用的 PostgreSQL 服务器"));
     auto* testBtn = new QPushButton(QStringLiteral("测试连接"), this);
     testBtn->setObjectName(QStringLiteral("testConnection"));
     auto* databaseRow = new QHBoxLayout;

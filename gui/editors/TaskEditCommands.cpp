@@ -13,7 +13,7 @@ bool TaskEditCommands::NewTaskExecute(TTaskEditFrm& editor) {
 
 bool TaskEditCommands::EditTaskExecute(
     TTaskEditFrm& editor, const std::string& appPath, const std::string& taskId,
-    const std::function<void(const std::string&)>& removeFromTeam) {
+    const std::function<void(const std::string&)>& removeFromTeam, const std::string& databaseUrl) {
     editor.SetIsNewTask(false);
     editor.SetEditedTaskId(std::stoi(taskId));
     if (editor.exec() != QDialog::Accepted) {
@@ -22,7 +22,7 @@ bool TaskEditCommands::EditTaskExecute(
     if (removeFromTeam) {
         removeFromTeam(taskId);
     }
-    ResultDatabase::Delete(appPath, taskId);
+    ResultDatabase::Delete(appPath, taskId, databaseUrl);
     return true;
 }
 

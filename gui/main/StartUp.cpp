@@ -1,10 +1,12 @@
 // Start-up: the splash is painted before any other window exists, the main window is made before
-// the holder of the main connection, and only then is data/main.mdb opened.
+// the holder of the main connection, and only then is data/main.mdb (or the server) opened.
 #include "StartUp.h"
 
 #include "AppLocation.h"
 #include "AppSettings.h"
 #include "DbError.h"
+#include "DbUnavailable.h"
+#include "ErrorText.h"
 #include "TConn.h"
 #include "TMainFrm.h"
 #include "TSplashFrm.h"
@@ -40,13 +42,7 @@ bool StartUp::Run(const QString& appDir) {
     settings.SetAppPath(QDir::toNativeSeparators(appDir).toStdString());
     m_mainFrm = std::make_unique<TMainFrm>(settings);
     m_mainFrm->SetSplash(splash);
-    m_conn = std::make_unique<TConn>(settings.AppPath());
-    try {
-        m_conn->Open();
-    } catch (const DbError&) {
-        splash->hide();
-        QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
-                              QString::fromUtf8(TConn::OpenFailedMessage));
+    if (!OpenMainDatabase(settings, *splash)) {
         delete splash;
         m_mainFrm.reset();
         return false;
@@ -58,6 +54,38 @@ bool StartUp::Run(const QString& appDir) {
     // now all the same (it runs once).
     m_mainFrm->FormActivate();
     return true;
+}
+
+bool StartUp::OpenMainDatabase(const AppSettings& settings, QWidget& splash) {
+    std::string url = settings.DatabaseUrl();
+    for (;;) {
+        try {
+            m_conn = std::make_unique<TConn>(settings.AppPath(), url);
+            m_conn->Open();
+            return true;
+        } catch (const DbUnavailable& error) {
+            // Nothing was made on the server; the options dialog of a start on the files is
+            // where the address is put right.
+            m_conn.reset();
+            splash.hide();
+            const QString text =
+                QString::fromStdString(WithDetail(ServerFailedMessage, error.what())) +
+                QStringLiteral("\n\n") + QString::fromUtf8(UseFilesQuestion);
+            if (QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"), text,
+                                      QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) != QMessageBox::Yes) {
+                return false;
+            }
+            url.clear();
+            splash.show();
+        } catch (const DbError&) {
+            m_conn.reset();
+            splash.hide();
+            QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
+                                  QString::fromUtf8(TConn::OpenFailedMessage));
+            return false;
+        }
+    }
 }
 
 } // namespace tarvik

@@ -60,6 +60,9 @@ constexpr int ToolGlyphSize = 32;
 constexpr int TimerPeriodMs = 1000;
 // How often the timed runs are looked at: schedules count whole minutes.
 constexpr int ScheduleTimerPeriodMs = 20000;
+// How often a server's figures are read: the list is at most this plus one reading behind the
+// processes that gather on other machines.
+constexpr int FiguresTimerPeriodMs = 1000;
 
 struct ActionSpec {
     const char* name;
@@ -199,6 +202,10 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_scheduleTimer->setObjectName(QStringLiteral("ScheduleTimer"));
     m_scheduleTimer->setInterval(ScheduleTimerPeriodMs);
     connect(m_scheduleTimer, &QTimer::timeout, this, &TMainFrm::ScheduleTimerTimer);
+    m_figuresTimer = new QTimer(this);
+    m_figuresTimer->setObjectName(QStringLiteral("FiguresTimer"));
+    m_figuresTimer->setInterval(FiguresTimerPeriodMs);
+    connect(m_figuresTimer, &QTimer::timeout, this, &TMainFrm::FiguresTimerTimer);
     m_actionsTimer = new QTimer(this);
     m_actionsTimer->setSingleShot(true);
     m_actionsTimer->setInterval(0);

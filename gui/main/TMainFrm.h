@@ -74,6 +74,9 @@ public:
     void Timer1Timer();
     // Starts the tasks whose timed run has come and shows every row's next run.
     void ScheduleTimerTimer();
+    // On a server: every listed task's record count and progress as the server has them, also
+    // those gathered by other processes and machines.
+    void FiguresTimerTimer();
 
     void ShowNavPanel(bool visible);
     void ShowTaskInfoPanel(bool visible);
@@ -113,6 +116,8 @@ private:
     void OpenInstalledPage(const char* relativePath);
     // Closing: running and waiting tasks are paused, so the next start resumes them.
     void PauseEveryTask();
+    // On a server, says that the command works on files only (what names it) and returns true.
+    bool RefusedOnServer(const char* what);
 
     // Task list and commands.
     void AddTaskRow(const std::string& id, DbConnection& connection, const DbQuery& row);
@@ -142,6 +147,8 @@ private:
 
     AppSettings& m_settings;
     DbConnection* m_connection = nullptr;
+    // The server the main connection is on; empty for the files.
+    std::string m_databaseUrl;
     std::unique_ptr<ProgressChannel> m_channel;
     std::unique_ptr<TTaskTeam> m_team;
     std::unique_ptr<ProgressLineHandler> m_lineHandler;
@@ -165,6 +172,8 @@ private:
     QTextBrowser* m_adBrowser = nullptr;
     QTimer* m_timer = nullptr;
     QTimer* m_scheduleTimer = nullptr;
+    // Runs while the main connection is on a server.
+    QTimer* m_figuresTimer = nullptr;
     // The task actions follow the handled lines once per turn of the event loop, not once per
     // line: a gathering task sends a line per record.
     QTimer* m_actionsTimer = nullptr;

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "Categories.h"
 #include "CategoryTree.h"
+#include "ConnectionText.h"
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbTransaction.h"
@@ -11,6 +12,7 @@
 #include "ResultDatabase.h"
 #include "ScheduleRunner.h"
 #include "ScheduleStore.h"
+#include "ServerFigures.h"
 #include "SystemText.h"
 #include "TDelTaskFrm.h"
 #include "TMainFrm.h"
@@ -54,10 +56,20 @@ void AddPopupEntry(QMenu* menu, const char* name, QAction* shared) {
     menu->addAction(entry);
 }
 
+// What a server refuses of the runs: each of them needs the task's pages to itself, while on a
+// server other processes may gather the same task at the same time.
+const char* const OneProcessRunsRefused =
+    "不能重新开始、重试失败的网页或增量更新任务：这些运行方式要求任务只由一个程序搜集，"
+    "而服务器上的任务可以由多台机器同时搜集。可以用“开始”继续搜集；要从头搜集，"
+    "请先编辑任务（保存后服务器上的数据会被删除）。";
+
 } // namespace
 
 void TMainFrm::SetConnection(DbConnection* connection) {
     m_connection = connection;
+    m_databaseUrl = connection != nullptr ? ConnectionText::ServerUrl(connection->ConnectionText())
+                                          : std::string();
+    m_team->SetDatabaseUrl(m_databaseUrl);
     m_tree->SetConnection(connection);
     m_delTask->SetConnection(connection);
     SetWindowConnections(connection);
@@ -66,6 +78,23 @@ void TMainFrm::SetConnection(DbConnection* connection) {
     } else {
         m_scheduleTimer->stop();
     }
+    if (!m_databaseUrl.empty()) {
+        m_figuresTimer->start();
+    } else {
+        m_figuresTimer->stop();
+    }
+}
+
+bool TMainFrm::RefusedOnServer(const char* what) {
+    if (m_databaseUrl.empty()) {
+        return false;
+    }
+    QMessageBox::information(
+        this, windowTitle(),
+        QStringLiteral("本程序正在使用数据库服务器，") + QString::fromUtf8(what) +
+            QStringLiteral("\n（要使用本机的数据库文件，请在“工具 - 选项”中清除数据库服务器的地址，"
+                           "然后重新启动本程序）"));
+    return true;
 }
 
 void TMainFrm::ConnectTaskCommands() {
@@ -226,6 +255,9 @@ void TMainFrm::PauseTaskExecute() {
 }
 
 void TMainFrm::RStartTaskExecute() {
+    if (RefusedOnServer(OneProcessRunsRefused)) {
+        return;
+    }
     for (QTreeWidgetItem* row : m_taskLists->SelectedRows()) {
         const std::string id = TaskListView::TaskId(row).toStdString();
         m_taskLists->SetSubItem(row, TaskListView::Progress,
@@ -240,6 +272,9 @@ void TMainFrm::RStartTaskExecute() {
 }
 
 void TMainFrm::RetryFailedExecute() {
+    if (RefusedOnServer(OneProcessRunsRefused)) {
+        return;
+    }
     for (const QString& id : SelectedTaskIds()) {
         if (TGatherTask* task = m_team->FindTask(id.toStdString())) {
             task->Info().PrepareRetryOfFailedPages();
@@ -250,6 +285,9 @@ void TMainFrm::RetryFailedExecute() {
 }
 
 void TMainFrm::UpdateTaskExecute() {
+    if (RefusedOnServer(OneProcessRunsRefused)) {
+        return;
+    }
     for (const QString& id : SelectedTaskIds()) {
         m_team->StartUpdate(id.toStdString());
     }
@@ -366,6 +404,41 @@ void TMainFrm::ScheduleTimerTimer() {
     UpdateTaskActions();
 }
 
+void TMainFrm::FiguresTimerTimer() {
+    if (m_connection == nullptr || m_taskLists->RowCount() == 0 || !isVisible()) {
+        return;
+    }
+    std::vector<std::string> ids;
+    for (int i = 0; i < m_taskLists->RowCount(); ++i) {
+        ids.push_back(TaskListView::TaskId(m_taskLists->Row(i)).toStdString());
+    }
+    std::map<std::string, ServerFigures::Figures> figures;
+    try {
+        figures = ServerFigures::Read(*m_connection, ids);
+    } catch (const DbError&) {
+        return; // a server out of reach for a moment: the next tick asks again, without a box
+    }
+    for (int i = 0; i < m_taskLists->RowCount(); ++i) {
+        QTreeWidgetItem* row = m_taskLists->Row(i);
+        const std::string id = TaskListView::TaskId(row).toStdString();
+        const ServerFigures::Figures& shown = figures[id];
+        m_taskLists->SetSubItem(row, TaskListView::Records, QString::number(shown.records));
+        m_taskLists->SetSubItem(row, TaskListView::Progress, Utf8(shown.progress));
+        if (TGatherTask* task = m_team->FindTask(id)) {
+            // This process's own record and progress lines count on from the server's figures,
+            // so that they agree with the rows of the other processes' work.
+            TTaskInfo& info = task->Info();
+            info.RecordCount.store(static_cast<std::int32_t>(shown.records));
+            info.ExpectedTotal.store(static_cast<std::int32_t>(shown.expected));
+            info.VisitedTotal.store(static_cast<std::int32_t>(shown.visited));
+            if (TaskListView::Status(row) == TaskStatus::Stopped ||
+                TaskListView::Status(row) == TaskStatus::Finished) {
+                info.Progress = shown.progress;
+            }
+        }
+    }
+}
+
 void TMainFrm::MsgSndChange(const std::string& line) {
     m_lineHandler->Handle(line);
 }
@@ -392,7 +465,10 @@ void TMainFrm::RecordCountChanged(const std::string& taskId, const std::string& 
 
 void TMainFrm::CreationFailed(const std::string&) {
     QMessageBox::critical(this, windowTitle(),
-                          QStringLiteral("创建数据库文件失败，请联系软件开发商！"));
+                          m_databaseUrl.empty()
+                              ? QStringLiteral("创建数据库文件失败，请联系软件开发商！")
+                              : QStringLiteral("无法在数据库服务器上建立或读取任务的表，"
+                                               "请检查服务器的连接后再开始任务！"));
 }
 
 void TMainFrm::LineHandled() {

@@ -20,7 +20,6 @@
 #include "WebSource.h"
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -60,7 +59,7 @@ void TMainFrm::ConnectWindows() {
         if (const QTreeWidgetItem* row = m_taskLists->FirstSelected()) {
             reloadWhen(TaskEditCommands::EditTaskExecute(
                 *m_taskEdit, m_settings.AppPath(), TaskListView::TaskId(row).toStdString(),
-                [this](const std::string& id) { m_team->Remove(id); }));
+                [this](const std::string& id) { m_team->Remove(id); }, m_databaseUrl));
         }
     });
     on("viewReport", [this] { viewReportExecute(); });
@@ -89,8 +88,16 @@ void TMainFrm::ConnectWindows() {
     on("T_GetWeb", [this, showTool] { showTool(m_webSource); });
     on("T_Url", [this, showTool] { showTool(m_urlCode); });
     on("T_Base64", [this, showTool] { showTool(m_base64); });
-    on("S3", [this] { CompactDatabase::S3Click(this, *m_connection, m_settings.AppPath()); });
+    on("S3", [this] {
+        if (!RefusedOnServer(
+                "压缩修复数据库只用于本机的数据库文件，服务器上的数据由服务器自己维护。")) {
+            CompactDatabase::S3Click(this, *m_connection, m_settings.AppPath());
+        }
+    });
     on("E3", [this] {
+        if (RefusedOnServer("合并数据库只用于本机的数据库文件，任务的数据在服务器上。")) {
+            return;
+        }
         m_expdb->SetPresetSourceDb(QString());
         m_expdb->exec();
     });
@@ -134,16 +141,20 @@ void TMainFrm::viewReportExecute() {
     if (!Action(QStringLiteral("viewReport"))->isEnabled() || row == nullptr) {
         return;
     }
-    const QString path = QString::fromStdString(
-        ResultDatabase::FilePath(m_settings.AppPath(), TaskListView::TaskId(row).toStdString()));
-    if (!QFile::exists(path)) {
+    const std::string id = TaskListView::TaskId(row).toStdString();
+    // A file by its path; on a server the task's tables by their connection text.
+    const std::string source =
+        m_databaseUrl.empty()
+            ? ResultDatabase::FilePath(m_settings.AppPath(), id)
+            : ResultDatabase::ConnectionTextOf(m_settings.AppPath(), id, m_databaseUrl);
+    if (!ResultDatabase::Exists(m_settings.AppPath(), id, m_databaseUrl)) {
         QMessageBox box(QMessageBox::NoIcon, windowTitle(),
                         QStringLiteral("任务未执行或数据库文件被删除！"), QMessageBox::Ok, this);
         box.exec();
         return;
     }
     m_viewReporter->setWindowTitle(TaskListView::SubItemText(row, TaskListView::Name));
-    m_viewReporter->SetDbPath(path);
+    m_viewReporter->SetDbPath(QString::fromStdString(source));
     m_viewReporter->exec();
 }
 

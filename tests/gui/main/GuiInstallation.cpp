@@ -1,10 +1,14 @@
 // The temporary installation behind every window test.
 #include "GuiInstallation.h"
 
+#include "AppSettings.h"
 #include "CategoryTree.h"
 #include "ConnectionText.h"
 #include "DbConnection.h"
 #include "ModalWindows.h"
+#include "PgServer.h"
+#include "ResultDatabase.h"
+#include "ServerSchema.h"
 #include "TMainFrm.h"
 #include "TaskListView.h"
 
@@ -46,6 +50,20 @@ DbConnection& GuiInstallation::Db() {
     return *m_db;
 }
 
+void GuiInstallation::WriteDatabaseUrl(const std::string& url) {
+    AppSettings(AppPath()).WriteOptionTexts({{AppSettings::KeyDatabaseUrl, url}},
+                                            AppSettings::DatabaseSection);
+}
+
+std::string GuiInstallation::UseServer() {
+    m_databaseUrl = test::PgServer::Shared().NewDatabase();
+    WriteDatabaseUrl(m_databaseUrl);
+    m_db = DbConnection::Create(ConnectionText::MakeServer(m_databaseUrl));
+    m_db->Open();
+    ServerSchema::EnsureMain(*m_db, AppPath());
+    return m_databaseUrl;
+}
+
 int GuiInstallation::AddCategory(int fid, const std::string& name) {
     return int(Db().Insert("category", {{"fid", fid}, {"name", name}}));
 }
@@ -82,18 +100,37 @@ int GuiInstallation::AddRule(int tid, int fid, int type, const std::string& name
 
 void GuiInstallation::MakeResultDb(int taskId, const std::vector<std::pair<int, int>>& counts,
                                    int records) {
-    const std::string file = AppPath() + "data/Task_" + std::to_string(taskId) + ".mdb";
-    Copy(QString::fromStdString(AppPath() + "data/empty_db.mdb"), QString::fromStdString(file));
-    const auto db = Open(file, AppPath());
-    db->Execute("Create Table data(ID counter, [标题1] Memo, 搜集时间2 Char(20))");
+    constexpr const char* DataTable =
+        "Create Table data(ID counter, [标题1] Memo, 搜集时间2 Char(20))";
+    if (m_databaseUrl.empty()) {
+        Copy(QString::fromStdString(AppPath() + "data/empty_db.mdb"),
+             QString::fromStdString(ResultDatabase::FilePath(AppPath(), std::to_string(taskId))));
+    }
+    const auto db = ResultDb(taskId);
+    if (m_databaseUrl.empty()) {
+        db->Execute(DataTable);
+    } else {
+        ServerSchema::CreateTaskTables(*db, AppPath(), DataTable);
+    }
     int page = 0;
     for (const auto& [expected, found] : counts) {
         db->Insert("urls", {{"url", "http://127.0.0.1/" + std::to_string(++page)},
                             {"aCount", expected},
                             {"vCount", found}});
     }
+    AddRecords(*db, records);
+}
+
+std::unique_ptr<DbConnection> GuiInstallation::ResultDb(int taskId) const {
+    auto connection = DbConnection::Create(
+        ResultDatabase::ConnectionTextOf(AppPath(), std::to_string(taskId), m_databaseUrl));
+    connection->Open();
+    return connection;
+}
+
+void GuiInstallation::AddRecords(DbConnection& resultDb, int records) {
     for (int i = 0; i < records; ++i) {
-        db->Execute("Insert Into data ([标题1], 搜集时间2) Values ('t', '2024/1/1 0:00:00')");
+        resultDb.Execute("Insert Into data ([标题1], 搜集时间2) Values ('t', '2024/1/1 0:00:00')");
     }
 }
 
@@ -106,8 +143,7 @@ void GuiInstallation::CopyHelp() {
 }
 
 bool GuiInstallation::ResultDbExists(int taskId) const {
-    return QFile::exists(
-        QString::fromStdString(AppPath() + "data/Task_" + std::to_string(taskId) + ".mdb"));
+    return ResultDatabase::Exists(AppPath(), std::to_string(taskId), m_databaseUrl);
 }
 
 bool GuiInstallation::TaskExists(int taskId) {

@@ -33,13 +33,24 @@ public:
     std::string AppPath() const { return m_install.AppPath(); }
     DbConnection& Db();
 
+    // Sets data/option.ini's [Database] Url, which the program opens at its next start.
+    void WriteDatabaseUrl(const std::string& url);
+    // A new database of the test server as the installation's store: its URL in option.ini,
+    // its main tables made, and every row and result database below written there. The URL.
+    std::string UseServer();
+
     int AddCategory(int fid, const std::string& name);
     int AddTask(const std::string& name, int cid, const std::string& url = "http://127.0.0.1:1/*",
                 const std::string& start = "1", const std::string& end = "1", bool deleted = false);
     int AddRule(int tid, int fid, int type, const std::string& name, const std::string& begin,
                 const std::string& end);
-    // A result database whose `urls` rows carry these (aCount, vCount) pairs and `records` rows.
+    // A result database whose `urls` rows carry these (aCount, vCount) pairs and `records` rows
+    // (on the server, the task's tables).
     void MakeResultDb(int taskId, const std::vector<std::pair<int, int>>& counts, int records);
+    // An open connection of its own to a task's result database or tables.
+    std::unique_ptr<DbConnection> ResultDb(int taskId) const;
+    // Appends records to a task's `data`, as another process gathering the task does.
+    static void AddRecords(DbConnection& resultDb, int records);
     bool ResultDbExists(int taskId) const;
     // The help pages beside the program, as an installation has them.
     void CopyHelp();
@@ -65,6 +76,7 @@ public:
 private:
     test::TempInstallation m_install;
     std::unique_ptr<DbConnection> m_db;
+    std::string m_databaseUrl; // empty: the files
     std::unique_ptr<StartUp> m_startUp;
 };
 
