@@ -265,7 +265,8 @@ int TGatherTask::PrepareServer() {
         }
         const bool failures = !FailedPages::Read(connection).empty();
         std::lock_guard lock(m_shared.Lock);
-        m_shared.Pages = std::make_unique<ClaimPageSource>(connection, m_settings.LeaseSeconds());
+        m_shared.Pages = std::make_unique<ClaimPageSource>(
+            connection, m_settings.AppPath(), info.Id, m_databaseUrl, m_settings.LeaseSeconds());
         m_shared.Urls.Clear();
         m_shared.Ledger.clear();
         m_shared.HasFailures.store(failures);

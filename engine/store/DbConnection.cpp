@@ -15,4 +15,8 @@ std::unique_ptr<DbConnection> DbConnection::Create(std::string connectionText) {
     return std::make_unique<SqliteConnection>(std::move(connectionText));
 }
 
+void DbConnection::Send(std::string_view sql, const std::vector<DbValue>& params) {
+    Execute(sql, params);
+}
+
 } // namespace tarvik

@@ -61,12 +61,21 @@ std::optional<ClaimedPage> PageClaims::Claim(const std::string& owner) {
     return page;
 }
 
-bool PageClaims::Renew(const std::string& owner, const std::string& urlGbk, bool done) {
-    return m_task.Execute(std::string("UPDATE urls SET lease_until = ") + ServerClock +
-                              " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0",
-                          {DbValue(static_cast<std::int64_t>(m_leaseSeconds)),
-                           DbValue(static_cast<std::int64_t>(done ? 1 : 0)),
-                           DbValue::FromGbk(urlGbk), DbValue(owner)}) > 0;
+void PageClaims::Renew(const std::string& owner, const std::string& urlGbk, bool done) {
+    const DbValue url = DbValue::FromGbk(urlGbk);
+    m_task.Send(std::string("UPDATE urls SET lease_until = ") + ServerClock +
+                    " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0",
+                {DbValue(static_cast<std::int64_t>(m_leaseSeconds)),
+                 DbValue(static_cast<std::int64_t>(done ? 1 : 0)), url, DbValue(owner)});
+    // The update above holds the page's row until the commit, so this sees its outcome: no
+    // row of owner's (the claim went to another worker) divides by zero, which aborts the
+    // transaction with everything sent in it.
+    m_task.Send("SELECT 1 / count(*) FROM urls WHERE url = ? AND owner = ?", {url, DbValue(owner)});
+}
+
+bool PageClaims::Holds(const std::string& owner, const std::string& urlGbk) {
+    return m_task.HasRow("SELECT 1 FROM urls WHERE url = ? AND owner = ? AND done = 0",
+                         {DbValue::FromGbk(urlGbk), DbValue(owner)});
 }
 
 void PageClaims::Release(const std::string& ownerPrefix) {

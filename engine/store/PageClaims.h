@@ -38,8 +38,11 @@ public:
     // hold locked; nothing when none is left.
     std::optional<ClaimedPage> Claim(const std::string& owner);
     // Inside the caller's transaction: renews owner's claim of url, and marks the page done
-    // when done. False when the claim is no longer owner's: the caller rolls back.
-    bool Renew(const std::string& owner, const std::string& urlGbk, bool done);
+    // when done. Sent without waiting (DbConnection::Send): when the claim is no longer
+    // owner's, the transaction fails at its commit, and Holds tells that cause from others.
+    void Renew(const std::string& owner, const std::string& urlGbk, bool done);
+    // Whether owner holds the claim of url (not done).
+    bool Holds(const std::string& owner, const std::string& urlGbk);
     // Gives up every claim of pages not done whose owner begins with ownerPrefix.
     void Release(const std::string& ownerPrefix);
 

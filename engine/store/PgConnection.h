@@ -31,6 +31,9 @@ public:
     bool IsOpen() const override;
 
     std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
+    // Queued in libpq's pipeline mode, not waited for: a batch's statements and its COMMIT
+    // travel in one round trip.
+    void Send(std::string_view sql, const std::vector<DbValue>& params = {}) override;
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
     void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
                   const RowReader& reader) override;
@@ -55,6 +58,11 @@ private:
     };
     // The statement for a text, rewritten for the server, from the cache.
     const Statement& Rewritten(std::string_view sql);
+    // Reads back what Send queued, in one round trip, and leaves pipeline mode. The first
+    // failure throws DbError unless raise is false (a rollback, which discards it anyway).
+    void Collect(bool raise = true);
+    // Open, with nothing queued unread: ready for a call that waits for its result.
+    void Ready();
     // Runs a statement with bound parameters and returns its result (owned by the caller).
     pg_result* Run(std::string_view sql, const std::vector<DbValue>& params);
     // The server-side name of a rewritten row-changing statement, prepared on first use so that
@@ -76,6 +84,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::unordered_map<std::string, Statement> m_rewritten;
     std::unordered_map<std::string, std::string> m_prepared; // rewritten text → its name
+    std::vector<std::string> m_sent; // the caller's texts of the statements queued, in order
     std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
     std::unordered_map<std::string, bool> m_hasId;
     TransactionNesting m_nesting{"BEGIN"};

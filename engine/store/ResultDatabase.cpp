@@ -327,7 +327,7 @@ void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* con
         for (const std::vector<std::string>* record : recordsGbk.first(rows)) {
             AddRecordValues(*record, values);
         }
-        m_connection->Execute(InsertionOf(rows), values);
+        m_connection->Send(InsertionOf(rows), values);
         recordsGbk = recordsGbk.subspan(rows);
     }
 }
@@ -345,8 +345,8 @@ void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string
 }
 
 void ResultDatabase::CountVisit(const std::string& urlGbk, std::int64_t records) {
-    m_connection->Execute("Update urls set vCount = vCount + ? where url = ?",
-                          {DbValue(records), DbValue::FromGbk(urlGbk)});
+    m_connection->Send("Update urls set vCount = vCount + ? where url = ?",
+                       {DbValue(records), DbValue::FromGbk(urlGbk)});
 }
 
 void ResultDatabase::Checkpoint() {
