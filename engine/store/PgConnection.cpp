@@ -24,6 +24,9 @@ namespace {
 constexpr const char* ConnectTimeoutSeconds = "10";
 // Rewritten statements kept per connection; beyond this the cache starts over.
 constexpr std::size_t MaxCachedStatements = 128;
+// Statements queued unread at most: their replies (tens of bytes each) stay well within the
+// socket's buffers, so the server never stops reading while this side is still sending.
+constexpr std::size_t MaxQueuedStatements = 256;
 
 // Type oids of the server's built-in types read as numbers.
 constexpr Oid BoolOid = 16;
@@ -355,10 +358,11 @@ void PgConnection::Send(std::string_view sql, const std::vector<DbValue>& params
     if (statement.empty()) {
         return;
     }
+    if (m_sent.size() >= MaxQueuedStatements) {
+        Collect();
+    }
     const BoundTexts bound(params);
     const char* const prepared = PreparedName(statement, bound.Count());
-    // Sent in blocking mode: the replies to a transaction's few statements are small enough
-    // for the socket's buffers, so the server never waits for this side to read.
     const bool queued =
         (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF || PQenterPipelineMode(m_conn) == 1) &&
         (prepared != nullptr ? PQsendQueryPrepared(m_conn, prepared, bound.Count(), bound.Values(),

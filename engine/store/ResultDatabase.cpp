@@ -244,8 +244,8 @@ std::vector<UrlRow> ResultDatabase::ReadUrls() {
 }
 
 void ResultDatabase::AppendUrl(const std::string& urlGbk, std::int64_t aCount) {
-    m_connection->Execute("Insert Into urls (url, aCount, vCount) Values (?, ?, 0)",
-                          {DbValue::FromGbk(urlGbk), DbValue(aCount)});
+    m_connection->Send("Insert Into urls (url, aCount, vCount) Values (?, ?, 0)",
+                       {DbValue::FromGbk(urlGbk), DbValue(aCount)});
 }
 
 void ResultDatabase::PrepareRecordStatements() {

@@ -79,7 +79,9 @@ public:
 
     // Reuse of an existing file: every row of "select * from urls" in the order returned.
     std::vector<UrlRow> ReadUrls();
-    // Seeding: one row of `urls` with vCount 0, committed at once.
+    // Seeding: one row of `urls` with vCount 0, committed at once in a file. A server's rows go
+    // on with the next ones and are committed together by the next statement read (its seeding
+    // counts only once it is marked done, which reads).
     void AppendUrl(const std::string& urlGbk, std::int64_t aCount);
     // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
     // the time text), converted to UTF-8; committed by the caller's transaction together with

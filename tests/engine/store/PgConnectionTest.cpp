@@ -123,6 +123,67 @@ TEST_F(PgMain, TransactionsRollBackUnlessCommittedAndNest) {
     EXPECT_EQ(test::Column(Db(), "Select name From category"), "kept");
 }
 
+// Statements sent without waiting go on with what follows; the first failure among them throws
+// at the next read or at the commit, undoes the whole transaction (or its savepoint only), and
+// leaves the connection usable.
+TEST_F(PgMain, SentStatementsFailAtTheNextReadOrTheCommitAndUndoTheirTransaction) {
+    const auto names = [this] {
+        std::string text;
+        Db().ReadRows("Select name From category order by id", {}, [&text](const auto& row) {
+            text += row[0].AsText() + ";";
+            return true;
+        });
+        return text;
+    };
+    const std::string insert = "Insert Into category (name) Values (?)";
+    {
+        DbTransaction transaction(Db());
+        Db().Send(insert, {DbValue("a")});
+        EXPECT_EQ(names(), "a;"); // a read sees what was sent before it
+        Db().Send(insert, {DbValue("b")});
+        transaction.Commit();
+    }
+    EXPECT_EQ(names(), "a;b;");
+    {
+        DbTransaction transaction(Db());
+        Db().Send(insert, {DbValue("c")});
+        Db().Send("Insert Into nothing (name) Values (?)", {DbValue("x")});
+        Db().Send(insert, {DbValue("d")});
+        try {
+            transaction.Commit();
+            ADD_FAILURE() << "the commit of a failed statement succeeded";
+        } catch (const DbError& error) {
+            EXPECT_NE(std::string(error.what()).find("nothing"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(names(), "a;b;");
+    {
+        DbTransaction transaction(Db());
+        Db().Send(insert, {DbValue("e")});
+        Db().Send("Update nothing set name = 'x'");
+        EXPECT_THROW(names(), DbError);
+    }
+    EXPECT_EQ(names(), "a;b;");
+    {
+        DbTransaction outer(Db());
+        Db().Send(insert, {DbValue("f")});
+        {
+            DbTransaction inner(Db());
+            Db().Send(insert, {DbValue("g")});
+            Db().Send("Delete From nothing");
+            EXPECT_THROW(inner.Commit(), DbError);
+        }
+        Db().Send(insert, {DbValue("h")});
+        outer.Commit();
+    }
+    EXPECT_EQ(names(), "a;b;f;h;");
+    Db().Send("Delete From category");
+    for (int i = 0; i < 1000; ++i) { // more than are ever queued unread
+        Db().Send(insert, {DbValue(std::to_string(i))});
+    }
+    EXPECT_EQ(test::Column(Db(), "Select count(*) From category"), "1000");
+}
+
 TEST_F(PgMain, ReopensOnUseAfterCloseAndRejectsBadStatements) {
     Db().Execute("Insert Into category (name) Values ('a')");
     Db().Close();
