@@ -8,6 +8,7 @@
 
 #include <array>
 #include <random>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -44,7 +45,11 @@ ResultDatabase& ClaimPageSource::Store(const std::string& worker) {
 }
 
 std::optional<TakenPage> ClaimPageSource::Next(const std::string& worker) {
-    std::optional<ClaimedPage> page = Of(worker).claims.Claim(Owner(worker));
+    WorkerStore& store = Of(worker);
+    std::optional<ClaimedPage> page = std::exchange(store.ahead, std::nullopt);
+    if (!page) {
+        page = store.claims.Claim(Owner(worker));
+    }
     if (!page) {
         return std::nullopt;
     }
@@ -53,8 +58,13 @@ std::optional<TakenPage> ClaimPageSource::Next(const std::string& worker) {
 
 bool ClaimPageSource::Commit(const std::string& worker, const std::string& url, bool done,
                              DbTransaction& transaction) {
-    PageClaims& claims = Of(worker).claims;
+    WorkerStore& store = Of(worker);
+    PageClaims& claims = store.claims;
     claims.Renew(Owner(worker), url, done);
+    if (done) {
+        claims.ClaimWith(Owner(worker),
+                         [&store](ClaimedPage page) { store.ahead = std::move(page); });
+    }
     try {
         transaction.Commit();
         return true;
@@ -70,6 +80,7 @@ void ClaimPageSource::Release() {
     {
         std::lock_guard lock(m_storesMutex);
         for (const auto& [worker, store] : m_stores) {
+            store->ahead.reset();
             store->db.Close();
         }
     }

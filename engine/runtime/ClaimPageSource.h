@@ -26,11 +26,12 @@ public:
     ResultDatabase& Store(const std::string& worker) override;
     std::optional<TakenPage> Next(const std::string& worker) override;
     bool MarksDone() const override { return true; }
-    // The claim's renewal goes with the batch's statements and the commit, in one round trip.
+    // The claim's renewal goes with the batch's statements and the commit, in one round trip;
+    // the batch that ends a page also claims the worker's next page, which Next then gives.
     bool Commit(const std::string& worker, const std::string& url, bool done,
                 DbTransaction& transaction) override;
-    // Also ends the workers' connections (their sessions); a worker's next use opens its own
-    // again.
+    // Also the pages claimed ahead, and ends the workers' connections (their sessions); a
+    // worker's next use opens its own again.
     void Release() override;
 
 private:
@@ -40,6 +41,7 @@ private:
               claims(db.Connection(), source.m_leaseSeconds) {}
         ResultDatabase db;
         PageClaims claims;
+        std::optional<ClaimedPage> ahead; // claimed with the end of the worker's last page
     };
     // The worker's store, made on its first use.
     WorkerStore& Of(const std::string& worker);

@@ -19,4 +19,9 @@ void DbConnection::Send(std::string_view sql, const std::vector<DbValue>& params
     Execute(sql, params);
 }
 
+void DbConnection::SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                             RowReader reader) {
+    ReadRows(sql, params, reader);
+}
+
 } // namespace tarvik

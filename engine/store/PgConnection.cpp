@@ -214,19 +214,25 @@ void PgConnection::Collect(bool raise) {
     if (m_sent.empty()) {
         return;
     }
-    const std::vector<std::string> sent = std::move(m_sent);
+    const std::vector<Queued> sent = std::move(m_sent);
     m_sent.clear();
     std::string failure;
+    // The rows of queries, handed over only when everything sent with them succeeded.
+    std::vector<std::pair<const RowReader*, Result>> rows;
     if (PQpipelineSync(m_conn) == 1) {
-        for (const std::string& sql : sent) {
+        for (const Queued& queued : sent) {
             // Each statement's results end with a null; after a failure the rest come aborted.
             while (PGresult* const result = PQgetResult(m_conn)) {
                 const ExecStatusType status = PQresultStatus(result);
                 if (failure.empty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
                     status != PGRES_PIPELINE_ABORTED) {
-                    failure = TrimmedEnd(PQresultErrorMessage(result)) + " [" + sql + "]";
+                    failure = TrimmedEnd(PQresultErrorMessage(result)) + " [" + queued.sql + "]";
                 }
-                PQclear(result);
+                if (status == PGRES_TUPLES_OK && queued.reader) {
+                    rows.emplace_back(&queued.reader, Result(result));
+                } else {
+                    PQclear(result);
+                }
             }
             if (PQstatus(m_conn) != CONNECTION_OK) {
                 break;
@@ -240,8 +246,14 @@ void PgConnection::Collect(bool raise) {
         }
         Disconnect(); // the server went away: the next use connects again
     }
-    if (!failure.empty() && raise) {
-        throw DbError("statement failed: " + failure);
+    if (!failure.empty()) {
+        if (raise) {
+            throw DbError("statement failed: " + failure);
+        }
+        return;
+    }
+    for (const auto& [reader, result] : rows) {
+        HandRows(result.get(), *reader);
     }
 }
 
@@ -348,10 +360,26 @@ std::int64_t PgConnection::Execute(std::string_view sql, const std::vector<DbVal
 
 void PgConnection::Send(std::string_view sql, const std::vector<DbValue>& params) {
     std::lock_guard lock(m_mutex);
+    Queue(sql, params, {});
+}
+
+void PgConnection::SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                             RowReader reader) {
+    std::lock_guard lock(m_mutex);
+    Queue(sql, params, std::move(reader));
+}
+
+void PgConnection::Queue(std::string_view sql, const std::vector<DbValue>& params,
+                         RowReader reader) {
     EnsureOpen();
     const Statement& rewritten = Rewritten(sql);
     if (!rewritten.explicitIdTable.empty()) {
-        Execute(sql, params); // the id numbering is moved on after it, which waits
+        // The id numbering is moved on after it, which waits.
+        if (reader) {
+            ReadRows(sql, params, reader);
+        } else {
+            Execute(sql, params);
+        }
         return;
     }
     const std::string statement = rewritten.text;
@@ -374,7 +402,7 @@ void PgConnection::Send(std::string_view sql, const std::vector<DbValue>& params
         Collect(false);
         throw DbError("statement failed: " + message + " [" + std::string(sql) + "]");
     }
-    m_sent.emplace_back(sql);
+    m_sent.push_back({std::string(sql), std::move(reader)});
 }
 
 std::unique_ptr<DbQuery> PgConnection::OpenQuery(std::string_view sql) {
@@ -397,14 +425,17 @@ void PgConnection::ReadRows(std::string_view sql, const std::vector<DbValue>& pa
                             const RowReader& reader) {
     std::lock_guard lock(m_mutex);
     const Result result(Run(sql, params));
-    if (!result) {
-        return;
+    if (result) {
+        HandRows(result.get(), reader);
     }
-    const int columns = PQnfields(result.get());
+}
+
+void PgConnection::HandRows(const PGresult* result, const RowReader& reader) {
+    const int columns = PQnfields(result);
     std::vector<DbValue> row(static_cast<std::size_t>(columns));
-    for (int r = 0; r < PQntuples(result.get()); ++r) {
+    for (int r = 0; r < PQntuples(result); ++r) {
         for (int column = 0; column < columns; ++column) {
-            row[static_cast<std::size_t>(column)] = CellValue(result.get(), r, column);
+            row[static_cast<std::size_t>(column)] = CellValue(result, r, column);
         }
         if (!reader(row)) {
             return;

@@ -34,6 +34,8 @@ public:
     // Queued in libpq's pipeline mode, not waited for: a batch's statements and its COMMIT
     // travel in one round trip.
     void Send(std::string_view sql, const std::vector<DbValue>& params = {}) override;
+    void SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                   RowReader reader) override;
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
     void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
                   const RowReader& reader) override;
@@ -58,6 +60,13 @@ private:
     };
     // The statement for a text, rewritten for the server, from the cache.
     const Statement& Rewritten(std::string_view sql);
+    // A statement queued unread: the caller's text, and who takes its rows.
+    struct Queued {
+        std::string sql;
+        RowReader reader;
+    };
+    // Queues a statement in pipeline mode (Send, SendQuery).
+    void Queue(std::string_view sql, const std::vector<DbValue>& params, RowReader reader);
     // Reads back what Send queued, in one round trip, and leaves pipeline mode. The first
     // failure throws DbError unless raise is false (a rollback, which discards it anyway).
     void Collect(bool raise = true);
@@ -72,6 +81,8 @@ private:
     // Forgets the connection and what was prepared on it: the next use connects again.
     void Disconnect();
     void EnsureOpen();
+    // The rows of a result to reader, one at a time, until it says false.
+    static void HandRows(const pg_result* result, const RowReader& reader);
     // Every row of a result as values.
     std::vector<std::vector<DbValue>> Rows(const pg_result* result) const;
     // The one table every column of a result comes from, without the task prefix; "" otherwise.
@@ -83,8 +94,8 @@ private:
     pg_conn* m_conn = nullptr;
     mutable std::recursive_mutex m_mutex;
     std::unordered_map<std::string, Statement> m_rewritten;
-    std::unordered_map<std::string, std::string> m_prepared; // rewritten text → its name
-    std::vector<std::string> m_sent; // the caller's texts of the statements queued, in order
+    std::unordered_map<std::string, std::string> m_prepared;    // rewritten text → its name
+    std::vector<Queued> m_sent;                                 // in the order sent
     std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
     std::unordered_map<std::string, bool> m_hasId;
     TransactionNesting m_nesting{"BEGIN"};

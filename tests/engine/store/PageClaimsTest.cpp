@@ -14,6 +14,7 @@ namespace tarvik {
 namespace {
 
 constexpr const char* Page = "http://a/1.htm";
+constexpr const char* NextPage = "http://a/2.htm";
 
 class PageClaimsTest : public testing::Test {
 protected:
@@ -33,13 +34,15 @@ protected:
         connection->Open();
         return connection;
     }
-    // A batch of one record of the page in its own transaction, ending the page; whether it
-    // committed.
-    static bool StoreBatch(DbConnection& worker, PageClaims& claims, const std::string& owner) {
+    // A batch of one record of the page in its own transaction, ending the page and claiming
+    // the next one into ahead; whether it committed.
+    static bool StoreBatch(DbConnection& worker, PageClaims& claims, const std::string& owner,
+                           std::optional<ClaimedPage>& ahead) {
         DbTransaction transaction(worker);
         worker.Send("Insert Into data ([标题1]) Values (?)", {DbValue(owner)});
         worker.Send("Update urls set vCount = vCount + 1 where url = ?", {DbValue(Page)});
         claims.Renew(owner, Page, true);
+        claims.ClaimWith(owner, [&ahead](ClaimedPage page) { ahead = std::move(page); });
         try {
             transaction.Commit();
             return true;
@@ -71,16 +74,23 @@ TEST_F(PageClaimsTest, AClaimHeldIsSkippedAndALostOneStoresNothing) {
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->visited, 0);
 
-    EXPECT_FALSE(StoreBatch(*m_first, runOut, "p/1"));
+    m_first->Execute("Insert Into urls (url, aCount, vCount) Values (?, 1, 0)",
+                     {DbValue(NextPage)});
+    std::optional<ClaimedPage> ahead;
+    EXPECT_FALSE(StoreBatch(*m_first, runOut, "p/1", ahead));
     EXPECT_FALSE(runOut.Holds("p/1", Page));
+    EXPECT_FALSE(ahead.has_value()); // nor was the next page claimed
     EXPECT_EQ(test::Column(*m_second, "Select count(*) From data"), "0");
-    EXPECT_TRUE(StoreBatch(*m_second, other, "p/2"));
+    EXPECT_TRUE(StoreBatch(*m_second, other, "p/2", ahead));
     EXPECT_EQ(test::Column(*m_first, "Select [标题1] From data"), "p/2");
-    EXPECT_EQ(test::Column(*m_first, "Select vCount From urls"), "1");
-    EXPECT_EQ(test::Column(*m_first, "Select done From urls"), "1");
+    EXPECT_TRUE(m_first->HasRow("Select 1 From urls where url = ? and vCount = 1 and done = 1",
+                                {DbValue(Page)}));
     EXPECT_FALSE(other.Holds("p/2", Page)); // done: nobody's any more
+    ASSERT_TRUE(ahead.has_value());
+    EXPECT_EQ(ahead->url, NextPage);
+    EXPECT_TRUE(other.Holds("p/2", NextPage));
     EXPECT_FALSE(runOut.Claim("p/1").has_value());
-    EXPECT_FALSE(StoreBatch(*m_first, runOut, "p/3")); // nor after it is done
+    EXPECT_FALSE(StoreBatch(*m_first, runOut, "p/3", ahead)); // nor after it is done
 }
 
 } // namespace
