@@ -446,8 +446,7 @@ void TGatherTask::Stop() {
         m_seedingLocked = false;
         try {
             // Other processes gathered too: the task is finished when the server says so.
-            info.Progress =
-                ResultDatabase::TaskProgressText(m_settings.AppPath(), info.Id, m_databaseUrl);
+            info.Progress = ResultDatabase::ProgressText(m_shared.Db.Connection());
         } catch (const DbError&) {
             // The figures of this process stand.
         }

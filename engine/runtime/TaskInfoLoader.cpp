@@ -45,8 +45,10 @@ TaskFigureCache::Figures TaskInfoLoader::Figures(DbConnection& mainDb, const std
                                                  const std::string& taskId) {
     if (const std::string url = ConnectionText::ServerUrl(mainDb.ConnectionText()); !url.empty()) {
         // A server's tables change under other processes' runs: read every time.
-        return TaskFigureCache::Figures{ResultDatabase::CountTaskRecords(appPath, taskId, url),
-                                        ResultDatabase::TaskProgressText(appPath, taskId, url)};
+        const auto task =
+            DbConnection::Create(ResultDatabase::ConnectionTextOf(appPath, taskId, url));
+        return TaskFigureCache::Figures{ResultDatabase::CountRecords(*task),
+                                        ResultDatabase::ProgressText(*task)};
     }
     return TaskFigureCache(mainDb).Get(
         taskId, ResultDatabase::FilePath(appPath, taskId), [&appPath, &taskId] {

@@ -51,7 +51,8 @@ public:
     virtual void Send(std::string_view sql, const std::vector<DbValue>& params = {});
     // A query sent like Send: reader takes its rows once everything sent with it has succeeded
     // (on a server, when the outcome is read; the rows of a transaction that failed are never
-    // handed over). The reader must not use this connection. SQLite reads it at once.
+    // handed over). The reader must not use this connection. A server prepares the query once
+    // per connection, so it names its columns. SQLite reads it at once.
     virtual void SendQuery(std::string_view sql, const std::vector<DbValue>& params,
                            RowReader reader);
     virtual std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) = 0;

@@ -279,7 +279,7 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
         return nullptr;
     }
     const BoundTexts bound(params);
-    const char* const prepared = PreparedName(statement, bound.Count());
+    const char* const prepared = PreparedName(statement, bound.Count(), false);
     PGresult* result =
         prepared != nullptr
             ? PQexecPrepared(m_conn, prepared, bound.Count(), bound.Values(), nullptr, nullptr, 0)
@@ -312,12 +312,14 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
     throw DbError("statement failed: " + message + " [" + std::string(sql) + "]");
 }
 
-const char* PgConnection::PreparedName(const std::string& statement, int params) {
-    // Only statements that change rows: their result never changes shape when a table does.
+const char* PgConnection::PreparedName(const std::string& statement, int params, bool queued) {
+    // Statements that change rows: their result never changes shape when a table does; and the
+    // queries queued, which name their columns.
     static constexpr const char* Changing[] = {"INSERT ", "UPDATE ", "DELETE "};
-    if (std::ranges::none_of(Changing, [&statement](const char* verb) {
-            return strncasecmp(statement.c_str(), verb, std::strlen(verb)) == 0;
-        })) {
+    const auto begins = [&statement](const char* verb) {
+        return strncasecmp(statement.c_str(), verb, std::strlen(verb)) == 0;
+    };
+    if (std::ranges::none_of(Changing, begins) && !(queued && begins("SELECT "))) {
         return nullptr;
     }
     if (const auto found = m_prepared.find(statement); found != m_prepared.end()) {
@@ -390,7 +392,7 @@ void PgConnection::Queue(std::string_view sql, const std::vector<DbValue>& param
         Collect();
     }
     const BoundTexts bound(params);
-    const char* const prepared = PreparedName(statement, bound.Count());
+    const char* const prepared = PreparedName(statement, bound.Count(), true);
     const bool queued =
         (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF || PQenterPipelineMode(m_conn) == 1) &&
         (prepared != nullptr ? PQsendQueryPrepared(m_conn, prepared, bound.Count(), bound.Values(),

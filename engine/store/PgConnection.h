@@ -74,10 +74,11 @@ private:
     void Ready();
     // Runs a statement with bound parameters and returns its result (owned by the caller).
     pg_result* Run(std::string_view sql, const std::vector<DbValue>& params);
-    // The server-side name of a rewritten row-changing statement, prepared on first use so that
-    // the server parses and plans it once per connection; nullptr for any other statement, or
-    // when the server would not prepare it (it then runs unprepared and reports its own error).
-    const char* PreparedName(const std::string& statement, int params);
+    // The server-side name of a rewritten row-changing statement (or, queued, a query), prepared
+    // on first use so that the server parses and plans it once per connection; nullptr for any
+    // other statement, or when the server would not prepare it (it then runs unprepared and
+    // reports its own error).
+    const char* PreparedName(const std::string& statement, int params, bool queued);
     // Forgets the connection and what was prepared on it: the next use connects again.
     void Disconnect();
     void EnsureOpen();

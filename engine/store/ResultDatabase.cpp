@@ -156,20 +156,40 @@ bool ResultDatabase::Create(const std::string& appPath, const std::string& taskI
 
 std::int64_t ResultDatabase::CountTaskRecords(const std::string& appPath, const std::string& taskId,
                                               const std::string& databaseUrl) {
+    if (!databaseUrl.empty()) {
+        return CountRecords(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+    }
     if (!Exists(appPath, taskId, databaseUrl)) {
         return 0;
     }
-    const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
-    return reader->OpenQuery("Select count(*) From data")->Field(0).AsInt();
+    return RecordsIn(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
 }
 
 std::string ResultDatabase::TaskProgressText(const std::string& appPath, const std::string& taskId,
                                              const std::string& databaseUrl) {
+    if (!databaseUrl.empty()) {
+        return ProgressText(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+    }
     if (!Exists(appPath, taskId, databaseUrl)) {
         return NoProgress;
     }
-    const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
-    const auto sums = reader->OpenQuery("Select total(aCount), total(vCount) From urls");
+    return ProgressIn(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+}
+
+std::int64_t ResultDatabase::CountRecords(DbConnection& server) {
+    return server.ColumnNames("data").empty() ? 0 : RecordsIn(server);
+}
+
+std::string ResultDatabase::ProgressText(DbConnection& server) {
+    return server.ColumnNames("data").empty() ? NoProgress : ProgressIn(server);
+}
+
+std::int64_t ResultDatabase::RecordsIn(DbConnection& db) {
+    return db.OpenQuery("Select count(*) From data")->Field(0).AsInt();
+}
+
+std::string ResultDatabase::ProgressIn(DbConnection& db) {
+    const auto sums = db.OpenQuery("Select total(aCount), total(vCount) From urls");
     const double expected = sums->Field(0).AsReal();
     const double visited = sums->Field(1).AsReal();
     return expected > 0 && visited > 0 ? FormatPercent(visited * 100 / expected) : NoProgress;

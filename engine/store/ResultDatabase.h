@@ -61,6 +61,10 @@ public:
     // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00"). A server URL as above.
     static std::string TaskProgressText(const std::string& appPath, const std::string& taskId,
                                         const std::string& databaseUrl = {});
+    // The same two figures through a connection to a task's tables on a server, which one
+    // connection answers together (0 and "0.0" when the task has none).
+    static std::int64_t CountRecords(DbConnection& server);
+    static std::string ProgressText(DbConnection& server);
     // Removes the file and the files kept from it (and their journal files); a missing or busy
     // file is ignored.
     static void Delete(const std::string& appPath, const std::string& taskId);
@@ -103,6 +107,9 @@ public:
     void Checkpoint();
 
 private:
+    // The figures of a database known to hold its tables.
+    static std::int64_t RecordsIn(DbConnection& db);
+    static std::string ProgressIn(DbConnection& db);
     // Reads the columns of `data` once per opening and makes the insertion and update texts.
     void PrepareRecordStatements();
     // Appends the values of one record to values, after checking their number.
