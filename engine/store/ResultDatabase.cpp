@@ -286,6 +286,12 @@ void ResultDatabase::PrepareRecordStatements() {
         settings += (i > 1 ? ", " : "") + name + " = ?";
     }
     m_insertColumns = "Insert Into data (" + names + ") Values ";
+    std::string arrays;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        arrays += i > 1 ? ", unnest(CAST(? AS TEXT ARRAY))" : "unnest(CAST(? AS TEXT ARRAY))";
+    }
+    // The arrays are unpacked side by side, a row from each one's next value.
+    m_insertArrays = "Insert Into data (" + names + ") Select " + arrays;
     m_insertRow = "(" + marks + ")";
     m_insertRecord = m_insertColumns + m_insertRow;
     m_updateRecord = "Update data set " + settings + " where " +
@@ -307,11 +313,7 @@ void ResultDatabase::AddRecordValues(const std::vector<std::string>& fieldsGbk,
 const std::string& ResultDatabase::InsertionOf(std::size_t rows) {
     std::string& text = rows == 1            ? m_insertRecord
                         : rows == MiddleRows ? m_insertEight
-                        : rows == m_manyRows ? m_insertMany
-                                             : m_insertOther;
-    if (&text == &m_insertOther) {
-        text.clear(); // a server's remainder: made for its size each time
-    }
+                                             : m_insertMany;
     if (text.empty()) {
         text = m_insertColumns + m_insertRow;
         for (std::size_t i = 1; i < rows; ++i) {
@@ -328,18 +330,18 @@ void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
 
 void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk) {
     PrepareRecordStatements();
+    if (ConnectionText::IsServer(m_connection->ConnectionText())) {
+        AppendColumns(recordsGbk);
+        return;
+    }
     const std::size_t many = std::max<std::size_t>(
         1, std::min(RowsPerStatement, MaxBoundValues / std::max<std::size_t>(m_recordFields, 1)));
-    m_manyRows = many;
-    // A server parses every statement it is sent anyway, and each one costs a round trip: the
-    // rows left after the full insertions go in one statement of their own size.
-    const bool server = ConnectionText::IsServer(m_connection->ConnectionText());
     std::vector<DbValue> values;
     values.reserve(std::min(recordsGbk.size(), many) * m_recordFields);
     while (!recordsGbk.empty()) {
         std::size_t rows = 1;
-        if (recordsGbk.size() >= many || server) {
-            rows = std::min(recordsGbk.size(), many);
+        if (recordsGbk.size() >= many) {
+            rows = many;
         } else if (recordsGbk.size() >= MiddleRows && many > MiddleRows) {
             rows = MiddleRows;
         }
@@ -350,6 +352,34 @@ void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* con
         m_connection->Send(InsertionOf(rows), values);
         recordsGbk = recordsGbk.subspan(rows);
     }
+}
+
+void ResultDatabase::AppendColumns(std::span<const std::vector<std::string>* const> recordsGbk) {
+    if (recordsGbk.empty()) {
+        return;
+    }
+    std::vector<std::string> arrays(m_recordFields, "{");
+    for (const std::vector<std::string>* record : recordsGbk) {
+        std::vector<DbValue> values;
+        AddRecordValues(*record, values);
+        for (std::size_t i = 0; i < m_recordFields; ++i) {
+            std::string& array = arrays[i];
+            array += array.size() > 1 ? ",\"" : "\"";
+            for (const char c : values[i].AsText()) {
+                if (c == '"' || c == '\\') {
+                    array += '\\';
+                }
+                array += c;
+            }
+            array += '"';
+        }
+    }
+    std::vector<DbValue> params;
+    params.reserve(m_recordFields);
+    for (std::string& array : arrays) {
+        params.emplace_back(std::move(array += '}'));
+    }
+    m_connection->Send(m_insertArrays, params);
 }
 
 std::int64_t ResultDatabase::LastRecordId() {

@@ -92,7 +92,8 @@ public:
     // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
     // The same rows as AppendRecord for each record in order, in few statements: up to
-    // RowsPerStatement rows go into one multi-row insertion.
+    // RowsPerStatement rows go into one multi-row insertion (on a server, the whole batch goes in
+    // one statement of a text array a column).
     void AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk);
     // The `ID` of the record AppendRecord stored last on this connection.
     std::int64_t LastRecordId();
@@ -115,8 +116,10 @@ private:
     // Appends the values of one record to values, after checking their number.
     void AddRecordValues(const std::vector<std::string>& fieldsGbk,
                          std::vector<DbValue>& values) const;
-    // The insertion of that many rows: 1, 8 or m_manyRows made once per opening, any other
-    // number (a server's remainder) made anew.
+    // A server's batch in one statement: each column's values in one array, which the server
+    // unpacks much faster than it evaluates the cells of a list of rows.
+    void AppendColumns(std::span<const std::vector<std::string>* const> recordsGbk);
+    // The insertion of that many rows (1, 8 or RowsPerStatement), made once per opening.
     const std::string& InsertionOf(std::size_t rows);
 
     std::string m_path;
@@ -125,10 +128,9 @@ private:
     std::string m_insertColumns; // "Insert Into data (…) Values "
     std::string m_insertRow;     // "(?, …)" with a mark per column
     std::string m_insertEight;   // the insertion of 8 rows
-    std::string m_insertMany;    // and of m_manyRows rows (RowsPerStatement at most)
-    std::string m_insertOther;   // and of a server's remainder, made for its size
-    std::size_t m_manyRows = 0;
-    std::string m_updateRecord; // and the update of one record by its ID
+    std::string m_insertMany;    // and of RowsPerStatement rows
+    std::string m_insertArrays;  // and of a server's batch, a column an array
+    std::string m_updateRecord;  // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

@@ -223,6 +223,40 @@ TEST_F(PgMain, ATaskHasItsOwnTablesBesideTheMainOnes) {
     EXPECT_TRUE(task->TableNames().empty());
 }
 
+// A worker's batch goes in as one statement of a column an array: every value comes back as
+// written, quotes, backslashes, braces and separators included, in the batch's order.
+TEST_F(PgMain, ABatchOfRecordsKeepsEveryValueAndItsOrder) {
+    const auto task = Task("8");
+    ServerSchema::CreateTaskTables(
+        *task, m_fixture.AppPath(),
+        "Create Table data(ID counter, [标题1] Memo, [内容2] Memo, 搜集时间3 Char(20))");
+    const std::vector<std::vector<std::string>> records = {
+        {"plain", "\xD6\xD0", "2026/12/13 8:00:00"}, // "中" in the engine's code page
+        {"a \"quoted\" \\ back\\slash", "{braces}, commas", ""},
+        {"NULL", "line\r\nbreak\ttab", "x"},
+        {"", " spaced ", "'single'"}};
+    std::vector<const std::vector<std::string>*> batch;
+    for (const auto& record : records) {
+        batch.push_back(&record);
+    }
+    ResultDatabase db(m_fixture.AppPath(), "8", m_url);
+    {
+        DbTransaction transaction(db.Connection());
+        db.AppendRecords(batch);
+        EXPECT_EQ(db.LastRecordId(), 4);
+        transaction.Commit();
+    }
+    std::vector<std::vector<std::string>> stored;
+    task->ReadRows("Select * From data order by ID", {}, [&stored](const auto& row) {
+        stored.push_back({row[1].AsGbk(), row[2].AsGbk(), row[3].AsGbk()});
+        return true;
+    });
+    EXPECT_EQ(stored, records);
+    const std::vector<std::string> short_ = {"only one"};
+    const std::vector<std::string>* const wrong[] = {&short_};
+    EXPECT_THROW(db.AppendRecords(wrong), DbError);
+}
+
 // The browser's and the exports' reads of a task's records give the same answers on the
 // server's tables as on the task's file.
 TEST_F(PgMain, RecordsReadTheSameAsFromTheFile) {
