@@ -30,14 +30,6 @@ int CliCommand::ServerFailure(const DbUnavailable& error) {
     return ExitCode::CreationFailed;
 }
 
-std::optional<int> CliCommand::RefuseServer(const std::string& command) {
-    if (AppSettings::Global().DatabaseUrl().empty()) {
-        return std::nullopt;
-    }
-    return Fail(command + " 目前只能使用本机的数据库文件，不能在数据库服务器上执行"
-                          "（请去掉 --db、TARVIK_DB 或 data/option.ini 中 [Database] 的 Url）");
-}
-
 int CliCommand::WithMainDb(const std::string& appPath,
                            const std::function<int(DbConnection& mainDb)>& work) {
     try {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +39,6 @@ protected:
     // "无法使用数据库服务器" with the error (its URL masked) as detail; returns
     // ExitCode::CreationFailed.
     static int ServerFailure(const DbUnavailable& error);
-    // Commands that work on the result database files only: a failure naming the command when a
-    // database server is set, else nullopt.
-    static std::optional<int> RefuseServer(const std::string& command);
     // Runs work on the open main database of appPath, or of the server when one is set
     // (AppSettings::DatabaseUrl); a database error becomes a failure, a server that cannot be
     // used a ServerFailure.

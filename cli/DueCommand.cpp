@@ -1,10 +1,13 @@
 // Timed runs without the desktop program: the tasks whose time has come run as "run" runs them.
 #include "DueCommand.h"
 
+#include "AppSettings.h"
 #include "RunCommand.h"
 #include "Schedule.h"
 #include "ScheduleRunner.h"
 #include "ScheduleStore.h"
+
+#include <iostream>
 
 namespace tarvik {
 
@@ -19,6 +22,10 @@ std::string DueCommand::Help() const {
            "  */5 * * * *  /opt/tarvik/tarvik-cli due >> $HOME/tarvik-due.log 2>&1\n"
            "或用 systemd 定时器（见帮助页）。桌面程序运行时自己启动同样的任务；\n"
            "正在运行的任务不会被再次启动。\n"
+           "使用数据库服务器（--db、TARVIK_DB 或 [Database] Url）时，定时设置和上次定时运行\n"
+           "的时间都存在服务器上：先检查的一台机器运行到时间的任务（同 --db 地址 run 编号，\n"
+           "别的机器可以随时用 run 加入）；“增量更新”的定时运行不能在服务器上执行，会被跳过\n"
+           "并给出提示，退出状态为 1。\n"
            "退出状态：同 run；没有到时间的任务时也是 0。\n";
 }
 
@@ -26,26 +33,34 @@ int DueCommand::Execute(const std::vector<std::string>& args, const std::string&
     if (!args.empty()) {
         return UsageError("due 不带参数");
     }
-    if (const auto refused = RefuseServer("due")) {
-        return *refused;
-    }
     // One clock reading for choosing and for starting, so that both see the same tasks due.
     const LocalMinute now = Schedule::Now();
+    const bool server = !AppSettings::Global().DatabaseUrl().empty();
     std::vector<std::string> due;
+    bool skipped = false;
     const int read = WithMainDb(appPath, [&](DbConnection& mainDb) {
         for (const ScheduledTask& timed : ScheduleStore::ReadAll(mainDb)) {
-            if (timed.schedule.Due(timed.lastRun, now)) {
+            if (!timed.schedule.Due(timed.lastRun, now)) {
+                continue;
+            }
+            if (server && !ScheduleRunner::RunsOnServer(timed.schedule)) {
+                std::cerr << "tarvik-cli: 任务 " << timed.taskId
+                          << " 的定时运行是增量更新，不能在数据库服务器上执行，已跳过\n";
+                skipped = true;
+            } else {
                 due.push_back(timed.taskId);
             }
         }
         return ExitCode::Ok;
     });
     if (read != ExitCode::Ok || due.empty()) {
-        return read;
+        return read == ExitCode::Ok && skipped ? ExitCode::Failure : read;
     }
-    return RunCommand::RunTasks(due, appPath, false, [&](TTaskTeam& team, DbConnection& mainDb) {
-        ScheduleRunner(team, appPath, [now] { return now; }).StartDue(mainDb);
-    });
+    const int ran =
+        RunCommand::RunTasks(due, appPath, false, [&](TTaskTeam& team, DbConnection& mainDb) {
+            ScheduleRunner(team, appPath, [now] { return now; }).StartDue(mainDb);
+        });
+    return ran == ExitCode::Ok && skipped ? ExitCode::Failure : ran;
 }
 
 } // namespace tarvik

@@ -1,4 +1,4 @@
-// A page taken from the list is this process's for the run: keeping it never fails.
+// A page taken from the list is this process's for the run: its batches always commit.
 #include "ListPageSource.h"
 
 namespace tarvik {
@@ -7,7 +7,9 @@ std::optional<TakenPage> ListPageSource::Next(const std::string&) {
     return m_urls.TakeNext();
 }
 
-bool ListPageSource::Keep(const std::string&, const std::string&, bool) {
+bool ListPageSource::Commit(const std::string&, const std::string&, bool,
+                            DbTransaction& transaction) {
+    transaction.Commit();
     return true;
 }
 

@@ -7,15 +7,19 @@ namespace tarvik {
 
 class ListPageSource final : public PageSource {
 public:
-    explicit ListPageSource(UrlList& urls) : m_urls(urls) {}
+    ListPageSource(UrlList& urls, ResultDatabase& db) : m_urls(urls), m_db(db) {}
 
+    bool SharedStore() const override { return true; }
+    ResultDatabase& Store(const std::string&) override { return m_db; }
     std::optional<TakenPage> Next(const std::string& worker) override;
     bool MarksDone() const override { return false; }
-    bool Keep(const std::string& worker, const std::string& url, bool done) override;
+    bool Commit(const std::string& worker, const std::string& url, bool done,
+                DbTransaction& transaction) override;
     void Release() override {}
 
 private:
     UrlList& m_urls;
+    ResultDatabase& m_db;
 };
 
 } // namespace tarvik

@@ -1,7 +1,9 @@
-// Where a task's workers take their pages from: the page list in memory (a result file), or
-// the claims on a server's page list shared with other processes.
+// Where a task's workers take their pages from and store what they cut: the page list in memory
+// and the task's result file, or the claims on a server's page list shared with other processes.
 #pragma once
 
+#include "DbTransaction.h"
+#include "ResultDatabase.h"
 #include "UrlList.h"
 
 #include <optional>
@@ -13,13 +15,20 @@ class PageSource {
 public:
     virtual ~PageSource() = default;
 
-    // Under the task lock: the next page for the worker, or nothing when none is left.
+    // Whether the task's workers share one store (and the page list): then Next, and each
+    // worker's transactions in it, run under the task lock only.
+    virtual bool SharedStore() const = 0;
+    // The result database the worker stores its batches in.
+    virtual ResultDatabase& Store(const std::string& worker) = 0;
+    // The next page for the worker, or nothing when none is left.
     virtual std::optional<TakenPage> Next(const std::string& worker) = 0;
     // Whether the end of a page is stored even when its last batch holds no record.
     virtual bool MarksDone() const = 0;
-    // Under the task lock, inside the transaction of a batch of the page at url: whether the
-    // worker still holds the page (done: and it ends there). False: the batch is rolled back.
-    virtual bool Keep(const std::string& worker, const std::string& url, bool done) = 0;
+    // Ends the transaction of a batch of the page at url in the worker's store: commits it while
+    // the worker still holds the page (done: and it ends there) and says true; rolls it back
+    // and says false when the page went to another worker.
+    virtual bool Commit(const std::string& worker, const std::string& url, bool done,
+                        DbTransaction& transaction) = 0;
     // On the owning thread while no worker stores: gives the pages of this process back.
     virtual void Release() = 0;
 };

@@ -14,7 +14,8 @@ std::vector<std::string> ScheduleRunner::StartDue(DbConnection& mainDb) {
     const LocalMinute now = m_clock();
     std::vector<std::string> started;
     for (const ScheduledTask& timed : ScheduleStore::ReadAll(mainDb)) {
-        if (!timed.schedule.Due(timed.lastRun, now)) {
+        if (!timed.schedule.Due(timed.lastRun, now) ||
+            (m_team.OnServer() && !RunsOnServer(timed.schedule))) {
             continue;
         }
         if (!m_team.FindTask(timed.taskId)) {

@@ -265,7 +265,8 @@ int TGatherTask::PrepareServer() {
         }
         const bool failures = !FailedPages::Read(connection).empty();
         std::lock_guard lock(m_shared.Lock);
-        m_shared.Pages = std::make_unique<ClaimPageSource>(connection, m_settings.LeaseSeconds());
+        m_shared.Pages = std::make_unique<ClaimPageSource>(
+            connection, m_settings.AppPath(), info.Id, m_databaseUrl, m_settings.LeaseSeconds());
         m_shared.Urls.Clear();
         m_shared.Ledger.clear();
         m_shared.HasFailures.store(failures);
@@ -445,8 +446,7 @@ void TGatherTask::Stop() {
         m_seedingLocked = false;
         try {
             // Other processes gathered too: the task is finished when the server says so.
-            info.Progress =
-                ResultDatabase::TaskProgressText(m_settings.AppPath(), info.Id, m_databaseUrl);
+            info.Progress = ResultDatabase::ProgressText(m_shared.Db.Connection());
         } catch (const DbError&) {
             // The figures of this process stand.
         }

@@ -102,7 +102,7 @@ void TGatherThread::Execute() {
         std::optional<TakenPage> page;
         FailedPage failed; // the page's ledger row, copied while the lock guards the ledger
         {
-            std::lock_guard lock(m_task.Lock);
+            const std::unique_lock lock = StoreLock();
             page = m_task.Pages->Next(m_threadId);
             if (page && page->ledgerRow != 0) {
                 failed = m_task.Ledger.at(page->ledgerRow);
@@ -192,13 +192,15 @@ void TGatherThread::LogFailure(const std::string& url, const std::string& reason
 
 void TGatherThread::RecordFailure(const FailedPage& page, bool endsPage) {
     LogFailure(page.url, page.reason, page.tries);
-    std::lock_guard lock(m_task.Lock);
-    DbTransaction transaction(m_task.Db.Connection());
-    FailedPages::Record(m_task.Db.Connection(), page);
-    if (endsPage && !m_task.Pages->Keep(m_threadId, page.url, true)) {
+    const std::unique_lock lock = StoreLock();
+    DbConnection& connection = m_task.Pages->Store(m_threadId).Connection();
+    DbTransaction transaction(connection);
+    FailedPages::Record(connection, page);
+    if (!endsPage) {
+        transaction.Commit();
+    } else if (!m_task.Pages->Commit(m_threadId, page.url, true, transaction)) {
         return; // another worker has the page now: its visit decides
     }
-    transaction.Commit();
     m_task.HasFailures.store(true);
 }
 
@@ -357,8 +359,9 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         return;
     }
     m_posted.Wait(); // the receipt's lines are refilled below; never waited for under the lock
-    std::unique_lock lock(m_task.Lock);
-    DbConnection& connection = m_task.Db.Connection();
+    std::unique_lock lock = StoreLock();
+    ResultDatabase& db = m_task.Pages->Store(m_threadId);
+    DbConnection& connection = db.Connection();
     DbTransaction transaction(connection);
     std::int32_t kept = 0;
     std::int32_t reported = 0;
@@ -367,7 +370,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     // the last row's ID. The update run's duplicate check has looked at the whole batch first.
     std::vector<const std::vector<std::string>*> rows;
     const auto writeRows = [&] {
-        m_task.Db.AppendRecords(rows);
+        db.AppendRecords(rows);
         rows.clear();
     };
     const std::vector<bool> fresh = NewInBatch();
@@ -384,7 +387,7 @@ void TGatherThread::CommitBatch(bool endOfPage) {
             continue;
         }
         writeRows();
-        const std::int64_t recordId = record.keep ? m_task.Db.LastRecordId() : 0;
+        const std::int64_t recordId = record.keep ? db.LastRecordId() : 0;
         if (now.empty()) {
             now = NowText();
         }
@@ -399,19 +402,21 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     }
     writeRows();
     if (!m_batch.empty()) {
-        m_task.Db.CountVisit(m_batchUrl, static_cast<std::int64_t>(m_batch.size()));
+        db.CountVisit(m_batchUrl, static_cast<std::int64_t>(m_batch.size()));
     }
     if (m_batchLedgerRow != 0 && forget) {
         FailedPages::Forget(connection, m_batchLedgerRow);
     } else if (forget) {
         FailedPages::ForgetListPage(connection, m_batchUrl);
     }
-    if (!m_task.Pages->Keep(m_threadId, m_batchUrl, endOfPage)) {
+    if (!m_task.Pages->Commit(m_threadId, m_batchUrl, endOfPage, transaction)) {
         m_batch.clear(); // rolled back: the records are the new owner's to store
         m_pageLost = true;
         return;
     }
-    transaction.Commit();
+    if (!lock.owns_lock()) {
+        lock.lock(); // the counters, and their lines in the order they were raised
+    }
     const std::int32_t records = m_task.Info.RecordCount += kept;
     const std::int32_t visited = m_task.Info.VisitedTotal += reported;
     // The figures go out also while the task stops, which waits for them.
@@ -442,6 +447,14 @@ void TGatherThread::CommitBatch(bool endOfPage) {
         return;
     }
     m_task.Channel.PostAhead(m_posted, lock);
+}
+
+std::unique_lock<std::mutex> TGatherThread::StoreLock() {
+    std::unique_lock lock(m_task.Lock, std::defer_lock);
+    if (m_task.Pages->SharedStore()) {
+        lock.lock();
+    }
+    return lock;
 }
 
 std::vector<bool> TGatherThread::NewInBatch() {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -82,16 +83,22 @@ private:
     };
     // Whether the batch has reached its record or time bound.
     bool BatchDue() const;
-    // Commits the batch in one transaction under the task's lock: the update run's duplicate
+    // Commits the batch in one transaction: the update run's duplicate
     // check of the whole batch (against the stored rows and the batch's earlier records), then
-    // per record, in order, the row, its linked pages and those that failed; then `vCount` raised by the batch's size
-    // and, with endOfPage, the page's ledger entry forgotten. Then raises the counters and
-    // reports the batch in one post that it does not wait for: every "找到记录" entry, the record
-    // count and the progress.
-    // A kill before the commit loses the whole batch and the resumed page cuts it again.
-    // The page source keeps the page in the same transaction; a page it no longer gives this
-    // worker rolls the batch back and sets m_pageLost.
+    // per record, in order, the row, its linked pages and those that failed; then `vCount` raised
+    // by the batch's size and, with endOfPage, the page's ledger entry forgotten. Then raises the
+    // counters and reports the batch in one post that it does not wait for: every "找到记录" entry,
+    // the record count and the progress. A kill before the commit loses the whole batch and the
+    // resumed page cuts it again. The page source commits, keeping the page in the same
+    // transaction; a page it no longer gives this worker rolls the batch back and sets m_pageLost.
+    // The batch is stored in the page source's store for this worker, under the task lock when that
+    // store is shared.
     void CommitBatch(bool endOfPage);
+    // The task lock while the workers share the store and the page list (a file); unlocked on a
+    // server, where each worker claims and stores through a connection of its own and the
+    // server's transactions and row locks keep them apart: no worker waits for another's round
+    // trips.
+    std::unique_lock<std::mutex> StoreLock();
     // Per record of the batch, whether it is new: always in an ordinary run; in an update, when
     // it reached no known linked page and is neither stored nor the same as an earlier record of
     // the batch (the records kept are tallied either way). The caller holds the task's lock.

@@ -34,6 +34,7 @@ public:
     // The server whose tables the tasks added from now on are gathered into, together with
     // every other process that runs them there; "" (the default) for their result files.
     void SetDatabaseUrl(std::string url) { m_databaseUrl = std::move(url); }
+    bool OnServer() const { return !m_databaseUrl.empty(); }
 
     TGatherTask* FindTask(const std::string& id);
     void AddTask(std::unique_ptr<TTaskInfo> info);

@@ -23,7 +23,7 @@ struct TaskShared {
     TaskShared(TTaskInfo& info, ProgressChannel& channel, const std::string& appPath,
                const std::string& databaseUrl)
         : Info(info), Channel(channel), Db(appPath, info.Id, databaseUrl),
-          OnServer(!databaseUrl.empty()), Pages(std::make_unique<ListPageSource>(Urls)) {}
+          OnServer(!databaseUrl.empty()), Pages(std::make_unique<ListPageSource>(Urls, Db)) {}
 
     TTaskInfo& Info;
     ProgressChannel& Channel;

@@ -15,4 +15,13 @@ std::unique_ptr<DbConnection> DbConnection::Create(std::string connectionText) {
     return std::make_unique<SqliteConnection>(std::move(connectionText));
 }
 
+void DbConnection::Send(std::string_view sql, const std::vector<DbValue>& params) {
+    Execute(sql, params);
+}
+
+void DbConnection::SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                             RowReader reader) {
+    ReadRows(sql, params, reader);
+}
+
 } // namespace tarvik

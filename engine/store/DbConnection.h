@@ -44,6 +44,17 @@ public:
     // Runs one statement (the command of the system); '?' marks bound parameters. Returns the
     // number of rows changed. Repeated texts reuse their prepared statement.
     virtual std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
+    // Runs a statement whose changed-row count nobody reads. A server sends it on with those
+    // after it and reads its outcome with the next statement whose result is read, or with the
+    // commit: a failure then throws there and the transaction rolls back as a whole. SQLite (and
+    // this default) runs it at once.
+    virtual void Send(std::string_view sql, const std::vector<DbValue>& params = {});
+    // A query sent like Send: reader takes its rows once everything sent with it has succeeded
+    // (on a server, when the outcome is read; the rows of a transaction that failed are never
+    // handed over). The reader must not use this connection. A server prepares the query once
+    // per connection, so it names its columns. SQLite reads it at once.
+    virtual void SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                           RowReader reader);
     virtual std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) = 0;
     // Runs a query with bound parameters and hands its rows to reader one at a time, keeping
     // none, so that a table of any size is read in flat memory. The reader must not use this

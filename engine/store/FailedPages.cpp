@@ -78,13 +78,13 @@ void FailedPages::ForgetListPage(DbConnection& connection, const std::string& ur
     }
 }
 
-std::vector<FailedPage> FailedPages::ReadTask(const std::string& appPath,
-                                              const std::string& taskId) {
-    const std::string path = ResultDatabase::FilePath(appPath, taskId);
-    if (!DbFile::Exists(path)) {
+std::vector<FailedPage> FailedPages::ReadTask(const std::string& appPath, const std::string& taskId,
+                                              const std::string& databaseUrl) {
+    if (databaseUrl.empty() && !DbFile::Exists(ResultDatabase::FilePath(appPath, taskId))) {
         return {};
     }
-    const auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
+    const auto connection =
+        DbConnection::Create(ResultDatabase::ConnectionTextOf(appPath, taskId, databaseUrl));
     connection->Open();
     return Read(*connection);
 }

@@ -49,8 +49,11 @@ public:
     // Removes a page of the task's page list that a later visit fetched.
     static void ForgetListPage(DbConnection& connection, const std::string& urlGbk);
 
-    // The ledger of data/Task_<id>.mdb; none when the file or the table is missing.
-    static std::vector<FailedPage> ReadTask(const std::string& appPath, const std::string& taskId);
+    // The ledger of data/Task_<id>.mdb, or with a server URL of the task's tables on the server;
+    // none when the file or the table is missing. A server that cannot be used throws
+    // DbUnavailable.
+    static std::vector<FailedPage> ReadTask(const std::string& appPath, const std::string& taskId,
+                                            const std::string& databaseUrl = {});
     // How many pages that ledger holds.
     static std::int64_t CountTask(const std::string& appPath, const std::string& taskId);
 };

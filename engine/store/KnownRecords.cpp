@@ -32,8 +32,7 @@ void KnownRecords::EnsureTables(DbConnection& connection) {
 
 void KnownRecords::RememberLinks(DbConnection& connection, const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
-        connection.Execute("INSERT OR IGNORE INTO linked (url) VALUES (?)",
-                           {DbValue::FromGbk(url)});
+        connection.Send("INSERT OR IGNORE INTO linked (url) VALUES (?)", {DbValue::FromGbk(url)});
     }
 }
 
@@ -98,7 +97,7 @@ bool KnownRecords::Contains(DbConnection& connection,
 
 std::vector<bool>
 KnownRecords::KnownAmong(DbConnection& connection,
-                        std::span<const std::vector<std::string>* const> records) const {
+                         std::span<const std::vector<std::string>* const> records) const {
     std::vector<bool> known;
     known.reserve(records.size());
     std::unordered_set<std::string> earlier;

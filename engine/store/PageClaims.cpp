@@ -47,26 +47,49 @@ void PageClaims::Unseed(DbConnection& task) {
     task.Execute("DELETE FROM urls");
 }
 
+std::string PageClaims::ClaimStatement() const {
+    return std::string("UPDATE urls SET owner = ?, lease_until = ") + ServerClock +
+           " + ? WHERE ctid = (SELECT ctid FROM urls WHERE done = 0 AND "
+           "(owner IS NULL OR lease_until < " +
+           ServerClock + ") LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING url, vCount";
+}
+
+std::vector<DbValue> PageClaims::ClaimValues(const std::string& owner) const {
+    return {DbValue(owner), DbValue(static_cast<std::int64_t>(m_leaseSeconds))};
+}
+
 std::optional<ClaimedPage> PageClaims::Claim(const std::string& owner) {
     std::optional<ClaimedPage> page;
-    m_task.ReadRows(std::string("UPDATE urls SET owner = ?, lease_until = ") + ServerClock +
-                        " + ? WHERE ctid = (SELECT ctid FROM urls WHERE done = 0 AND "
-                        "(owner IS NULL OR lease_until < " +
-                        ServerClock + ") LIMIT 1 FOR UPDATE SKIP LOCKED) RETURNING url, vCount",
-                    {DbValue(owner), DbValue(static_cast<std::int64_t>(m_leaseSeconds))},
-                    [&page](const std::vector<DbValue>& row) {
-                        page = ClaimedPage{row[0].AsGbk(), row[1].AsInt()};
-                        return false;
-                    });
+    m_task.ReadRows(ClaimStatement(), ClaimValues(owner), [&page](const std::vector<DbValue>& row) {
+        page = ClaimedPage{row[0].AsGbk(), row[1].AsInt()};
+        return false;
+    });
     return page;
 }
 
-bool PageClaims::Renew(const std::string& owner, const std::string& urlGbk, bool done) {
-    return m_task.Execute(std::string("UPDATE urls SET lease_until = ") + ServerClock +
-                              " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0",
-                          {DbValue(static_cast<std::int64_t>(m_leaseSeconds)),
-                           DbValue(static_cast<std::int64_t>(done ? 1 : 0)),
-                           DbValue::FromGbk(urlGbk), DbValue(owner)}) > 0;
+void PageClaims::ClaimWith(const std::string& owner, std::function<void(ClaimedPage)> taken) {
+    m_task.SendQuery(ClaimStatement(), ClaimValues(owner),
+                     [taken = std::move(taken)](const std::vector<DbValue>& row) {
+                         taken(ClaimedPage{row[0].AsGbk(), row[1].AsInt()});
+                         return false;
+                     });
+}
+
+void PageClaims::Renew(const std::string& owner, const std::string& urlGbk, bool done) {
+    const DbValue url = DbValue::FromGbk(urlGbk);
+    m_task.Send(std::string("UPDATE urls SET lease_until = ") + ServerClock +
+                    " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0",
+                {DbValue(static_cast<std::int64_t>(m_leaseSeconds)),
+                 DbValue(static_cast<std::int64_t>(done ? 1 : 0)), url, DbValue(owner)});
+    // The update above holds the page's row until the commit, so this sees its outcome: no
+    // row of owner's (the claim went to another worker) divides by zero, which aborts the
+    // transaction with everything sent in it.
+    m_task.Send("SELECT 1 / count(*) FROM urls WHERE url = ? AND owner = ?", {url, DbValue(owner)});
+}
+
+bool PageClaims::Holds(const std::string& owner, const std::string& urlGbk) {
+    return m_task.HasRow("SELECT 1 FROM urls WHERE url = ? AND owner = ? AND done = 0",
+                         {DbValue::FromGbk(urlGbk), DbValue(owner)});
 }
 
 void PageClaims::Release(const std::string& ownerPrefix) {

@@ -5,6 +5,7 @@
 #include "DbConnection.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,13 +38,24 @@ public:
     // Claims one page not done whose claim is free or ran out, skipping rows other sessions
     // hold locked; nothing when none is left.
     std::optional<ClaimedPage> Claim(const std::string& owner);
+    // The same claim sent with the caller's transaction (DbConnection::SendQuery): taken gets
+    // the page once the transaction committed, and is not called when none was left or the
+    // transaction failed.
+    void ClaimWith(const std::string& owner, std::function<void(ClaimedPage)> taken);
     // Inside the caller's transaction: renews owner's claim of url, and marks the page done
-    // when done. False when the claim is no longer owner's: the caller rolls back.
-    bool Renew(const std::string& owner, const std::string& urlGbk, bool done);
+    // when done. Sent without waiting (DbConnection::Send): when the claim is no longer
+    // owner's, the transaction fails at its commit, and Holds tells that cause from others.
+    void Renew(const std::string& owner, const std::string& urlGbk, bool done);
+    // Whether owner holds the claim of url (not done).
+    bool Holds(const std::string& owner, const std::string& urlGbk);
     // Gives up every claim of pages not done whose owner begins with ownerPrefix.
     void Release(const std::string& ownerPrefix);
 
 private:
+    // The claim's statement and its values.
+    std::string ClaimStatement() const;
+    std::vector<DbValue> ClaimValues(const std::string& owner) const;
+
     DbConnection& m_task;
     std::int32_t m_leaseSeconds;
 };

@@ -24,6 +24,9 @@ namespace {
 constexpr const char* ConnectTimeoutSeconds = "10";
 // Rewritten statements kept per connection; beyond this the cache starts over.
 constexpr std::size_t MaxCachedStatements = 128;
+// Statements queued unread at most: their replies (tens of bytes each) stay well within the
+// socket's buffers, so the server never stops reading while this side is still sending.
+constexpr std::size_t MaxQueuedStatements = 256;
 
 // Type oids of the server's built-in types read as numbers.
 constexpr Oid BoolOid = 16;
@@ -85,6 +88,33 @@ std::string ParamText(const DbValue& value) {
     return value.AsText();
 }
 
+// Parameters as libpq takes them: texts whose types the server infers, a null pointer for NULL.
+class BoundTexts final {
+public:
+    explicit BoundTexts(const std::vector<DbValue>& params) {
+        m_texts.reserve(params.size());
+        for (const DbValue& param : params) {
+            m_texts.push_back(ParamText(param));
+        }
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            m_pointers.push_back(params[i].IsNull() ? nullptr : m_texts[i].c_str());
+        }
+    }
+    int Count() const { return static_cast<int>(m_pointers.size()); }
+    const char* const* Values() const { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<const char*> m_pointers;
+};
+
+std::string TrimmedEnd(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
 std::string Lower(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
@@ -139,10 +169,8 @@ void PgConnection::Open() {
     const char* const values[] = {ConnectTimeoutSeconds, url.c_str(), "UTF8", "tarvik", nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-        std::string message = conn != nullptr ? PQerrorMessage(conn) : "out of memory";
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-            message.pop_back();
-        }
+        const std::string message =
+            TrimmedEnd(conn != nullptr ? PQerrorMessage(conn) : "out of memory");
         PQfinish(conn);
         throw DbUnavailable("cannot connect to \"" + ConnectionText::MaskedUrl(url) +
                             "\": " + message);
@@ -162,6 +190,7 @@ void PgConnection::Disconnect() {
         m_conn = nullptr;
     }
     m_prepared.clear();
+    m_sent.clear();
     m_nesting.Reset();
 }
 
@@ -173,6 +202,58 @@ bool PgConnection::IsOpen() const {
 void PgConnection::EnsureOpen() {
     if (m_conn == nullptr) {
         Open();
+    }
+}
+
+void PgConnection::Ready() {
+    EnsureOpen();
+    Collect();
+}
+
+void PgConnection::Collect(bool raise) {
+    if (m_sent.empty()) {
+        return;
+    }
+    const std::vector<Queued> sent = std::move(m_sent);
+    m_sent.clear();
+    std::string failure;
+    // The rows of queries, handed over only when everything sent with them succeeded.
+    std::vector<std::pair<const RowReader*, Result>> rows;
+    if (PQpipelineSync(m_conn) == 1) {
+        for (const Queued& queued : sent) {
+            // Each statement's results end with a null; after a failure the rest come aborted.
+            while (PGresult* const result = PQgetResult(m_conn)) {
+                const ExecStatusType status = PQresultStatus(result);
+                if (failure.empty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK &&
+                    status != PGRES_PIPELINE_ABORTED) {
+                    failure = TrimmedEnd(PQresultErrorMessage(result)) + " [" + queued.sql + "]";
+                }
+                if (status == PGRES_TUPLES_OK && queued.reader) {
+                    rows.emplace_back(&queued.reader, Result(result));
+                } else {
+                    PQclear(result);
+                }
+            }
+            if (PQstatus(m_conn) != CONNECTION_OK) {
+                break;
+            }
+        }
+        PQclear(PQgetResult(m_conn)); // the synchronisation point's own result
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK || PQexitPipelineMode(m_conn) != 1) {
+        if (failure.empty()) {
+            failure = TrimmedEnd(PQerrorMessage(m_conn));
+        }
+        Disconnect(); // the server went away: the next use connects again
+    }
+    if (!failure.empty()) {
+        if (raise) {
+            throw DbError("statement failed: " + failure);
+        }
+        return;
+    }
+    for (const auto& [reader, result] : rows) {
+        HandRows(result.get(), *reader);
     }
 }
 
@@ -190,29 +271,20 @@ const PgConnection::Statement& PgConnection::Rewritten(std::string_view sql) {
 }
 
 PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& params) {
-    EnsureOpen();
+    Ready();
     const Statement& rewritten = Rewritten(sql);
     const std::string statement = rewritten.text;
     const std::string explicitIdTable = rewritten.explicitIdTable;
     if (statement.empty()) {
         return nullptr;
     }
-    std::vector<std::string> texts;
-    std::vector<const char*> pointers;
-    texts.reserve(params.size());
-    for (const DbValue& param : params) {
-        texts.push_back(ParamText(param));
-    }
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        pointers.push_back(params[i].IsNull() ? nullptr : texts[i].c_str());
-    }
-    const int count = static_cast<int>(params.size());
-    const char* const prepared = PreparedName(statement, count);
+    const BoundTexts bound(params);
+    const char* const prepared = PreparedName(statement, bound.Count(), false);
     PGresult* result =
         prepared != nullptr
-            ? PQexecPrepared(m_conn, prepared, count, pointers.data(), nullptr, nullptr, 0)
-            : PQexecParams(m_conn, statement.c_str(), count, nullptr, pointers.data(), nullptr,
-                           nullptr, 0);
+            ? PQexecPrepared(m_conn, prepared, bound.Count(), bound.Values(), nullptr, nullptr, 0)
+            : PQexecParams(m_conn, statement.c_str(), bound.Count(), nullptr, bound.Values(),
+                           nullptr, nullptr, 0);
     const ExecStatusType status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && !explicitIdTable.empty()) {
         // The numbering goes on after the largest id, as SQLite's AUTOINCREMENT does.
@@ -231,28 +303,29 @@ PGresult* PgConnection::Run(std::string_view sql, const std::vector<DbValue>& pa
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         return result;
     }
-    std::string message = result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(m_conn);
+    const std::string message =
+        TrimmedEnd(result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(m_conn));
     PQclear(result);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
-        message.pop_back();
-    }
     if (PQstatus(m_conn) != CONNECTION_OK) {
         Disconnect(); // the server went away: the next use connects again
     }
     throw DbError("statement failed: " + message + " [" + std::string(sql) + "]");
 }
 
-const char* PgConnection::PreparedName(const std::string& statement, int params) {
-    // Only statements that change rows: their result never changes shape when a table does.
+const char* PgConnection::PreparedName(const std::string& statement, int params, bool queued) {
+    // Statements that change rows: their result never changes shape when a table does; and the
+    // queries queued, which name their columns.
     static constexpr const char* Changing[] = {"INSERT ", "UPDATE ", "DELETE "};
-    if (std::ranges::none_of(Changing, [&statement](const char* verb) {
-            return strncasecmp(statement.c_str(), verb, std::strlen(verb)) == 0;
-        })) {
+    const auto begins = [&statement](const char* verb) {
+        return strncasecmp(statement.c_str(), verb, std::strlen(verb)) == 0;
+    };
+    if (std::ranges::none_of(Changing, begins) && !(queued && begins("SELECT "))) {
         return nullptr;
     }
     if (const auto found = m_prepared.find(statement); found != m_prepared.end()) {
         return found->second.c_str();
     }
+    Collect(); // what was queued before goes first: preparing waits for its answer
     if (m_prepared.size() >= MaxCachedStatements) {
         PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
         m_prepared.clear();
@@ -287,6 +360,53 @@ std::int64_t PgConnection::Execute(std::string_view sql, const std::vector<DbVal
     return std::strtoll(PQcmdTuples(result.get()), nullptr, 10);
 }
 
+void PgConnection::Send(std::string_view sql, const std::vector<DbValue>& params) {
+    std::lock_guard lock(m_mutex);
+    Queue(sql, params, {});
+}
+
+void PgConnection::SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                             RowReader reader) {
+    std::lock_guard lock(m_mutex);
+    Queue(sql, params, std::move(reader));
+}
+
+void PgConnection::Queue(std::string_view sql, const std::vector<DbValue>& params,
+                         RowReader reader) {
+    EnsureOpen();
+    const Statement& rewritten = Rewritten(sql);
+    if (!rewritten.explicitIdTable.empty()) {
+        // The id numbering is moved on after it, which waits.
+        if (reader) {
+            ReadRows(sql, params, reader);
+        } else {
+            Execute(sql, params);
+        }
+        return;
+    }
+    const std::string statement = rewritten.text;
+    if (statement.empty()) {
+        return;
+    }
+    if (m_sent.size() >= MaxQueuedStatements) {
+        Collect();
+    }
+    const BoundTexts bound(params);
+    const char* const prepared = PreparedName(statement, bound.Count(), true);
+    const bool queued =
+        (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF || PQenterPipelineMode(m_conn) == 1) &&
+        (prepared != nullptr ? PQsendQueryPrepared(m_conn, prepared, bound.Count(), bound.Values(),
+                                                   nullptr, nullptr, 0)
+                             : PQsendQueryParams(m_conn, statement.c_str(), bound.Count(), nullptr,
+                                                 bound.Values(), nullptr, nullptr, 0)) == 1;
+    if (!queued) {
+        const std::string message = TrimmedEnd(PQerrorMessage(m_conn));
+        Collect(false);
+        throw DbError("statement failed: " + message + " [" + std::string(sql) + "]");
+    }
+    m_sent.push_back({std::string(sql), std::move(reader)});
+}
+
 std::unique_ptr<DbQuery> PgConnection::OpenQuery(std::string_view sql) {
     std::lock_guard lock(m_mutex);
     const Result result(Run(sql, {}));
@@ -307,14 +427,17 @@ void PgConnection::ReadRows(std::string_view sql, const std::vector<DbValue>& pa
                             const RowReader& reader) {
     std::lock_guard lock(m_mutex);
     const Result result(Run(sql, params));
-    if (!result) {
-        return;
+    if (result) {
+        HandRows(result.get(), reader);
     }
-    const int columns = PQnfields(result.get());
+}
+
+void PgConnection::HandRows(const PGresult* result, const RowReader& reader) {
+    const int columns = PQnfields(result);
     std::vector<DbValue> row(static_cast<std::size_t>(columns));
-    for (int r = 0; r < PQntuples(result.get()); ++r) {
+    for (int r = 0; r < PQntuples(result); ++r) {
         for (int column = 0; column < columns; ++column) {
-            row[static_cast<std::size_t>(column)] = CellValue(result.get(), r, column);
+            row[static_cast<std::size_t>(column)] = CellValue(result, r, column);
         }
         if (!reader(row)) {
             return;
@@ -399,16 +522,32 @@ std::int64_t PgConnection::Insert(std::string_view table, const ColumnValues& va
 
 void PgConnection::BeginTransaction() {
     std::lock_guard lock(m_mutex);
-    Execute(m_nesting.Begin());
+    EnsureOpen();
+    Send(m_nesting.Begin()); // goes with the transaction's first statement
 }
 
 void PgConnection::Commit() {
     std::lock_guard lock(m_mutex);
-    Execute(m_nesting.Commit());
+    if (m_nesting.Nested()) {
+        Collect(); // a failure inside a savepoint is rolled back to it by its own level
+        Execute(m_nesting.Commit());
+        return;
+    }
+    Send(m_nesting.Commit()); // with everything queued before it, in one round trip
+    try {
+        Collect();
+    } catch (const DbError&) {
+        if (m_conn != nullptr) {
+            // A statement failed: the server aborted the transaction and skipped the COMMIT.
+            PQclear(PQexec(m_conn, "ROLLBACK"));
+        }
+        throw;
+    }
 }
 
 void PgConnection::Rollback() {
     std::lock_guard lock(m_mutex);
+    Collect(false); // a failure among what is undone no longer matters
     if (m_conn == nullptr) {
         m_nesting.Reset();
         return; // a lost connection already rolled back
@@ -420,7 +559,7 @@ void PgConnection::Rollback() {
 
 std::vector<std::string> PgConnection::TableNames() {
     std::lock_guard lock(m_mutex);
-    EnsureOpen();
+    Ready();
     // The catalog itself: the information schema's views cost milliseconds a question.
     const Result result(PQexec(m_conn, "SELECT relname FROM pg_catalog.pg_class "
                                        "WHERE relnamespace = current_schema()::regnamespace "
@@ -440,7 +579,7 @@ std::vector<std::string> PgConnection::TableNames() {
 
 std::vector<std::string> PgConnection::ColumnNames(std::string_view table) {
     std::lock_guard lock(m_mutex);
-    EnsureOpen();
+    Ready();
     const std::string name = m_prefix + Lower(table);
     const char* const values[] = {name.c_str()};
     const Result result(PQexecParams(m_conn,

@@ -31,6 +31,11 @@ public:
     bool IsOpen() const override;
 
     std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
+    // Queued in libpq's pipeline mode, not waited for: a batch's statements and its COMMIT
+    // travel in one round trip.
+    void Send(std::string_view sql, const std::vector<DbValue>& params = {}) override;
+    void SendQuery(std::string_view sql, const std::vector<DbValue>& params,
+                   RowReader reader) override;
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
     void ReadRows(std::string_view sql, const std::vector<DbValue>& params,
                   const RowReader& reader) override;
@@ -55,15 +60,30 @@ private:
     };
     // The statement for a text, rewritten for the server, from the cache.
     const Statement& Rewritten(std::string_view sql);
+    // A statement queued unread: the caller's text, and who takes its rows.
+    struct Queued {
+        std::string sql;
+        RowReader reader;
+    };
+    // Queues a statement in pipeline mode (Send, SendQuery).
+    void Queue(std::string_view sql, const std::vector<DbValue>& params, RowReader reader);
+    // Reads back what Send queued, in one round trip, and leaves pipeline mode. The first
+    // failure throws DbError unless raise is false (a rollback, which discards it anyway).
+    void Collect(bool raise = true);
+    // Open, with nothing queued unread: ready for a call that waits for its result.
+    void Ready();
     // Runs a statement with bound parameters and returns its result (owned by the caller).
     pg_result* Run(std::string_view sql, const std::vector<DbValue>& params);
-    // The server-side name of a rewritten row-changing statement, prepared on first use so that
-    // the server parses and plans it once per connection; nullptr for any other statement, or
-    // when the server would not prepare it (it then runs unprepared and reports its own error).
-    const char* PreparedName(const std::string& statement, int params);
+    // The server-side name of a rewritten row-changing statement (or, queued, a query), prepared
+    // on first use so that the server parses and plans it once per connection; nullptr for any
+    // other statement, or when the server would not prepare it (it then runs unprepared and
+    // reports its own error).
+    const char* PreparedName(const std::string& statement, int params, bool queued);
     // Forgets the connection and what was prepared on it: the next use connects again.
     void Disconnect();
     void EnsureOpen();
+    // The rows of a result to reader, one at a time, until it says false.
+    static void HandRows(const pg_result* result, const RowReader& reader);
     // Every row of a result as values.
     std::vector<std::vector<DbValue>> Rows(const pg_result* result) const;
     // The one table every column of a result comes from, without the task prefix; "" otherwise.
@@ -75,7 +95,8 @@ private:
     pg_conn* m_conn = nullptr;
     mutable std::recursive_mutex m_mutex;
     std::unordered_map<std::string, Statement> m_rewritten;
-    std::unordered_map<std::string, std::string> m_prepared; // rewritten text → its name
+    std::unordered_map<std::string, std::string> m_prepared;    // rewritten text → its name
+    std::vector<Queued> m_sent;                                 // in the order sent
     std::unordered_map<unsigned int, std::string> m_tableNames; // by the table's oid
     std::unordered_map<std::string, bool> m_hasId;
     TransactionNesting m_nesting{"BEGIN"};

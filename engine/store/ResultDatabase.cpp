@@ -157,20 +157,40 @@ bool ResultDatabase::Create(const std::string& appPath, const std::string& taskI
 
 std::int64_t ResultDatabase::CountTaskRecords(const std::string& appPath, const std::string& taskId,
                                               const std::string& databaseUrl) {
+    if (!databaseUrl.empty()) {
+        return CountRecords(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+    }
     if (!Exists(appPath, taskId, databaseUrl)) {
         return 0;
     }
-    const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
-    return reader->OpenQuery("Select count(*) From data")->Field(0).AsInt();
+    return RecordsIn(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
 }
 
 std::string ResultDatabase::TaskProgressText(const std::string& appPath, const std::string& taskId,
                                              const std::string& databaseUrl) {
+    if (!databaseUrl.empty()) {
+        return ProgressText(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+    }
     if (!Exists(appPath, taskId, databaseUrl)) {
         return NoProgress;
     }
-    const auto reader = DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl));
-    const auto sums = reader->OpenQuery("Select total(aCount), total(vCount) From urls");
+    return ProgressIn(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+}
+
+std::int64_t ResultDatabase::CountRecords(DbConnection& server) {
+    return server.ColumnNames("data").empty() ? 0 : RecordsIn(server);
+}
+
+std::string ResultDatabase::ProgressText(DbConnection& server) {
+    return server.ColumnNames("data").empty() ? NoProgress : ProgressIn(server);
+}
+
+std::int64_t ResultDatabase::RecordsIn(DbConnection& db) {
+    return db.OpenQuery("Select count(*) From data")->Field(0).AsInt();
+}
+
+std::string ResultDatabase::ProgressIn(DbConnection& db) {
+    const auto sums = db.OpenQuery("Select total(aCount), total(vCount) From urls");
     return ProgressText(sums->Field(0).AsReal(), sums->Field(1).AsReal());
 }
 
@@ -253,8 +273,8 @@ std::vector<UrlRow> ResultDatabase::ReadUrls() {
 }
 
 void ResultDatabase::AppendUrl(const std::string& urlGbk, std::int64_t aCount) {
-    m_connection->Execute("Insert Into urls (url, aCount, vCount) Values (?, ?, 0)",
-                          {DbValue::FromGbk(urlGbk), DbValue(aCount)});
+    m_connection->Send("Insert Into urls (url, aCount, vCount) Values (?, ?, 0)",
+                       {DbValue::FromGbk(urlGbk), DbValue(aCount)});
 }
 
 void ResultDatabase::PrepareRecordStatements() {
@@ -275,6 +295,12 @@ void ResultDatabase::PrepareRecordStatements() {
         settings += (i > 1 ? ", " : "") + name + " = ?";
     }
     m_insertColumns = "Insert Into data (" + names + ") Values ";
+    std::string arrays;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        arrays += i > 1 ? ", unnest(CAST(? AS TEXT ARRAY))" : "unnest(CAST(? AS TEXT ARRAY))";
+    }
+    // The arrays are unpacked side by side, a row from each one's next value.
+    m_insertArrays = "Insert Into data (" + names + ") Select " + arrays;
     m_insertRow = "(" + marks + ")";
     m_insertRecord = m_insertColumns + m_insertRow;
     m_updateRecord = "Update data set " + settings + " where " +
@@ -296,11 +322,7 @@ void ResultDatabase::AddRecordValues(const std::vector<std::string>& fieldsGbk,
 const std::string& ResultDatabase::InsertionOf(std::size_t rows) {
     std::string& text = rows == 1            ? m_insertRecord
                         : rows == MiddleRows ? m_insertEight
-                        : rows == m_manyRows ? m_insertMany
-                                             : m_insertOther;
-    if (&text == &m_insertOther) {
-        text.clear(); // a server's remainder: made for its size each time
-    }
+                                             : m_insertMany;
     if (text.empty()) {
         text = m_insertColumns + m_insertRow;
         for (std::size_t i = 1; i < rows; ++i) {
@@ -317,18 +339,18 @@ void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
 
 void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk) {
     PrepareRecordStatements();
+    if (ConnectionText::IsServer(m_connection->ConnectionText())) {
+        AppendColumns(recordsGbk);
+        return;
+    }
     const std::size_t many = std::max<std::size_t>(
         1, std::min(RowsPerStatement, MaxBoundValues / std::max<std::size_t>(m_recordFields, 1)));
-    m_manyRows = many;
-    // A server parses every statement it is sent anyway, and each one costs a round trip: the
-    // rows left after the full insertions go in one statement of their own size.
-    const bool server = ConnectionText::IsServer(m_connection->ConnectionText());
     std::vector<DbValue> values;
     values.reserve(std::min(recordsGbk.size(), many) * m_recordFields);
     while (!recordsGbk.empty()) {
         std::size_t rows = 1;
-        if (recordsGbk.size() >= many || server) {
-            rows = std::min(recordsGbk.size(), many);
+        if (recordsGbk.size() >= many) {
+            rows = many;
         } else if (recordsGbk.size() >= MiddleRows && many > MiddleRows) {
             rows = MiddleRows;
         }
@@ -336,9 +358,37 @@ void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* con
         for (const std::vector<std::string>* record : recordsGbk.first(rows)) {
             AddRecordValues(*record, values);
         }
-        m_connection->Execute(InsertionOf(rows), values);
+        m_connection->Send(InsertionOf(rows), values);
         recordsGbk = recordsGbk.subspan(rows);
     }
+}
+
+void ResultDatabase::AppendColumns(std::span<const std::vector<std::string>* const> recordsGbk) {
+    if (recordsGbk.empty()) {
+        return;
+    }
+    std::vector<std::string> arrays(m_recordFields, "{");
+    for (const std::vector<std::string>* record : recordsGbk) {
+        std::vector<DbValue> values;
+        AddRecordValues(*record, values);
+        for (std::size_t i = 0; i < m_recordFields; ++i) {
+            std::string& array = arrays[i];
+            array += array.size() > 1 ? ",\"" : "\"";
+            for (const char c : values[i].AsText()) {
+                if (c == '"' || c == '\\') {
+                    array += '\\';
+                }
+                array += c;
+            }
+            array += '"';
+        }
+    }
+    std::vector<DbValue> params;
+    params.reserve(m_recordFields);
+    for (std::string& array : arrays) {
+        params.emplace_back(std::move(array += '}'));
+    }
+    m_connection->Send(m_insertArrays, params);
 }
 
 std::int64_t ResultDatabase::LastRecordId() {
@@ -354,8 +404,8 @@ void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string
 }
 
 void ResultDatabase::CountVisit(const std::string& urlGbk, std::int64_t records) {
-    m_connection->Execute("Update urls set vCount = vCount + ? where url = ?",
-                          {DbValue(records), DbValue::FromGbk(urlGbk)});
+    m_connection->Send("Update urls set vCount = vCount + ? where url = ?",
+                       {DbValue(records), DbValue::FromGbk(urlGbk)});
 }
 
 void ResultDatabase::Checkpoint() {

@@ -63,6 +63,10 @@ public:
                                         const std::string& databaseUrl = {});
     // The progress text of sums of aCount and vCount: "0.0" unless both are above 0.
     static std::string ProgressText(double expected, double visited);
+    // The same two figures through a connection to a task's tables on a server, which one
+    // connection answers together (0 and "0.0" when the task has none).
+    static std::int64_t CountRecords(DbConnection& server);
+    static std::string ProgressText(DbConnection& server);
     // Removes the file and the files kept from it (and their journal files); a missing or busy
     // file is ignored. With a server URL, drops the task's tables on the server instead (throws
     // DbError when the server cannot be used).
@@ -83,14 +87,17 @@ public:
 
     // Reuse of an existing file: every row of "select * from urls" in the order returned.
     std::vector<UrlRow> ReadUrls();
-    // Seeding: one row of `urls` with vCount 0, committed at once.
+    // Seeding: one row of `urls` with vCount 0, committed at once in a file. A server's rows go
+    // on with the next ones and are committed together by the next statement read (its seeding
+    // counts only once it is marked done, which reads).
     void AppendUrl(const std::string& urlGbk, std::int64_t aCount);
     // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
     // the time text), converted to UTF-8; committed by the caller's transaction together with
     // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
     // The same rows as AppendRecord for each record in order, in few statements: up to
-    // RowsPerStatement rows go into one multi-row insertion.
+    // RowsPerStatement rows go into one multi-row insertion (on a server, the whole batch goes in
+    // one statement of a text array a column).
     void AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk);
     // The `ID` of the record AppendRecord stored last on this connection.
     std::int64_t LastRecordId();
@@ -105,13 +112,18 @@ public:
     void Checkpoint();
 
 private:
+    // The figures of a database known to hold its tables.
+    static std::int64_t RecordsIn(DbConnection& db);
+    static std::string ProgressIn(DbConnection& db);
     // Reads the columns of `data` once per opening and makes the insertion and update texts.
     void PrepareRecordStatements();
     // Appends the values of one record to values, after checking their number.
     void AddRecordValues(const std::vector<std::string>& fieldsGbk,
                          std::vector<DbValue>& values) const;
-    // The insertion of that many rows: 1, 8 or m_manyRows made once per opening, any other
-    // number (a server's remainder) made anew.
+    // A server's batch in one statement: each column's values in one array, which the server
+    // unpacks much faster than it evaluates the cells of a list of rows.
+    void AppendColumns(std::span<const std::vector<std::string>* const> recordsGbk);
+    // The insertion of that many rows (1, 8 or RowsPerStatement), made once per opening.
     const std::string& InsertionOf(std::size_t rows);
 
     std::string m_path;
@@ -120,10 +132,9 @@ private:
     std::string m_insertColumns; // "Insert Into data (…) Values "
     std::string m_insertRow;     // "(?, …)" with a mark per column
     std::string m_insertEight;   // the insertion of 8 rows
-    std::string m_insertMany;    // and of m_manyRows rows (RowsPerStatement at most)
-    std::string m_insertOther;   // and of a server's remainder, made for its size
-    std::size_t m_manyRows = 0;
-    std::string m_updateRecord; // and the update of one record by its ID
+    std::string m_insertMany;    // and of RowsPerStatement rows
+    std::string m_insertArrays;  // and of a server's batch, a column an array
+    std::string m_updateRecord;  // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

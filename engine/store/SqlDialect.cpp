@@ -324,7 +324,7 @@ void RewriteWords(std::vector<Token>& tokens) {
     }
 }
 
-// A bare integer column as a condition ("where not bDeleted", "and bFull)") -> "(x <> 0)", as
+// A bare integer column as a condition ("where not bDeleted", "and t.bFull)") -> "(x <> 0)", as
 // PostgreSQL takes only booleans there. Not in a statement with BETWEEN, whose AND is no
 // condition's.
 void RewriteBareConditions(std::vector<Token>& tokens) {
@@ -346,10 +346,19 @@ void RewriteBareConditions(std::vector<Token>& tokens) {
             isAny(tokens[name], {"not", "exists", "null", "true", "false"})) {
             continue;
         }
-        const std::size_t after = NextSignificant(tokens, name + 1);
+        std::size_t last = name; // the column itself, after its table's name when qualified
+        std::size_t after = NextSignificant(tokens, name + 1);
+        if (after != std::string::npos && IsPunct(tokens[after], '.')) {
+            last = NextSignificant(tokens, after + 1);
+            if (last == std::string::npos || tokens[last].kind != TokenKind::Word) {
+                continue;
+            }
+            after = NextSignificant(tokens, last + 1);
+        }
         if (after == std::string::npos || IsPunct(tokens[after], ')') ||
             isAny(tokens[after], {"and", "or", "order", "group", "limit"})) {
-            tokens[name].text = "(" + tokens[name].text + " <> 0)";
+            tokens[name].text = "(" + tokens[name].text;
+            tokens[last].text += " <> 0)";
         }
     }
 }

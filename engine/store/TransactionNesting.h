@@ -20,6 +20,8 @@ public:
     std::vector<std::string> Rollback();
     // The connection was closed or lost, which ended every level.
     void Reset();
+    // Whether the innermost level open is a savepoint.
+    bool Nested() const { return m_depth > 1; }
 
 private:
     std::string m_begin;

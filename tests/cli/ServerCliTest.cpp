@@ -1,11 +1,17 @@
-// tarvik-cli on a throwaway PostgreSQL server: init, the task file commands and export on the
-// server's tables, and the failures a wrong URL, a refused connection or a missing database give:
-// a Chinese message, status 3, no password, nothing half-made.
+// tarvik-cli on a throwaway PostgreSQL server: init, the task file commands, export, the failed
+// pages and the timed runs on the server's tables, and the failures a wrong URL, a refused
+// connection or a missing database give: a Chinese message, status 3, no password, nothing
+// half-made.
 #include "CliProcess.h"
 #include "ConnectionText.h"
 #include "DbConnection.h"
+#include "FailedPages.h"
 #include "PgServer.h"
+#include "RecordPages.h"
+#include "Schedule.h"
+#include "ScheduleStore.h"
 #include "ServerSchema.h"
+#include "TConn.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -96,16 +102,61 @@ TEST_F(ServerCliTest, ExportWritesTheServersRecords) {
     EXPECT_EQ(Cli({"list"}).out, id + "\t1\t2\t50.00\t测试任务\t\n");
 }
 
-TEST_F(ServerCliTest, CommandsOfTheFilesAloneRefuseTheServer) {
+TEST_F(ServerCliTest, FailedListsTheServersLedger) {
     const std::string id = app.AddTask(TestApp::ListTask("http://127.0.0.1:1", "1", "2"));
-    for (const std::vector<std::string>& command :
-         {std::vector<std::string>{"failed", id}, {"due"}}) {
-        const CliResult result = Cli(command);
-        EXPECT_EQ(result.exitCode, 1) << result.err;
-        EXPECT_NE(result.err.find(command[0] + " 目前只能使用本机的数据库文件"), std::string::npos)
-            << result.err;
+    const CliResult none = Cli({"failed", id});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    const auto task = Server(id);
+    ServerSchema::CreateTaskTables(*task, app.AppPath(),
+                                   "Create Table data(ID counter, 搜集时间1 Char(20))");
+    EXPECT_EQ(Cli({"failed", id}).out, "") << "no page failed yet";
+    for (const char* url : {"http://127.0.0.1:1/list_1.htm", "http://127.0.0.1:1/list_2.htm"}) {
+        FailedPage page;
+        page.url = url;
+        page.reason = "连接被拒绝";
+        page.tries = 3;
+        FailedPages::Record(*task, page);
     }
+    const CliResult listed = Cli({"failed", id});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out, "http://127.0.0.1:1/list_1.htm\t3\t连接被拒绝\n"
+                          "http://127.0.0.1:1/list_2.htm\t3\t连接被拒绝\n");
     EXPECT_FALSE(std::filesystem::exists(app.Dir() / "data" / ("Task_" + id + ".mdb")));
+}
+
+// A timed start runs on the server as "run" does, once until its time comes again; a timed
+// update, which the server cannot run, is left out with a message every time.
+TEST_F(ServerCliTest, DueRunsTimedStartsOnTheServerAndLeavesOutUpdates) {
+    LoopbackSite site{RecordPages()};
+    const std::string started = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    const std::string updated = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    {
+        TConn conn(app.AppPath(), m_url);
+        conn.Open();
+        Schedule hourly = *Schedule::Parse("every 60");
+        ScheduleStore::Write(conn.sConn(), started, hourly);
+        hourly.update = true;
+        ScheduleStore::Write(conn.sConn(), updated, hourly);
+    }
+    const std::string skipped =
+        "任务 " + updated + " 的定时运行是增量更新，不能在数据库服务器上执行";
+    const CliResult first = Cli({"due"});
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_NE(first.err.find(skipped), std::string::npos) << first.err;
+    EXPECT_NE(first.err.find("任务完成！"), std::string::npos) << first.err;
+    EXPECT_EQ(app.Rows(started, "select * from data").size(), 2u * RecordsPerPage);
+    EXPECT_TRUE(Server(updated)->TableNames().empty());
+    const int hits = site.Hits("/list_1.htm");
+
+    const CliResult second = Cli({"due"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "tarvik-cli: " + skipped + "，已跳过\n");
+    EXPECT_EQ(site.Hits("/list_1.htm"), hits);
+    const std::string listed = Cli({"list"}).out;
+    EXPECT_NE(listed.find(started + "\t2\t" + std::to_string(2 * RecordsPerPage) + "\t100.00\t"),
+              std::string::npos)
+        << listed;
 }
 
 struct BadServer {

@@ -123,6 +123,67 @@ TEST_F(PgMain, TransactionsRollBackUnlessCommittedAndNest) {
     EXPECT_EQ(test::Column(Db(), "Select name From category"), "kept");
 }
 
+// Statements sent without waiting go on with what follows; the first failure among them throws
+// at the next read or at the commit, undoes the whole transaction (or its savepoint only), and
+// leaves the connection usable.
+TEST_F(PgMain, SentStatementsFailAtTheNextReadOrTheCommitAndUndoTheirTransaction) {
+    const auto names = [this] {
+        std::string text;
+        Db().ReadRows("Select name From category order by id", {}, [&text](const auto& row) {
+            text += row[0].AsText() + ";";
+            return true;
+        });
+        return text;
+    };
+    const std::string insert = "Insert Into category (name) Values (?)";
+    {
+        DbTransaction transaction(Db());
+        Db().Send(insert, {DbValue("a")});
+        EXPECT_EQ(names(), "a;"); // a read sees what was sent before it
+        Db().Send(insert, {DbValue("b")});
+        transaction.Commit();
+    }
+    EXPECT_EQ(names(), "a;b;");
+    {
+        DbTransaction transaction(Db());
+        Db().Send(insert, {DbValue("c")});
+        Db().Send("Insert Into nothing (name) Values (?)", {DbValue("x")});
+        Db().Send(insert, {DbValue("d")});
+        try {
+            transaction.Commit();
+            ADD_FAILURE() << "the commit of a failed statement succeeded";
+        } catch (const DbError& error) {
+            EXPECT_NE(std::string(error.what()).find("nothing"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(names(), "a;b;");
+    {
+        DbTransaction transaction(Db());
+        Db().Send(insert, {DbValue("e")});
+        Db().Send("Update nothing set name = 'x'");
+        EXPECT_THROW(names(), DbError);
+    }
+    EXPECT_EQ(names(), "a;b;");
+    {
+        DbTransaction outer(Db());
+        Db().Send(insert, {DbValue("f")});
+        {
+            DbTransaction inner(Db());
+            Db().Send(insert, {DbValue("g")});
+            Db().Send("Delete From nothing");
+            EXPECT_THROW(inner.Commit(), DbError);
+        }
+        Db().Send(insert, {DbValue("h")});
+        outer.Commit();
+    }
+    EXPECT_EQ(names(), "a;b;f;h;");
+    Db().Send("Delete From category");
+    for (int i = 0; i < 1000; ++i) { // more than are ever queued unread
+        Db().Send(insert, {DbValue(std::to_string(i))});
+    }
+    EXPECT_EQ(test::Column(Db(), "Select count(*) From category"), "1000");
+}
+
 TEST_F(PgMain, ReopensOnUseAfterCloseAndRejectsBadStatements) {
     Db().Execute("Insert Into category (name) Values ('a')");
     Db().Close();
@@ -160,6 +221,40 @@ TEST_F(PgMain, ATaskHasItsOwnTablesBesideTheMainOnes) {
               "2");
     ServerSchema::DropTaskTables(*task);
     EXPECT_TRUE(task->TableNames().empty());
+}
+
+// A worker's batch goes in as one statement of a column an array: every value comes back as
+// written, quotes, backslashes, braces and separators included, in the batch's order.
+TEST_F(PgMain, ABatchOfRecordsKeepsEveryValueAndItsOrder) {
+    const auto task = Task("8");
+    ServerSchema::CreateTaskTables(
+        *task, m_fixture.AppPath(),
+        "Create Table data(ID counter, [标题1] Memo, [内容2] Memo, 搜集时间3 Char(20))");
+    const std::vector<std::vector<std::string>> records = {
+        {"plain", "\xD6\xD0", "2026/12/13 8:00:00"}, // "中" in the engine's code page
+        {"a \"quoted\" \\ back\\slash", "{braces}, commas", ""},
+        {"NULL", "line\r\nbreak\ttab", "x"},
+        {"", " spaced ", "'single'"}};
+    std::vector<const std::vector<std::string>*> batch;
+    for (const auto& record : records) {
+        batch.push_back(&record);
+    }
+    ResultDatabase db(m_fixture.AppPath(), "8", m_url);
+    {
+        DbTransaction transaction(db.Connection());
+        db.AppendRecords(batch);
+        EXPECT_EQ(db.LastRecordId(), 4);
+        transaction.Commit();
+    }
+    std::vector<std::vector<std::string>> stored;
+    task->ReadRows("Select * From data order by ID", {}, [&stored](const auto& row) {
+        stored.push_back({row[1].AsGbk(), row[2].AsGbk(), row[3].AsGbk()});
+        return true;
+    });
+    EXPECT_EQ(stored, records);
+    const std::vector<std::string> short_ = {"only one"};
+    const std::vector<std::string>* const wrong[] = {&short_};
+    EXPECT_THROW(db.AppendRecords(wrong), DbError);
 }
 
 // The browser's and the exports' reads of a task's records give the same answers on the

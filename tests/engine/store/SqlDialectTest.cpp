@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Select * From tasklib where not (bDeleted <> 0) and cid in (1) order by id"},
         ServerCase{"Select * From tasklib where bDeleted", "",
                    "Select * From tasklib where (bDeleted <> 0)"},
+        ServerCase{"Select o.tid From taskopts o, tasklib t where o.tid = t.id and not t.bDeleted "
+                   "and t.bFull order by o.tid",
+                   "",
+                   "Select o.tid From taskopts o, tasklib t where o.tid = t.id and not (t.bDeleted "
+                   "<> 0) and (t.bFull <> 0) order by o.tid"},
         ServerCase{"Select count(x) From t where a = 1 and b or not c", "",
                    "Select count(x) From t where a = 1 and (b <> 0) or not (c <> 0)"},
         ServerCase{"Select * From t where a between 1 and b", "",
