@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "RowInsertion.h"
 #include "Rule.h"
 #include "SqlDialect.h"
 
@@ -31,10 +32,11 @@ void KnownRecords::EnsureTables(DbConnection& connection) {
 }
 
 void KnownRecords::RememberLinks(DbConnection& connection, const std::vector<std::string>& urls) {
-    for (const std::string& url : urls) {
-        connection.Execute("INSERT OR IGNORE INTO linked (url) VALUES (?)",
-                           {DbValue::FromGbk(url)});
-    }
+    static const RowInsertion insertion("INSERT OR IGNORE INTO linked (url) VALUES ", 1);
+    insertion.Insert(connection, urls.size(),
+                     [&urls](std::size_t index, std::vector<DbValue>& values) {
+                         values.push_back(DbValue::FromGbk(urls[index]));
+                     });
 }
 
 bool KnownRecords::UpdatePending(DbConnection& connection) {
@@ -98,7 +100,7 @@ bool KnownRecords::Contains(DbConnection& connection,
 
 std::vector<bool>
 KnownRecords::KnownAmong(DbConnection& connection,
-                        std::span<const std::vector<std::string>* const> records) const {
+                         std::span<const std::vector<std::string>* const> records) const {
     std::vector<bool> known;
     known.reserve(records.size());
     std::unordered_set<std::string> earlier;

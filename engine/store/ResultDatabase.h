@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DbConnection.h"
+#include "RowInsertion.h"
 #include "Rule.h"
 
 #include <cstdint>
@@ -79,15 +80,20 @@ public:
 
     // Reuse of an existing file: every row of "select * from urls" in the order returned.
     std::vector<UrlRow> ReadUrls();
-    // Seeding: one row of `urls` with vCount 0, committed at once.
+    // Seeding: one row of `urls` with vCount 0 (the seeding commits its pages together).
     void AppendUrl(const std::string& urlGbk, std::int64_t aCount);
+    // A record's values as they are stored: the fields converted to UTF-8. A worker makes them
+    // before it takes the task's lock.
+    using RecordRow = std::vector<DbValue>;
+    static RecordRow RowOf(const std::vector<std::string>& fieldsGbk);
+
     // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
     // the time text), converted to UTF-8; committed by the caller's transaction together with
     // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
-    // The same rows as AppendRecord for each record in order, in few statements: up to
-    // RowsPerStatement rows go into one multi-row insertion.
-    void AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk);
+    // The same as AppendRecord for each row in order, in few statements (RowInsertion). The
+    // values are moved out of the rows.
+    void AppendRecords(std::span<RecordRow* const> rows);
     // The `ID` of the record AppendRecord stored last on this connection.
     std::int64_t LastRecordId();
     // A record filled again in place: the columns after `ID` take fieldsGbk.
@@ -103,23 +109,13 @@ public:
 private:
     // Reads the columns of `data` once per opening and makes the insertion and update texts.
     void PrepareRecordStatements();
-    // Appends the values of one record to values, after checking their number.
-    void AddRecordValues(const std::vector<std::string>& fieldsGbk,
-                         std::vector<DbValue>& values) const;
-    // The insertion of that many rows: 1, 8 or m_manyRows made once per opening, any other
-    // number (a server's remainder) made anew.
-    const std::string& InsertionOf(std::size_t rows);
+    // Throws unless a record of that many values fits the columns.
+    void CheckFields(std::size_t fields) const;
 
     std::string m_path;
     std::unique_ptr<DbConnection> m_connection;
-    std::string m_insertRecord;  // the cached insertion statement for `data`
-    std::string m_insertColumns; // "Insert Into data (…) Values "
-    std::string m_insertRow;     // "(?, …)" with a mark per column
-    std::string m_insertEight;   // the insertion of 8 rows
-    std::string m_insertMany;    // and of m_manyRows rows (RowsPerStatement at most)
-    std::string m_insertOther;   // and of a server's remainder, made for its size
-    std::size_t m_manyRows = 0;
-    std::string m_updateRecord; // and the update of one record by its ID
+    std::unique_ptr<RowInsertion> m_insertion; // of records into `data`, per opening
+    std::string m_updateRecord;                // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 
