@@ -283,8 +283,10 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         record.recordNo = recordNo;
         record.links = std::move(m_links);
         record.failedLinks = std::move(m_failedLinks);
-        // Made before the lock is taken: the other workers wait for it.
-        record.row = ResultDatabase::RowOf(record.fields);
+        // Made before the lock is taken: the other workers wait for it. Only an update run's
+        // duplicate check reads the fields again.
+        record.row = m_task.Update ? ResultDatabase::RowOf(record.fields)
+                                   : ResultDatabase::RowOf(std::move(record.fields));
         std::string found = "找到记录：";
         found += record.row.front().TextView();
         m_batchLog.push_back({{}, std::move(found)});
@@ -417,7 +419,6 @@ void TGatherThread::CommitBatch() {
             m_log.Append(written.time.empty() ? time : written.time, written.message);
         }
     }
-    ClearBatch(true);
     if (kept > 0) {
         report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
                                       std::to_string(records)));
@@ -427,9 +428,11 @@ void TGatherThread::CommitBatch() {
                                       ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     }
     if (report.empty()) {
-        return;
+        lock.unlock();
+    } else {
+        m_task.Channel.PostAhead(m_posted, lock);
     }
-    m_task.Channel.PostAhead(m_posted, lock);
+    ClearBatch(true); // the batch is this worker's own: freed with no lock held
 }
 
 bool TGatherThread::StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported) {

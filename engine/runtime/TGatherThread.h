@@ -76,7 +76,7 @@ private:
         bool reported = true;   // false: a record that started and failed, counted silently
         bool knownLink = false; // it reached a linked page known before
         int recordNo = 0;
-        std::vector<std::string> fields;
+        std::vector<std::string> fields; // kept for an update run's duplicate check only
         ResultDatabase::RecordRow row; // the fields as stored, made before the lock is taken
         std::vector<std::string> links;
         std::vector<FailedPage> failedLinks;

@@ -278,6 +278,16 @@ ResultDatabase::RecordRow ResultDatabase::RowOf(const std::vector<std::string>& 
     return row;
 }
 
+ResultDatabase::RecordRow ResultDatabase::RowOf(std::vector<std::string>&& fieldsGbk) {
+    RecordRow row;
+    row.reserve(fieldsGbk.size());
+    for (std::string& field : fieldsGbk) {
+        row.push_back(DbValue::FromGbk(std::move(field)));
+    }
+    fieldsGbk.clear();
+    return row;
+}
+
 void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
     RecordRow row = RowOf(fieldsGbk);
     RecordRow* const rows[] = {&row};

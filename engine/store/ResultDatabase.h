@@ -86,6 +86,8 @@ public:
     // before it takes the task's lock.
     using RecordRow = std::vector<DbValue>;
     static RecordRow RowOf(const std::vector<std::string>& fieldsGbk);
+    // The same, taking the fields' texts over where they need no conversion.
+    static RecordRow RowOf(std::vector<std::string>&& fieldsGbk);
 
     // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
     // the time text), converted to UTF-8; committed by the caller's transaction together with
