@@ -7,7 +7,6 @@
 #include "TGatherThread.h"
 #include "TTaskTeam.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace tarvik {
@@ -19,13 +18,9 @@ constexpr const char* CreationFailedMessage = "创建数据库文件失败，请
 constexpr const char* WrapOff = "\033[?7l";
 constexpr const char* WrapOn = "\033[?7h";
 
-// Whether a line's code says that a task's or a worker's log changed.
-bool IsLogCode(std::string_view text) {
-    int code = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
-    return error == std::errc() && end == text.data() + text.size() &&
-           (code == LineCode::LogRestarted || code == LineCode::LogAppended ||
-            code == LineCode::LogCompleted);
+bool IsLogCode(int code) {
+    return code == LineCode::LogRestarted || code == LineCode::LogAppended ||
+           code == LineCode::LogCompleted;
 }
 
 const char* StatusWord(int status) {
@@ -51,25 +46,49 @@ std::string Duration(std::int64_t seconds) {
 } // namespace
 
 RunView::RunView(TTaskTeam& team, std::vector<std::string> taskIds, bool live, bool logLines)
-    : m_team(team), m_taskIds(std::move(taskIds)), m_live(live), m_logLines(logLines) {}
+    : m_team(team), m_taskIds(std::move(taskIds)), m_live(live), m_logLines(logLines) {
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(0);
+    QObject::connect(&m_flush, &QTimer::timeout, [this] { Flush(); });
+}
+
+RunView::~RunView() {
+    Flush();
+}
+
+void RunView::Flush() {
+    m_flush.stop();
+    if (m_out.empty()) {
+        return;
+    }
+    std::fwrite(m_out.data(), 1, m_out.size(), stderr);
+    std::fflush(stderr);
+    m_out.clear();
+}
 
 void RunView::Erase() {
     if (m_shownLines == 0) {
         return;
     }
-    std::fputs("\r", stderr);
+    m_out += '\r';
     if (m_shownLines > 1) {
-        std::fprintf(stderr, "\033[%dA", m_shownLines - 1);
+        m_out += "\033[" + std::to_string(m_shownLines - 1) + "A";
     }
-    std::fputs("\033[J", stderr);
+    m_out += "\033[J";
     m_shownLines = 0;
 }
 
-void RunView::PrintLine(std::string text) {
+void RunView::PrintLine(std::string_view text) {
     Erase();
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stderr); // one write for the whole line
-    std::fflush(stderr);
+    m_out += text;
+    EndLine();
+}
+
+void RunView::EndLine() {
+    m_out += '\n';
+    if (!m_flush.isActive()) {
+        m_flush.start();
+    }
 }
 
 std::string RunView::ProgressLineOf(const std::string& taskId) {
@@ -117,12 +136,15 @@ void RunView::Draw(bool allTasks) {
         }
     }
     Erase();
-    std::fputs(WrapOff, stderr);
+    m_out += WrapOff;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::fprintf(stderr, i == 0 ? "%s" : "\n%s", lines[i].c_str());
+        if (i > 0) {
+            m_out += '\n';
+        }
+        m_out += lines[i];
     }
-    std::fputs(WrapOn, stderr);
-    std::fflush(stderr);
+    m_out += WrapOn;
+    Flush();
     m_shownLines = static_cast<int>(lines.size());
 }
 
@@ -133,53 +155,45 @@ void RunView::Redraw() {
 void RunView::Finish() {
     Draw(true);
     if (m_shownLines > 0) {
-        std::fputs("\n", stderr);
+        m_out += '\n';
         m_shownLines = 0;
     }
+    Flush();
 }
 
 void RunView::PrintLogEntry(const std::string& line) {
-    if (!m_logLines) {
+    LineFields fields;
+    if (!m_logLines || !ReadProgressLine(line, fields) || !IsLogCode(fields.code)) {
         return;
     }
-    // task id|worker id|code|payload, read in place: a run prints a line per record.
-    const std::string_view text(line);
-    const std::size_t workerAt = text.find('|');
-    const std::size_t codeAt =
-        workerAt == std::string_view::npos ? workerAt : text.find('|', workerAt + 1);
-    if (codeAt == std::string_view::npos) {
-        return;
-    }
-    const std::size_t payloadAt = text.find('|', codeAt + 1);
-    if (!IsLogCode(text.substr(codeAt + 1, payloadAt - (codeAt + 1)))) {
-        return;
-    }
-    const std::string taskId(text.substr(0, workerAt));
-    const std::string workerId(text.substr(workerAt + 1, codeAt - (workerAt + 1)));
-    const std::string payload(payloadAt == std::string_view::npos ? std::string_view()
-                                                                  : text.substr(payloadAt + 1));
+    const std::string taskId(fields.taskId);
     TGatherTask* task = m_team.FindTask(taskId);
     if (!task) {
         return;
     }
-    LogEntry entry;
-    std::string out = "[" + taskId;
-    if (workerId == "0") {
-        entry = task->TaskLog().Named(payload);
-    } else {
-        const int index = task->WorkerIndex(workerId);
+    const LogBook* log = &task->TaskLog();
+    const bool ofTask = fields.workerId == "0";
+    if (!ofTask) {
+        const int index = task->WorkerIndex(std::string(fields.workerId));
         if (index < 0) {
             return;
         }
-        entry = task->Workers()[index].second->LogLines().Named(payload);
-        out += ':';
-        out += workerId;
+        log = &task->Workers()[index].second->LogLines();
     }
-    out += "] ";
-    out += entry.first;
-    out += ' ';
-    out += entry.second;
-    PrintLine(std::move(out));
+    Erase();
+    log->VisitNamed(fields.payload, [&](std::string_view time, std::string_view message) {
+        m_out += '[';
+        m_out += fields.taskId;
+        if (!ofTask) {
+            m_out += ':';
+            m_out += fields.workerId;
+        }
+        m_out += "] ";
+        m_out += time;
+        m_out += ' ';
+        m_out += message;
+    });
+    EndLine();
 }
 
 void RunView::Tick() {

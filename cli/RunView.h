@@ -5,6 +5,8 @@
 
 #include "TaskRowView.h"
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,10 @@ class RunView final : public TaskRowView {
 public:
     // live: the progress lines are drawn (stderr is a terminal); logLines: log entries are printed.
     RunView(TTaskTeam& team, std::vector<std::string> taskIds, bool live, bool logLines);
+    // Writes what is still gathered.
+    ~RunView() override;
+    RunView(const RunView&) = delete;
+    RunView& operator=(const RunView&) = delete;
 
     // Prints the log entry a code 0, 1 or 2 line announces.
     void PrintLogEntry(const std::string& line);
@@ -48,7 +54,12 @@ private:
         std::size_t pages = 0;
     };
 
-    void PrintLine(std::string text);
+    // What goes to stderr is gathered and written at once when control is back in the event
+    // loop (the lines of one wake-up of the channel), before a redraw and at the end: a run
+    // prints a line per record.
+    void PrintLine(std::string_view text);
+    void EndLine();
+    void Flush();
     void Erase();
     void Draw(bool allTasks);
     std::string ProgressLineOf(const std::string& taskId);
@@ -60,6 +71,8 @@ private:
     int m_shownLines = 0;
     bool m_creationFailed = false;
     std::map<std::string, RunStart> m_starts;
+    std::string m_out; // not written yet
+    QTimer m_flush;
 };
 
 } // namespace tarvik

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -21,36 +23,64 @@ struct GbkTables {
     std::array<std::uint16_t, 65536> fromUnicode{};
 };
 
+// Enters the code point of one double-byte code into both tables.
+void Enter(GbkTables& tables, std::uint16_t code, char16_t cp) {
+    tables.toUnicode[code] = cp;
+    if (cp >= 0x80 && tables.fromUnicode[cp] == 0) {
+        tables.fromUnicode[cp] = code;
+    }
+}
+
+// iconv converts every double-byte code back to back in a few calls (one per code it
+// refuses) instead of one call per code: the tables are built at start, and one call per
+// code cost as much as a thousand records. Each code gives one UTF-16 unit; should the
+// converter ever give another count, the rest is converted one code at a time.
 GbkTables* BuildTables() {
     auto* tables = new GbkTables();
     iconv_t cd = iconv_open("UTF-16LE", "GBK");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return tables;
     }
+    std::vector<std::uint16_t> codes;
+    std::string in;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            if (trail == 0x7F) {
-                continue;
-            }
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            char out[8];
-            char* inPtr = in;
-            char* outPtr = out;
-            size_t inLeft = 2;
-            size_t outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
-                sizeof out - outLeft != 2) {
-                continue;
-            }
-            const char16_t cp = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                                      static_cast<unsigned char>(out[1]) << 8);
-            const std::uint16_t code = static_cast<std::uint16_t>(lead << 8 | trail);
-            tables->toUnicode[code] = cp;
-            if (cp >= 0x80 && tables->fromUnicode[cp] == 0) {
-                tables->fromUnicode[cp] = code;
+            if (trail != 0x7F) {
+                codes.push_back(static_cast<std::uint16_t>(lead << 8 | trail));
+                in.push_back(static_cast<char>(lead));
+                in.push_back(static_cast<char>(trail));
             }
         }
+    }
+    const auto unitAt = [](const char* bytes) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[0]) |
+                                     static_cast<unsigned char>(bytes[1]) << 8);
+    };
+    std::vector<char> out(in.size() + 8);
+    bool oneUnitEach = true;
+    for (std::size_t next = 0; next < codes.size();) {
+        char* const first = in.data() + next * 2;
+        char* inPtr = first;
+        char* outPtr = out.data();
+        std::size_t inLeft = oneUnitEach ? in.size() - next * 2 : 2;
+        std::size_t outLeft = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool stopped =
+            iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1);
+        const auto read = static_cast<std::size_t>(inPtr - first);
+        const auto written = static_cast<std::size_t>(outPtr - out.data());
+        if (read % 2 != 0 || written != read) {
+            if (oneUnitEach) {
+                oneUnitEach = false; // and this code again, on its own
+                continue;
+            }
+            ++next; // a code that gives no single unit stays unmapped
+            continue;
+        }
+        for (std::size_t i = 0; i < read / 2; ++i) {
+            Enter(*tables, codes[next + i], unitAt(out.data() + i * 2));
+        }
+        next += read / 2 + (stopped ? 1 : 0); // a code the converter refuses stays unmapped
     }
     iconv_close(cd);
     return tables;

@@ -72,15 +72,33 @@ LogEntry LogBook::Last() const {
     return m_slots.empty() ? LogEntry{} : EntryOf(m_slots.back());
 }
 
-LogEntry LogBook::Named(const std::string& payload) const {
+LogEntry LogBook::Named(std::string_view payload) const {
+    LogEntry entry;
+    VisitNamed(payload, [&entry](std::string_view time, std::string_view message) {
+        entry = {std::string(time), std::string(message)};
+    });
+    return entry;
+}
+
+void LogBook::VisitNamed(
+    std::string_view payload,
+    const std::function<void(std::string_view time, std::string_view message)>& visit) const {
     std::size_t index = 0;
     const auto [end, error] =
         std::from_chars(payload.data(), payload.data() + payload.size(), index);
-    if (payload.empty() || error != std::errc() || end != payload.data() + payload.size()) {
-        return Last();
-    }
+    const bool last =
+        payload.empty() || error != std::errc() || end != payload.data() + payload.size();
     std::lock_guard lock(m_mutex);
-    return index < m_slots.size() ? EntryOf(m_slots[index]) : LogEntry{};
+    if (last && !m_slots.empty()) {
+        index = m_slots.size() - 1;
+    }
+    if (index >= m_slots.size()) {
+        visit({}, {}); // an index past the end names an empty entry
+        return;
+    }
+    const Slot& slot = m_slots[index];
+    visit(m_times[slot.time],
+          std::string_view(m_blocks[slot.block]).substr(slot.offset, slot.size));
 }
 
 std::vector<LogEntry> LogBook::Entries() const {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,7 +31,12 @@ public:
     // The entry a log line names: the one at the index its payload carries (a worker that
     // reports several entries in one post names each), else the last; an empty pair when the
     // index is past the end.
-    LogEntry Named(const std::string& payload) const;
+    LogEntry Named(std::string_view payload) const;
+    // Hands the entry Named gives to visit without copying it, under the log's lock: visit
+    // must not reach this log.
+    void VisitNamed(
+        std::string_view payload,
+        const std::function<void(std::string_view time, std::string_view message)>& visit) const;
     std::vector<LogEntry> Entries() const;
 
 private:

@@ -2,37 +2,26 @@
 #include "ProgressLineHandler.h"
 
 #include "LineCodes.h"
+#include "SystemText.h"
 #include "TTaskTeam.h"
 #include "TaskRowView.h"
-#include "TextSplit.h"
 
 #include <charconv>
 
 namespace tarvik {
 
-namespace {
-constexpr std::size_t LineFields = 4;
-
-bool ParseNumber(const std::string& text, int& value) {
-    const char* last = text.data() + text.size();
-    const auto [end, error] = std::from_chars(text.data(), last, value);
-    return error == std::errc() && end == last && !text.empty();
-}
-} // namespace
-
 ProgressLineHandler::ProgressLineHandler(TTaskTeam& team, TaskRowView& view)
     : m_team(team), m_view(view) {}
 
 void ProgressLineHandler::Handle(const std::string& line) {
-    const std::vector<std::string> fields = SplitText(line, "|");
-    int code = 0;
-    if (fields.size() >= LineFields && ParseNumber(fields[2], code)) {
-        const std::string& taskId = fields[0];
-        const std::string& payload = fields[3];
-        switch (code) {
+    LineFields fields;
+    if (ReadProgressLine(line, fields)) {
+        const std::string taskId(fields.taskId);
+        const std::string payload(fields.payload);
+        switch (fields.code) {
         case LineCode::Status: {
             int status = 0;
-            ParseNumber(payload, status);
+            std::from_chars(payload.data(), payload.data() + payload.size(), status);
             m_view.StatusChanged(taskId, status);
             break;
         }
@@ -50,7 +39,7 @@ void ProgressLineHandler::Handle(const std::string& line) {
             m_view.CreationFailed(taskId);
             break;
         default:
-            m_team.Dispatch(taskId, fields[1], payload, code);
+            m_team.Dispatch(taskId, std::string(fields.workerId), payload, fields.code);
             break;
         }
     }

@@ -38,10 +38,9 @@ std::string NowText() {
 }
 
 std::string ShortDateOf(std::string_view compilerDate) {
-    const QDate date =
-        QDate::fromString(QString::fromLatin1(compilerDate.data(), qsizetype(compilerDate.size()))
-                              .simplified(),
-                          QStringLiteral("MMM d yyyy"));
+    const QDate date = QDate::fromString(
+        QString::fromLatin1(compilerDate.data(), qsizetype(compilerDate.size())).simplified(),
+        QStringLiteral("MMM d yyyy"));
     return date.isValid() ? date.toString(QLatin1String(ShortDateFormat)).toStdString()
                           : std::string();
 }
@@ -81,6 +80,25 @@ std::string ProgressLine(std::string_view taskId, std::string_view workerId, int
     line.append(taskId).append(1, '|').append(workerId).append(1, '|');
     line.append(std::to_string(code)).append(1, '|').append(payload);
     return line;
+}
+
+bool ReadProgressLine(std::string_view line, LineFields& fields) {
+    const std::size_t workerAt = line.find('|');
+    const std::size_t codeAt = workerAt == line.npos ? line.npos : line.find('|', workerAt + 1);
+    const std::size_t payloadAt = codeAt == line.npos ? line.npos : line.find('|', codeAt + 1);
+    if (payloadAt == line.npos) {
+        return false;
+    }
+    const char* codeEnd = line.data() + payloadAt;
+    const auto [end, error] = std::from_chars(line.data() + codeAt + 1, codeEnd, fields.code);
+    if (error != std::errc() || end != codeEnd || codeAt + 1 == payloadAt) {
+        return false;
+    }
+    fields.taskId = line.substr(0, workerAt);
+    fields.workerId = line.substr(workerAt + 1, codeAt - workerAt - 1);
+    fields.payload = line.substr(payloadAt + 1);
+    fields.payload = fields.payload.substr(0, fields.payload.find('|'));
+    return true;
 }
 
 } // namespace tarvik

@@ -26,4 +26,16 @@ std::string NextElapsed(std::string_view elapsed);
 std::string ProgressLine(std::string_view taskId, std::string_view workerId, int code,
                          std::string_view payload);
 
+// The fields of a progress line, viewing the line's own text.
+struct LineFields {
+    std::string_view taskId;
+    std::string_view workerId;
+    int code = 0;
+    std::string_view payload; // up to a further "|", if any
+};
+
+// Reads a line in place: a line is read once per record, so no field is copied. False for a
+// line of fewer than four fields or whose code is no number.
+bool ReadProgressLine(std::string_view line, LineFields& fields);
+
 } // namespace tarvik

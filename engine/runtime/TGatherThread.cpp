@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvik {
 
@@ -61,8 +62,10 @@ void TGatherThread::ThreadMain() {
         try {
             Execute();
         } catch (const std::exception& error) {
+            AbandonBatch();
             WriteLog(LineCode::LogAppended, WithDetail(EndedOnErrorMessage, error.what()), {});
         } catch (...) {
+            AbandonBatch();
             WriteLog(LineCode::LogAppended, EndedOnErrorMessage, {});
         }
         SettleDatabase();
@@ -75,7 +78,7 @@ void TGatherThread::ThreadMain() {
 
 bool TGatherThread::HoldPoint() {
     return m_gate.Pass([this] {
-        CommitBatch(false); // a held worker keeps nothing uncommitted nor unreported
+        CommitBatch(); // a held worker keeps nothing uncommitted nor unreported
         WaitForPosts();
         SettleDatabase();
     });
@@ -97,6 +100,7 @@ void TGatherThread::Execute() {
     WriteLog(LineCode::LogAppended, "启动线程 .. 成功！", {});
     for (;;) {
         if (!HoldPoint() || m_task.Info.StopFlag.load()) {
+            CommitBatch(); // what was found before the stop is still stored (not after a quit)
             return;
         }
         std::optional<TakenPage> page;
@@ -109,9 +113,11 @@ void TGatherThread::Execute() {
             }
         }
         if (!page) {
+            CommitBatch();
             return;
         }
         if (failed.IsLinkedPage()) {
+            CommitBatch(); // the retried record's row comes after the rows before it
             RetryLinkedPage(failed);
         } else {
             VisitUrl(page->url, page->found, page->ledgerRow);
@@ -120,7 +126,14 @@ void TGatherThread::Execute() {
 }
 
 FetchOutcome TGatherThread::Fetch(const std::string& url) {
-    return FetchPage(url, m_task.Info.Charset, false, m_fetch, [this] { return Stopping(); });
+    if (!m_batch.empty() && BatchDue()) {
+        CommitBatch(); // the records found wait no longer than the fetch
+    }
+    const auto start = std::chrono::steady_clock::now();
+    FetchOutcome outcome =
+        FetchPage(url, m_task.Info.Charset, false, m_fetch, [this] { return Stopping(); });
+    m_lastFetch = std::chrono::steady_clock::now() - start;
+    return outcome;
 }
 
 ExtractContext TGatherThread::LinkContext() {
@@ -130,9 +143,6 @@ ExtractContext TGatherThread::LinkContext() {
         if (m_knownLink || LinkKnown(link)) {
             m_knownLink = true; // the record is known: its linked pages are not fetched
             return std::string();
-        }
-        if (!m_batch.empty() && BatchDue()) {
-            CommitBatch(false); // the records before this one wait no longer than the fetch
         }
         FetchOutcome outcome = Fetch(link);
         if (outcome.cancelled) {
@@ -174,9 +184,13 @@ std::vector<std::string> TGatherThread::RecordFields(bool& complete) {
             fields.push_back(node.value);
         }
     }
-    if (std::string now = NowText(); now != m_timeText) {
-        m_timeTextGbk = Utf8ToGbk(now); // once a second, not once a record
-        m_timeText = std::move(now);
+    // The text changes once a second: it is made and converted then, not once a record.
+    if (const std::time_t second = std::time(nullptr); second != m_timeSecond) {
+        m_timeSecond = second;
+        if (std::string now = NowText(); now != m_timeText) {
+            m_timeTextGbk = Utf8ToGbk(now);
+            m_timeText = std::move(now);
+        }
     }
     fields.push_back(m_timeTextGbk);
     return fields;
@@ -208,6 +222,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
     if (Stopping()) {
         return;
     }
+    m_pageLost = false;
     WriteLog(LineCode::LogAppended, "正在访问链接：" + GbkToUtf8(url), {});
     const FetchOutcome fetched = Fetch(url);
     if (fetched.cancelled) {
@@ -227,23 +242,19 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
     ExtractContext context = LinkContext();
     context.recordStart = [&started] { started = true; };
 
-    m_batch.clear();
-    m_batchUrl = url;
-    m_batchLedgerRow = ledgerRow;
-    m_pageLost = false;
+    m_batchPages.push_back({url, ledgerRow, 0, false});
     int pos = 0;
     for (int recordNo = 0;; ++recordNo) {
         if (m_pageLost) {
             return;
         }
         if (!HoldPoint() || m_task.Info.StopFlag.load()) {
-            CommitBatch(false); // what was found before the stop is still stored
-            return;
+            return; // the caller commits what was found before the stop
         }
         started = false;
         pos = NextRecord(context, url, page, pos);
         if (m_linkCancelled) {
-            CommitBatch(false); // the unfinished record is cut again when the page resumes
+            CommitBatch(); // the unfinished record is cut again when the page resumes
             return;
         }
         if (pos == 0) {
@@ -254,8 +265,9 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
                 PendingRecord& failed = m_batch.emplace_back();
                 failed.reported = false;
                 failed.recordNo = recordNo;
+                ++m_batchPages.back().records;
             }
-            CommitBatch(true);
+            EndPage();
             return;
         }
         if (skip > 0) {
@@ -273,14 +285,27 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         record.recordNo = recordNo;
         record.links = std::move(m_links);
         record.failedLinks = std::move(m_failedLinks);
-        // Made before the lock is taken: the other workers wait for it.
-        record.found = "找到记录：" + GbkToUtf8(record.fields.front());
+        // Made before the lock is taken: the other workers wait for it. Only an update run's
+        // duplicate check reads the fields again.
+        record.row = m_task.Update ? ResultDatabase::RowOf(record.fields)
+                                   : ResultDatabase::RowOf(std::move(record.fields));
+        std::string found = "找到记录：";
+        found += record.row.front().TextView();
+        m_batchLog.push_back({{}, std::move(found)});
+        ++m_batchPages.back().records;
         if (m_batch.size() == 1) {
             m_batchStart = std::chrono::steady_clock::now();
         }
         if (BatchDue()) {
-            CommitBatch(false);
+            CommitBatch();
         }
+    }
+}
+
+void TGatherThread::EndPage() {
+    m_batchPages.back().ended = true;
+    if (m_task.Pages->MarksDone() || BatchDue()) {
+        CommitBatch();
     }
 }
 
@@ -346,72 +371,46 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
 
 bool TGatherThread::BatchDue() const {
     return m_batch.size() >= BatchRecords ||
-           std::chrono::steady_clock::now() - m_batchStart >= BatchTime;
+           (!m_batch.empty() &&
+            std::chrono::steady_clock::now() + m_lastFetch - m_batchStart >= BatchTime);
 }
 
-void TGatherThread::CommitBatch(bool endOfPage) {
-    const bool forget = endOfPage && (m_batchLedgerRow != 0 || m_task.HasFailures.load());
-    const bool markEnd = endOfPage && m_task.Pages->MarksDone();
+void TGatherThread::CommitBatch() {
+    // A page that ended asks for a commit of its own only to forget its ledger entry or to mark
+    // its end; one that has not ended stays in the batch with no record yet.
+    const bool hasFailures = m_task.HasFailures.load();
+    const bool marksDone = m_task.Pages->MarksDone();
+    const bool pageWork = std::ranges::any_of(m_batchPages, [&](const BatchPage& page) {
+        return page.ended && (page.ledgerRow != 0 || hasFailures || marksDone);
+    });
     // After a quit the task has closed or replaced the file: the batch is nobody's, and the
-    // page is cut again from its last commit when the task resumes.
-    if ((m_batch.empty() && !forget && !markEnd) || m_gate.QuitRequested() || m_pageLost) {
-        m_batch.clear();
+    // pages are cut again from their last commit when the task resumes.
+    const bool drop = m_gate.QuitRequested() || m_pageLost;
+    if (drop || (m_batch.empty() && !pageWork)) {
+        ClearBatch(!drop);
         return;
     }
     m_posted.Wait(); // the receipt's lines are refilled below; never waited for under the lock
-    std::unique_lock lock = StoreLock();
-    ResultDatabase& db = m_task.Pages->Store(m_threadId);
-    DbConnection& connection = db.Connection();
-    DbTransaction transaction(connection);
+    std::vector<std::string>& report = m_posted.Lines();
+    report.clear();
+    // The entries' lines are made before the lock is taken. Only this worker appends to its
+    // log, so the entries' indices follow its size.
+    const std::string time = NowText();
+    std::size_t entry = m_log.Size();
+    for (std::size_t i = 0; i < m_batchLog.size(); ++i) {
+        report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
+                                      std::to_string(entry++)));
+    }
     std::int32_t kept = 0;
     std::int32_t reported = 0;
-    std::string now;
-    // Rows kept and not written yet: they go in few statements, written before anything reads
-    // the last row's ID. The update run's duplicate check has looked at the whole batch first.
-    std::vector<const std::vector<std::string>*> rows;
-    const auto writeRows = [&] {
-        db.AppendRecords(rows);
-        rows.clear();
-    };
-    const std::vector<bool> fresh = NewInBatch();
-    for (std::size_t i = 0; i < m_batch.size(); ++i) {
-        PendingRecord& record = m_batch[i];
-        record.keep = record.keep && fresh[i];
-        if (record.keep) {
-            rows.push_back(&record.fields);
-            ++kept;
+    std::unique_lock lock = StoreLock();
+    if (!StoreBatch(hasFailures, kept, reported)) {
+        if (lock.owns_lock()) {
+            lock.unlock();
         }
-        reported += record.reported ? 1 : 0;
-        KnownRecords::RememberLinks(connection, record.links);
-        if (record.failedLinks.empty()) {
-            continue;
-        }
-        writeRows();
-        const std::int64_t recordId = record.keep ? db.LastRecordId() : 0;
-        if (now.empty()) {
-            now = NowText();
-        }
-        for (FailedPage& failed : record.failedLinks) {
-            failed.lastTime = now;
-            failed.listUrl = m_batchUrl;
-            failed.recordNo = record.recordNo;
-            failed.recordId = recordId;
-            FailedPages::Record(connection, failed);
-        }
-        m_task.HasFailures.store(true);
-    }
-    writeRows();
-    if (!m_batch.empty()) {
-        db.CountVisit(m_batchUrl, static_cast<std::int64_t>(m_batch.size()));
-    }
-    if (m_batchLedgerRow != 0 && forget) {
-        FailedPages::Forget(connection, m_batchLedgerRow);
-    } else if (forget) {
-        FailedPages::ForgetListPage(connection, m_batchUrl);
-    }
-    if (!m_task.Pages->Commit(m_threadId, m_batchUrl, endOfPage, transaction)) {
-        m_batch.clear(); // rolled back: the records are the new owner's to store
-        m_pageLost = true;
+        m_pageLost = true; // rolled back: the records are the new owner's to store
+        report.clear();
+        AbandonBatch();
         return;
     }
     if (!lock.owns_lock()) {
@@ -419,22 +418,14 @@ void TGatherThread::CommitBatch(bool endOfPage) {
     }
     const std::int32_t records = m_task.Info.RecordCount += kept;
     const std::int32_t visited = m_task.Info.VisitedTotal += reported;
-    // The figures go out also while the task stops, which waits for them.
-    std::vector<std::string>& report = m_posted.Lines();
-    report.clear();
-    if (!Stopping()) {
-        // Only this worker appends to its log, so the entries' indices follow its size.
-        const std::string time = NowText();
-        std::size_t entry = m_log.Size();
-        for (const PendingRecord& record : m_batch) {
-            if (record.reported) {
-                m_log.Append(time, record.found);
-                report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::LogAppended,
-                                              std::to_string(entry++)));
-            }
+    // The figures go out also while the task stops, which waits for them; the entries not.
+    if (Stopping()) {
+        report.clear();
+    } else {
+        for (const BatchEntry& written : m_batchLog) {
+            m_log.Append(written.time.empty() ? time : written.time, written.message);
         }
     }
-    m_batch.clear();
     if (kept > 0) {
         report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
                                       std::to_string(records)));
@@ -444,9 +435,93 @@ void TGatherThread::CommitBatch(bool endOfPage) {
                                       ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     }
     if (report.empty()) {
-        return;
+        lock.unlock();
+    } else {
+        m_task.Channel.PostAhead(m_posted, lock);
     }
-    m_task.Channel.PostAhead(m_posted, lock);
+    ClearBatch(true); // the batch is this worker's own: freed with no lock held
+}
+
+bool TGatherThread::StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported) {
+    ResultDatabase& db = m_task.Pages->Store(m_threadId);
+    DbConnection& connection = db.Connection();
+    DbTransaction transaction(connection);
+    std::string now;
+    // Rows kept and not written yet: they go in few statements, written before anything reads
+    // the last row's ID. The update run's duplicate check has looked at the whole batch first.
+    std::vector<ResultDatabase::RecordRow*> rows;
+    std::vector<std::string> links;
+    const auto writeRows = [&] {
+        db.AppendRecords(rows);
+        rows.clear();
+    };
+    const std::vector<bool> fresh = NewInBatch();
+    std::size_t i = 0;
+    for (const BatchPage& page : m_batchPages) {
+        for (const std::size_t end = i + page.records; i < end; ++i) {
+            PendingRecord& record = m_batch[i];
+            record.keep = record.keep && fresh[i];
+            if (record.keep) {
+                rows.push_back(&record.row);
+                ++kept;
+            }
+            reported += record.reported ? 1 : 0;
+            std::ranges::move(record.links, std::back_inserter(links));
+            if (record.failedLinks.empty()) {
+                continue;
+            }
+            writeRows();
+            const std::int64_t recordId = record.keep ? db.LastRecordId() : 0;
+            if (now.empty()) {
+                now = NowText();
+            }
+            for (FailedPage& failed : record.failedLinks) {
+                failed.lastTime = now;
+                failed.listUrl = page.url;
+                failed.recordNo = record.recordNo;
+                failed.recordId = recordId;
+                FailedPages::Record(connection, failed);
+            }
+            m_task.HasFailures.store(true);
+        }
+    }
+    writeRows();
+    KnownRecords::RememberLinks(connection, links);
+    for (const BatchPage& page : m_batchPages) {
+        if (page.records > 0) {
+            db.CountVisit(page.url, static_cast<std::int64_t>(page.records));
+        }
+        if (page.ended && page.ledgerRow != 0) {
+            FailedPages::Forget(connection, page.ledgerRow);
+        } else if (page.ended && hasFailures) {
+            FailedPages::ForgetListPage(connection, page.url);
+        }
+    }
+    // A batch spans pages only in a shared store, whose page list needs no word of each page; a
+    // server's batch holds one page, whose claim the commit renews (EndPage).
+    const BatchPage& last = m_batchPages.back();
+    return m_task.Pages->Commit(m_threadId, last.url, last.ended, transaction);
+}
+
+void TGatherThread::AbandonBatch() {
+    std::vector<BatchEntry> entries = std::move(m_batchLog);
+    ClearBatch(false);
+    for (const BatchEntry& entry : entries) {
+        if (!entry.time.empty()) { // written by the worker itself, not a record found
+            WriteLog(LineCode::LogAppended, entry.message, {});
+        }
+    }
+}
+
+void TGatherThread::ClearBatch(bool keepOpenPage) {
+    m_batch.clear();
+    m_batchLog.clear();
+    if (keepOpenPage && !m_batchPages.empty() && !m_batchPages.back().ended) {
+        m_batchPages.erase(m_batchPages.begin(), m_batchPages.end() - 1);
+        m_batchPages.front().records = 0;
+    } else {
+        m_batchPages.clear();
+    }
 }
 
 std::unique_lock<std::mutex> TGatherThread::StoreLock() {
@@ -501,6 +576,11 @@ void TGatherThread::WriteLog(int code, const std::string& message, const std::st
         return;
     }
     if (code == LineCode::LogAppended && !message.empty()) {
+        if (!m_batch.empty()) {
+            // Written after records not committed yet: it follows their entries in the log.
+            m_batchLog.push_back({NowText(), message});
+            return;
+        }
         // Nothing waits on a log line: it goes ahead, naming its entry, as a batch's lines do.
         m_logPosted.Wait();
         m_log.AppendNow(message);

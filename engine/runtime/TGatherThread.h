@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <semaphore>
 #include <string>
@@ -70,35 +71,61 @@ private:
     void RecordFailure(const FailedPage& page, bool endsPage = false);
     // Writes the log line of a failed page.
     void LogFailure(const std::string& url, const std::string& reason, std::int64_t tries);
-    // A record cut from the page being visited and not yet committed.
+    // A record cut and not yet committed.
     struct PendingRecord {
         bool keep = false;      // stored when new; else only counted
         bool reported = true;   // false: a record that started and failed, counted silently
         bool knownLink = false; // it reached a linked page known before
         int recordNo = 0;
-        std::vector<std::string> fields;
+        std::vector<std::string> fields; // kept for an update run's duplicate check only
+        ResultDatabase::RecordRow row; // the fields as stored, made before the lock is taken
         std::vector<std::string> links;
         std::vector<FailedPage> failedLinks;
-        std::string found; // the "找到记录" entry
     };
-    // Whether the batch has reached its record or time bound.
+    // A log entry of the batch: the "找到记录" entry of a record (no time: it takes the
+    // commit's), or a message the worker wrote after the batch's first record, which waits
+    // for the entries before it.
+    struct BatchEntry {
+        std::string time;
+        std::string message;
+    };
+    // A page whose records are in the batch: the batch's records come from its pages in order.
+    struct BatchPage {
+        std::string url;
+        std::int64_t ledgerRow = 0; // the page's ledger row when it is retried, else 0
+        std::size_t records = 0;    // of the batch's records, the next this many are the page's
+        bool ended = false;         // the page's last record is in the batch
+    };
+    // Whether the batch has reached its record bound, or will be BatchTime old by the end of a
+    // fetch that takes as long as the last one did.
     bool BatchDue() const;
     // Commits the batch in one transaction: the update run's duplicate
     // check of the whole batch (against the stored rows and the batch's earlier records), then
-    // per record, in order, the row, its linked pages and those that failed; then `vCount` raised
-    // by the batch's size and, with endOfPage, the page's ledger entry forgotten. Then raises the
-    // counters and reports the batch in one post that it does not wait for: every "找到记录" entry,
-    // the record count and the progress. A kill before the commit loses the whole batch and the
-    // resumed page cuts it again. The page source commits, keeping the page in the same
-    // transaction; a page it no longer gives this worker rolls the batch back and sets m_pageLost.
-    // The batch is stored in the page source's store for this worker, under the task lock when that
-    // store is shared.
-    void CommitBatch(bool endOfPage);
+    // per record, in order, the row and the ledger rows of its failed linked pages; the linked
+    // pages; then per page `vCount` raised by its records and, for a page that ended, its ledger
+    // entry forgotten. Then raises the counters and reports the batch in one post that it does
+    // not wait for: every "找到记录" entry, the record count and the progress.
+    // A kill before the commit loses the whole batch and the resumed pages cut it again.
+    // The page source commits, keeping the page in the same transaction; a page it no longer
+    // gives this worker rolls the batch back and sets m_pageLost.
+    void CommitBatch();
+    // The statements of CommitBatch in the page source's store for this worker (under the task
+    // lock when that store is shared), committed by the page source; false when rolled back.
+    bool StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported);
     // The task lock while the workers share the store and the page list (a file); unlocked on a
     // server, where each worker claims and stores through a connection of its own and the
     // server's transactions and row locks keep them apart: no worker waits for another's round
     // trips.
     std::unique_lock<std::mutex> StoreLock();
+    // A batch that cannot be stored is dropped (its pages resume from their last commit); the
+    // messages the worker wrote meanwhile still go to its log.
+    void AbandonBatch();
+    // The batch spans pages while they come quickly from a result file; a server's page source,
+    // which marks each page's end itself, has each page end its batch.
+    void EndPage();
+    // Empties the batch; keepOpenPage: the page being cut, when it has not ended, stays with
+    // no record in the batch.
+    void ClearBatch(bool keepOpenPage);
     // Per record of the batch, whether it is new: always in an ordinary run; in an update, when
     // it reached no known linked page and is neither stored nor the same as an earlier record of
     // the batch (the records kept are tallied either way). The caller holds the task's lock.
@@ -106,8 +133,8 @@ private:
     // In an update run: a linked page stored with an earlier record (also one of the batch) is
     // not fetched again.
     bool LinkKnown(const std::string& link);
-    // A log line (LogAppended with a message) goes ahead through m_logPosted; any other line is
-    // posted and waited for.
+    // A log line (LogAppended with a message) goes ahead through m_logPosted, or joins the
+    // batch's entries while the batch holds records; any other line is posted and waited for.
     void WriteLog(int code, const std::string& message, const std::string& payload);
     // Returns once every line this worker posted ahead was handled.
     void WaitForPosts();
@@ -126,12 +153,14 @@ private:
     // for them before it posts again, parks at its gate or ends.
     ProgressChannel::Receipt m_posted;
     ProgressChannel::Receipt m_logPosted; // and of the last log line written on its own
-    std::vector<PendingRecord> m_batch;   // of the page m_batchUrl
-    std::string m_batchUrl;
-    std::string m_timeText;            // the time text of the records' collection time
-    std::string m_timeTextGbk;         // and the same in the engine's code page
-    std::int64_t m_batchLedgerRow = 0; // the page's ledger row when it is retried, else 0
+    std::vector<PendingRecord> m_batch;
+    std::vector<BatchPage> m_batchPages;
+    std::vector<BatchEntry> m_batchLog;                 // in the order written
     std::chrono::steady_clock::time_point m_batchStart; // when its first record was added
+    std::chrono::steady_clock::duration m_lastFetch{};  // how long this worker's last fetch took
+    std::time_t m_timeSecond = -1;                      // the second m_timeText was read in
+    std::string m_timeText;    // the time text of the records' collection time
+    std::string m_timeTextGbk; // and the same in the engine's code page
     HoldGate m_gate;
     std::string m_threadId;
     std::binary_semaphore m_idKnown{0};

@@ -2,6 +2,7 @@
 #include "TInitTaskThread.h"
 
 #include "DbError.h"
+#include "DbTransaction.h"
 #include "LineCodes.h"
 #include "PageFetcher.h"
 #include "SystemText.h"
@@ -100,24 +101,37 @@ bool TInitTaskThread::KeepGoing() {
     std::lock_guard lock(m_stateMutex);
     if (m_cancelRequested) {
         m_cancelled = true;
-        m_doneWithTask = true;
     }
     return !m_cancelled;
 }
 
 void TInitTaskThread::Execute() {
     try {
-        Seed();
+        // The pages go into `urls` in one transaction: a commit per page would cost a write
+        // of the log each. A seeding cut short (pause, crash) is done again from the start on a
+        // new database, so nothing is lost with it; the pages seeded before a failure still
+        // commit, as the page list holds them.
+        DbTransaction transaction(m_task.Db.Connection());
+        std::exception_ptr failure;
+        try {
+            Seed();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        transaction.Commit();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     } catch (...) {
         // Whatever went wrong, the completion line still comes, so that the task goes on
         // to its workers with the pages seeded so far instead of staying without workers.
     }
     {
         std::lock_guard lock(m_stateMutex);
+        m_doneWithTask = true; // the transaction has ended: the database may be closed
         if (m_cancelled) {
             return;
         }
-        m_doneWithTask = true;
     }
     m_task.Channel.Post(ProgressLine(m_task.Info.Id, "0", LineCode::Seeded, SeededPayload));
 }

@@ -111,6 +111,7 @@ void TTaskTeam::Start(const std::string& id) {
         }
     }
     if (info.Status == TaskStatus::Running && before != TaskStatus::Running) {
+        RemoveEndedWorkers(*item);
         item->task->Run();
     }
     PostStatus(id, info.Status);
@@ -184,22 +185,33 @@ void TTaskTeam::SetElapsed(const std::string& id, const std::string& text) {
     }
 }
 
-void TTaskTeam::WorkerEnded(const std::string& taskId, const std::string& workerId) {
-    Item* item = FindItem(taskId);
-    if (!item) {
-        return;
-    }
-    const int index = item->task->WorkerIndex(workerId);
+bool TTaskTeam::RemoveWorker(Item& item, const std::string& workerId) {
+    const int index = item.task->WorkerIndex(workerId);
     if (index < 0) {
-        return;
+        return false;
     }
-    item->task->RemoveWorker(index);
-    if (item->task->Workers().empty()) {
-        Stop(taskId);
-    }
-    if (m_pages && m_shownTaskId == taskId) {
+    item.task->RemoveWorker(index);
+    if (m_pages && m_shownTaskId == item.id) {
         m_pages->DeletePage(index + 1);
         m_pages->RefreshTabs();
+    }
+    return true;
+}
+
+void TTaskTeam::RemoveEndedWorkers(Item& item) {
+    // A copy: RemoveWorker changes the list.
+    const std::vector<TGatherTask::WorkerItem> workers = item.task->Workers();
+    for (const auto& [workerId, worker] : workers) {
+        if (worker->Finished()) {
+            RemoveWorker(item, workerId);
+        }
+    }
+}
+
+void TTaskTeam::WorkerEnded(const std::string& taskId, const std::string& workerId) {
+    Item* item = FindItem(taskId);
+    if (item && RemoveWorker(*item, workerId) && item->task->Workers().empty()) {
+        Stop(taskId);
     }
 }
 

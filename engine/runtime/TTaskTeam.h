@@ -74,6 +74,12 @@ private:
     void SwitchTimer(bool on);
     void LeaveRunning(TTaskInfo& info);
     void FillPage(int page, const LogBook& log);
+    // Takes the worker out of its task and its page out of the information pages; false when
+    // the task has no such worker.
+    bool RemoveWorker(Item& item, const std::string& workerId);
+    // Workers that a stop ended post no end line: they leave the task when it runs again, so
+    // that the run's own workers decide when it has ended.
+    void RemoveEndedWorkers(Item& item);
     // payload: of a LogAppended line, the index of the entry it adds (LogBook::Named).
     void UpdatePages(const std::string& taskId, const std::string& workerId, int code,
                      const std::string& payload);

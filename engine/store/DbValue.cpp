@@ -3,6 +3,7 @@
 
 #include "CodePage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,12 @@ constexpr std::size_t RealTextSize = 32;
 
 DbValue DbValue::FromGbk(const std::string& gbk) {
     return DbValue(GbkToUtf8(gbk));
+}
+
+DbValue DbValue::FromGbk(std::string&& gbk) {
+    const bool ascii = std::all_of(gbk.begin(), gbk.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? DbValue(std::move(gbk)) : DbValue(GbkToUtf8(gbk));
 }
 
 DbValue::Kind DbValue::GetKind() const {

@@ -22,6 +22,8 @@ public:
 
     // Engine texts (GBK bytes) become UTF-8 on their way into a database.
     static DbValue FromGbk(const std::string& gbk);
+    // The same, taking the text over as it is when it is plain ASCII (the same in both).
+    static DbValue FromGbk(std::string&& gbk);
 
     Kind GetKind() const;
     bool IsNull() const { return GetKind() == Kind::Null; }

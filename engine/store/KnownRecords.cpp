@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "RowInsertion.h"
 #include "Rule.h"
 #include "SqlDialect.h"
 
@@ -31,9 +32,11 @@ void KnownRecords::EnsureTables(DbConnection& connection) {
 }
 
 void KnownRecords::RememberLinks(DbConnection& connection, const std::vector<std::string>& urls) {
-    for (const std::string& url : urls) {
-        connection.Send("INSERT OR IGNORE INTO linked (url) VALUES (?)", {DbValue::FromGbk(url)});
-    }
+    static const RowInsertion insertion("INSERT OR IGNORE INTO linked (url) VALUES ", 1);
+    insertion.Insert(connection, urls.size(),
+                     [&urls](std::size_t index, std::vector<DbValue>& values) {
+                         values.push_back(DbValue::FromGbk(urls[index]));
+                     });
 }
 
 bool KnownRecords::UpdatePending(DbConnection& connection) {

@@ -28,7 +28,7 @@ public:
     static int KeyField(const RuleList& rules);
     // Makes the tables result databases made before them lack.
     static void EnsureTables(DbConnection& connection);
-    // Adds the linked pages of a record that was stored or counted.
+    // Adds the linked pages of records that were stored or counted, in few statements.
     static void RememberLinks(DbConnection& connection, const std::vector<std::string>& urls);
     // An update began and has not ended.
     static bool UpdatePending(DbConnection& connection);

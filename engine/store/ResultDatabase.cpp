@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 namespace tarvik {
@@ -22,13 +23,6 @@ namespace {
 // Enough for any two-decimal number a double holds, separators included.
 constexpr std::size_t NumberTextSize = 512;
 constexpr std::size_t ThousandsGroup = 3;
-// Rows of one multi-row insertion of records: one statement costs the engine about what a row
-// costs, so a page's records go in a few statements instead of one each. Bounded so that the
-// marks stay under the engine's oldest limit of bound values.
-constexpr std::size_t RowsPerStatement = 64;
-constexpr std::size_t MaxBoundValues = 999;
-constexpr std::size_t MiddleRows = 8;
-
 std::unique_ptr<DbConnection> OpenReader(const std::string& appPath, const std::string& path) {
     auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
     connection->Open();
@@ -255,9 +249,7 @@ DbConnection& ResultDatabase::Connection() {
 
 void ResultDatabase::Close() {
     m_connection->Close();
-    m_insertRecord.clear();
-    m_insertEight.clear();
-    m_insertMany.clear();
+    m_insertion.reset();
     m_updateRecord.clear();
     m_recordFields = 0;
 }
@@ -278,7 +270,7 @@ void ResultDatabase::AppendUrl(const std::string& urlGbk, std::int64_t aCount) {
 }
 
 void ResultDatabase::PrepareRecordStatements() {
-    if (!m_insertRecord.empty()) {
+    if (m_insertion) {
         return;
     }
     const std::vector<std::string> columns = m_connection->ColumnNames("data");
@@ -286,95 +278,82 @@ void ResultDatabase::PrepareRecordStatements() {
         throw DbError("the result database has no table data");
     }
     std::string names;
-    std::string marks;
     std::string settings;
     for (std::size_t i = 1; i < columns.size(); ++i) { // column 0 is the automatic ID
         const std::string name = SqlDialect::QuoteIdentifier(columns[i]);
         names += (i > 1 ? ", " : "") + name;
-        marks += i > 1 ? ", ?" : "?";
         settings += (i > 1 ? ", " : "") + name + " = ?";
     }
-    m_insertColumns = "Insert Into data (" + names + ") Values ";
     std::string arrays;
     for (std::size_t i = 1; i < columns.size(); ++i) {
         arrays += i > 1 ? ", unnest(CAST(? AS TEXT ARRAY))" : "unnest(CAST(? AS TEXT ARRAY))";
     }
     // The arrays are unpacked side by side, a row from each one's next value.
     m_insertArrays = "Insert Into data (" + names + ") Select " + arrays;
-    m_insertRow = "(" + marks + ")";
-    m_insertRecord = m_insertColumns + m_insertRow;
+    m_recordFields = columns.size() - 1;
+    m_insertion =
+        std::make_unique<RowInsertion>("Insert Into data (" + names + ") Values ", m_recordFields);
     m_updateRecord = "Update data set " + settings + " where " +
                      SqlDialect::QuoteIdentifier(columns[0]) + " = ?";
-    m_recordFields = columns.size() - 1;
 }
 
-void ResultDatabase::AddRecordValues(const std::vector<std::string>& fieldsGbk,
-                                     std::vector<DbValue>& values) const {
-    if (fieldsGbk.size() != m_recordFields) {
-        throw DbError("a record of " + std::to_string(fieldsGbk.size()) + " fields for " +
+void ResultDatabase::CheckFields(std::size_t fields) const {
+    if (fields != m_recordFields) {
+        throw DbError("a record of " + std::to_string(fields) + " fields for " +
                       std::to_string(m_recordFields) + " columns");
     }
-    for (const std::string& field : fieldsGbk) {
-        values.push_back(DbValue::FromGbk(field));
-    }
 }
 
-const std::string& ResultDatabase::InsertionOf(std::size_t rows) {
-    std::string& text = rows == 1            ? m_insertRecord
-                        : rows == MiddleRows ? m_insertEight
-                                             : m_insertMany;
-    if (text.empty()) {
-        text = m_insertColumns + m_insertRow;
-        for (std::size_t i = 1; i < rows; ++i) {
-            text += ", " + m_insertRow;
-        }
+ResultDatabase::RecordRow ResultDatabase::RowOf(const std::vector<std::string>& fieldsGbk) {
+    RecordRow row;
+    row.reserve(fieldsGbk.size());
+    for (const std::string& field : fieldsGbk) {
+        row.push_back(DbValue::FromGbk(field));
     }
-    return text;
+    return row;
+}
+
+ResultDatabase::RecordRow ResultDatabase::RowOf(std::vector<std::string>&& fieldsGbk) {
+    RecordRow row;
+    row.reserve(fieldsGbk.size());
+    for (std::string& field : fieldsGbk) {
+        row.push_back(DbValue::FromGbk(std::move(field)));
+    }
+    fieldsGbk.clear();
+    return row;
 }
 
 void ResultDatabase::AppendRecord(const std::vector<std::string>& fieldsGbk) {
-    const std::vector<std::string>* const records[] = {&fieldsGbk};
-    AppendRecords(records);
+    RecordRow row = RowOf(fieldsGbk);
+    RecordRow* const rows[] = {&row};
+    AppendRecords(rows);
 }
 
-void ResultDatabase::AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk) {
+void ResultDatabase::AppendRecords(std::span<RecordRow* const> rows) {
     PrepareRecordStatements();
+    for (const RecordRow* row : rows) {
+        CheckFields(row->size());
+    }
     if (ConnectionText::IsServer(m_connection->ConnectionText())) {
-        AppendColumns(recordsGbk);
+        AppendColumns(rows);
         return;
     }
-    const std::size_t many = std::max<std::size_t>(
-        1, std::min(RowsPerStatement, MaxBoundValues / std::max<std::size_t>(m_recordFields, 1)));
-    std::vector<DbValue> values;
-    values.reserve(std::min(recordsGbk.size(), many) * m_recordFields);
-    while (!recordsGbk.empty()) {
-        std::size_t rows = 1;
-        if (recordsGbk.size() >= many) {
-            rows = many;
-        } else if (recordsGbk.size() >= MiddleRows && many > MiddleRows) {
-            rows = MiddleRows;
-        }
-        values.clear();
-        for (const std::vector<std::string>* record : recordsGbk.first(rows)) {
-            AddRecordValues(*record, values);
-        }
-        m_connection->Send(InsertionOf(rows), values);
-        recordsGbk = recordsGbk.subspan(rows);
-    }
+    m_insertion->Insert(
+        *m_connection, rows.size(), [rows](std::size_t index, std::vector<DbValue>& values) {
+            std::move(rows[index]->begin(), rows[index]->end(), std::back_inserter(values));
+        });
 }
 
-void ResultDatabase::AppendColumns(std::span<const std::vector<std::string>* const> recordsGbk) {
-    if (recordsGbk.empty()) {
+void ResultDatabase::AppendColumns(std::span<RecordRow* const> rows) {
+    if (rows.empty()) {
         return;
     }
     std::vector<std::string> arrays(m_recordFields, "{");
-    for (const std::vector<std::string>* record : recordsGbk) {
-        std::vector<DbValue> values;
-        AddRecordValues(*record, values);
+    for (const RecordRow* row : rows) {
         for (std::size_t i = 0; i < m_recordFields; ++i) {
             std::string& array = arrays[i];
             array += array.size() > 1 ? ",\"" : "\"";
-            for (const char c : values[i].AsText()) {
+            for (const char c : (*row)[i].AsText()) {
                 if (c == '"' || c == '\\') {
                     array += '\\';
                 }
@@ -397,8 +376,8 @@ std::int64_t ResultDatabase::LastRecordId() {
 
 void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string>& fieldsGbk) {
     PrepareRecordStatements();
-    std::vector<DbValue> values;
-    AddRecordValues(fieldsGbk, values);
+    CheckFields(fieldsGbk.size());
+    std::vector<DbValue> values = RowOf(fieldsGbk);
     values.emplace_back(id);
     m_connection->Execute(m_updateRecord, values);
 }

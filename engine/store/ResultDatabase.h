@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DbConnection.h"
+#include "RowInsertion.h"
 #include "Rule.h"
 
 #include <cstdint>
@@ -87,18 +88,25 @@ public:
 
     // Reuse of an existing file: every row of "select * from urls" in the order returned.
     std::vector<UrlRow> ReadUrls();
-    // Seeding: one row of `urls` with vCount 0, committed at once in a file. A server's rows go
-    // on with the next ones and are committed together by the next statement read (its seeding
-    // counts only once it is marked done, which reads).
+    // Seeding: one row of `urls` with vCount 0 (the seeding commits its pages together). A
+    // server's rows go on with the next ones and are committed together by the next statement
+    // read.
     void AppendUrl(const std::string& urlGbk, std::int64_t aCount);
+    // A record's values as they are stored: the fields converted to UTF-8. A worker makes them
+    // before it takes the task's lock.
+    using RecordRow = std::vector<DbValue>;
+    static RecordRow RowOf(const std::vector<std::string>& fieldsGbk);
+    // The same, taking the fields' texts over where they need no conversion.
+    static RecordRow RowOf(std::vector<std::string>&& fieldsGbk);
+
     // A worker's record: fieldsGbk are the columns after `ID` by position (the rule values, then
     // the time text), converted to UTF-8; committed by the caller's transaction together with
     // CountVisit, so a record and its count are stored together or not at all.
     void AppendRecord(const std::vector<std::string>& fieldsGbk);
-    // The same rows as AppendRecord for each record in order, in few statements: up to
-    // RowsPerStatement rows go into one multi-row insertion (on a server, the whole batch goes in
-    // one statement of a text array a column).
-    void AppendRecords(std::span<const std::vector<std::string>* const> recordsGbk);
+    // The same as AppendRecord for each row in order, in few statements (RowInsertion; on a
+    // server, the whole batch goes in one statement of a text array a column). The values are
+    // moved out of the rows.
+    void AppendRecords(std::span<RecordRow* const> rows);
     // The `ID` of the record AppendRecord stored last on this connection.
     std::int64_t LastRecordId();
     // A record filled again in place: the columns after `ID` take fieldsGbk.
@@ -117,24 +125,17 @@ private:
     static std::string ProgressIn(DbConnection& db);
     // Reads the columns of `data` once per opening and makes the insertion and update texts.
     void PrepareRecordStatements();
-    // Appends the values of one record to values, after checking their number.
-    void AddRecordValues(const std::vector<std::string>& fieldsGbk,
-                         std::vector<DbValue>& values) const;
+    // Throws unless a record of that many values fits the columns.
+    void CheckFields(std::size_t fields) const;
     // A server's batch in one statement: each column's values in one array, which the server
     // unpacks much faster than it evaluates the cells of a list of rows.
-    void AppendColumns(std::span<const std::vector<std::string>* const> recordsGbk);
-    // The insertion of that many rows (1, 8 or RowsPerStatement), made once per opening.
-    const std::string& InsertionOf(std::size_t rows);
+    void AppendColumns(std::span<RecordRow* const> rows);
 
     std::string m_path;
     std::unique_ptr<DbConnection> m_connection;
-    std::string m_insertRecord;  // the cached insertion statement for `data`
-    std::string m_insertColumns; // "Insert Into data (…) Values "
-    std::string m_insertRow;     // "(?, …)" with a mark per column
-    std::string m_insertEight;   // the insertion of 8 rows
-    std::string m_insertMany;    // and of RowsPerStatement rows
-    std::string m_insertArrays;  // and of a server's batch, a column an array
-    std::string m_updateRecord;  // and the update of one record by its ID
+    std::unique_ptr<RowInsertion> m_insertion; // of records into `data`, per opening
+    std::string m_insertArrays;                // of a server's batch, a column an array
+    std::string m_updateRecord;                // and the update of one record by its ID
     std::size_t m_recordFields = 0;
 };
 

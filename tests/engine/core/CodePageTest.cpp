@@ -2,6 +2,7 @@
 #include "CodePage.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 using namespace tarvik;
 
@@ -62,6 +63,42 @@ TEST(CodePageTest, InvalidGbkBecomesReplacementCharacter) {
                         "b"),
               "\xEF\xBF\xBD"
               "b");
+}
+
+// Every double-byte code converts as iconv converts it on its own (the tables are built in a
+// few calls over all codes), and back again where it is the character's GBK code.
+TEST(CodePageTest, EveryDoubleByteCodeConvertsAsIconvAlone) {
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    int mapped = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            std::size_t inLeft = 2;
+            std::size_t outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool converted = trail != 0x7F && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) !=
+                                                        static_cast<std::size_t>(-1);
+            const std::string code(in, 2);
+            if (!converted) {
+                // Unmapped: the lead byte becomes U+FFFD and the trail byte is read on its own.
+                EXPECT_EQ(GbkToUtf8(code).substr(0, 3), "\xEF\xBF\xBD") << lead << " " << trail;
+                continue;
+            }
+            ++mapped;
+            const std::string utf8(out, sizeof out - outLeft);
+            ASSERT_EQ(GbkToUtf8(code), utf8) << lead << " " << trail;
+            const std::string back = Utf8ToGbkStrict(utf8);
+            EXPECT_TRUE(back == code || (back.size() == 2 && GbkToUtf8(back) == utf8) ||
+                        (utf8.size() == 1 && back == utf8))
+                << lead << " " << trail;
+        }
+    }
+    iconv_close(cd);
+    EXPECT_GT(mapped, 21000); // GBK maps 21,886 double-byte codes
 }
 
 } // namespace

@@ -42,13 +42,56 @@ TEST(SystemTextTest, NowTextIsTheLocalTimeOfThisSecondFromEveryThread) {
 }
 
 TEST(SystemTextTest, ShortDateOfTheCompilersDate) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Jan 12 2025", "2025/1/12"}, {"Feb  3 2026", "2026/2/3"},
-        {"Dec 31 1999", "1999/12/31"}, {"Foo 1 2025", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"Jan 12 2025", "2025/1/12"},
+                                                         {"Feb  3 2026", "2026/2/3"},
+                                                         {"Dec 31 1999", "1999/12/31"},
+                                                         {"Foo 1 2025", ""}};
     for (const auto& [compiler, shortDate] : cases) {
         EXPECT_EQ(ShortDateOf(compiler), shortDate) << compiler;
     }
     EXPECT_NE(ShortDateOf(__DATE__), "");
+}
+
+// A line is read in place into its four fields; the payload ends at a further "|".
+TEST(SystemTextTest, ReadProgressLineTakesTheFourFields) {
+    struct Case {
+        const char* line;
+        bool read;
+        const char* taskId;
+        const char* workerId;
+        int code;
+        const char* payload;
+    };
+    const Case cases[] = {
+        {"12|345|1|17", true, "12", "345", 1, "17"},
+        {"3|0|2|", true, "3", "0", 2, ""},
+        {"3|0|4|1,250.00|rest", true, "3", "0", 4, "1,250.00"},
+        {"||5|", true, "", "", 5, ""},
+        {"3|0|-1|x", true, "3", "0", -1, "x"},
+        {"3|0|1", false},
+        {"3|0", false},
+        {"", false},
+        {"3|0||x", false},
+        {"3|0|1x|y", false},
+        {"3|0| 1|y", false},
+    };
+    for (const Case& c : cases) {
+        LineFields fields;
+        ASSERT_EQ(ReadProgressLine(c.line, fields), c.read) << c.line;
+        if (c.read) {
+            EXPECT_EQ(fields.taskId, c.taskId) << c.line;
+            EXPECT_EQ(fields.workerId, c.workerId) << c.line;
+            EXPECT_EQ(fields.code, c.code) << c.line;
+            EXPECT_EQ(fields.payload, c.payload) << c.line;
+        }
+    }
+    const std::string line = ProgressLine("7", "99", 5, "1,024"); // the fields view it
+    LineFields made;
+    ASSERT_TRUE(ReadProgressLine(line, made));
+    EXPECT_EQ(made.taskId, "7");
+    EXPECT_EQ(made.workerId, "99");
+    EXPECT_EQ(made.code, 5);
+    EXPECT_EQ(made.payload, "1,024");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarvik {
 namespace {
 
@@ -63,16 +65,54 @@ INSTANTIATE_TEST_SUITE_P(
     Batches, KnownAmong,
     testing::Values(
         BatchCase{"KeyStored", true, {{"甲", "1"}}, {{"甲", "2"}, {"乙", "1"}}, {true, false}},
-        BatchCase{"KeyRepeatedInBatch", true, {}, {{"甲", "1"}, {"乙", "1"}, {"甲", "2"}},
+        BatchCase{"KeyRepeatedInBatch",
+                  true,
+                  {},
+                  {{"甲", "1"}, {"乙", "1"}, {"甲", "2"}},
                   {false, false, true}},
         BatchCase{"EmptyKeysRepeat", true, {{"", "1"}}, {{"", "2"}}, {true}},
-        BatchCase{"AllValuesStored", false, {{"甲", "1"}}, {{"甲", "1"}, {"甲", "2"}},
-                  {true, false}},
-        BatchCase{"AllValuesRepeatedInBatch", false, {},
+        BatchCase{
+            "AllValuesStored", false, {{"甲", "1"}}, {{"甲", "1"}, {"甲", "2"}}, {true, false}},
+        BatchCase{"AllValuesRepeatedInBatch",
+                  false,
+                  {},
                   {{"甲", "1"}, {"甲", "2"}, {"甲", "1"}, {"甲1", ""}, {"甲", "1"}},
                   {false, false, true, false, true}},
         BatchCase{"NothingStored", true, {}, {}, {}}),
     [](const testing::TestParamInfo<BatchCase>& info) { return info.param.name; });
+
+// The linked pages of a batch go in statements of many rows: every page once, however many
+// there are and however often one repeats, also one stored by an earlier batch.
+TEST(KnownRecordsTest, RememberLinksKeepsEveryPageOnce) {
+    test::TempInstallation fixture;
+    RuleList rules;
+    RlTNode node;
+    node.rName = "t";
+    node.fid = "0";
+    rules.Append("1", std::make_unique<TRule>(std::move(node)));
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "5", rules));
+    ResultDatabase db(fixture.AppPath(), "5");
+    KnownRecords::EnsureTables(db.Connection());
+    KnownRecords::RememberLinks(db.Connection(), {Utf8ToGbk("http://a/早")});
+    std::size_t expected = 1;
+    for (const std::size_t count : {0, 1, 7, 8, 9, 64, 65, 150}) {
+        std::vector<std::string> links;
+        for (std::size_t i = 0; i < count; ++i) {
+            links.push_back("http://a/" + std::to_string(count) + "/" + std::to_string(i % 50));
+        }
+        links.push_back(Utf8ToGbk("http://a/早")); // stored before
+        KnownRecords::RememberLinks(db.Connection(), links);
+        expected += std::min<std::size_t>(count, 50);
+        EXPECT_EQ(db.Connection().OpenQuery("select count(*) from linked")->Field(0).AsInt(),
+                  static_cast<std::int64_t>(expected))
+            << count;
+    }
+    KnownRecords known;
+    known.Prepare(db.Connection(), -1);
+    EXPECT_TRUE(known.LinkVisited(db.Connection(), Utf8ToGbk("http://a/早")));
+    EXPECT_TRUE(known.LinkVisited(db.Connection(), "http://a/150/49"));
+    EXPECT_FALSE(known.LinkVisited(db.Connection(), "http://a/9/9x"));
+}
 
 } // namespace
 } // namespace tarvik

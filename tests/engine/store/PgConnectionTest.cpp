@@ -235,9 +235,13 @@ TEST_F(PgMain, ABatchOfRecordsKeepsEveryValueAndItsOrder) {
         {"a \"quoted\" \\ back\\slash", "{braces}, commas", ""},
         {"NULL", "line\r\nbreak\ttab", "x"},
         {"", " spaced ", "'single'"}};
-    std::vector<const std::vector<std::string>*> batch;
+    std::vector<ResultDatabase::RecordRow> rows;
     for (const auto& record : records) {
-        batch.push_back(&record);
+        rows.push_back(ResultDatabase::RowOf(record));
+    }
+    std::vector<ResultDatabase::RecordRow*> batch;
+    for (ResultDatabase::RecordRow& row : rows) {
+        batch.push_back(&row);
     }
     ResultDatabase db(m_fixture.AppPath(), "8", m_url);
     {
@@ -252,8 +256,8 @@ TEST_F(PgMain, ABatchOfRecordsKeepsEveryValueAndItsOrder) {
         return true;
     });
     EXPECT_EQ(stored, records);
-    const std::vector<std::string> short_ = {"only one"};
-    const std::vector<std::string>* const wrong[] = {&short_};
+    ResultDatabase::RecordRow short_ = ResultDatabase::RowOf(std::vector<std::string>{"only one"});
+    ResultDatabase::RecordRow* const wrong[] = {&short_};
     EXPECT_THROW(db.AppendRecords(wrong), DbError);
 }
 

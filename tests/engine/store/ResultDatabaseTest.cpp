@@ -265,9 +265,13 @@ TEST_P(AppendRecords, StoresEachRecordInOrderOnItsOwnRow) {
             fields.push_back(Utf8ToGbk("记录" + std::to_string(i) + "-" + std::to_string(j)));
         }
     }
-    std::vector<const std::vector<std::string>*> pointers;
+    std::vector<ResultDatabase::RecordRow> values;
     for (const auto& fields : records) {
-        pointers.push_back(&fields);
+        values.push_back(ResultDatabase::RowOf(fields));
+    }
+    std::vector<ResultDatabase::RecordRow*> pointers;
+    for (auto& row : values) {
+        pointers.push_back(&row);
     }
     {
         DbTransaction transaction(db.Connection());

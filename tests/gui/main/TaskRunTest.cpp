@@ -164,7 +164,10 @@ void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
 void TaskRunTest::AMainDatabaseThatCannotBeWrittenIsReportedAndTheTaskEnds() {
     test::LoopbackSite site(ListPages(RecordsPerPage), PageDelayMs);
     GuiInstallation installation;
-    const int task = installation.AddTask("locked", 0, ListPagesUrl(site), "1", "6");
+    // Pages enough that the run goes on well after its first records show (a batch of records
+    // may wait up to 100 ms), so that the main database is locked while the task still runs.
+    const int task =
+        installation.AddTask("locked", 0, ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     TMainFrm* main = installation.Start();
     QTreeWidgetItem* row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);
