@@ -6,7 +6,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tarvik {
 
@@ -18,13 +18,18 @@ private slots:
 };
 
 namespace {
-QStringList Messages(const QTreeWidget* view) {
+QStringList Messages(const QTreeView* view) {
+    const QAbstractItemModel& rows = *view->model();
     QStringList messages;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        messages << view->topLevelItem(i)->text(1) + QLatin1Char('|') +
-                        view->topLevelItem(i)->text(2);
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        messages << rows.index(i, 1).data().toString() + QLatin1Char('|') +
+                        rows.index(i, 2).data().toString();
     }
     return messages;
+}
+
+int RowCount(const QTreeView* view) {
+    return view->model()->rowCount();
 }
 } // namespace
 
@@ -43,7 +48,7 @@ void TDynaPageTest::RowsArriveInOrderWithTheLastMessageChanged() {
         pages.AddRow(1, {"t2", "找到记录：" + std::to_string(i)});
     }
     pages.SetLastMessage(1, "找到记录：last");
-    QTRY_COMPARE(pages.View(1)->topLevelItemCount(), 300);
+    QTRY_COMPARE(RowCount(pages.View(1)), 300);
     QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t1|正在初始化任务 .. 完成！")});
     const QStringList rows = Messages(pages.View(1));
     QCOMPARE(rows.front(), QStringLiteral("t2|找到记录：0"));
@@ -65,7 +70,7 @@ void TDynaPageTest::RowsOfAClearedOrDeletedPageNeverArrive() {
     pages.AddRow(1, {"t", "gone"});
     pages.AddRow(2, {"t", "kept"});
     pages.DeletePage(1);
-    QTRY_COMPARE(pages.View(1)->topLevelItemCount(), 1);
+    QTRY_COMPARE(RowCount(pages.View(1)), 1);
     QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t|new")});
     QCOMPARE(Messages(pages.View(1)), QStringList{QStringLiteral("t|kept")});
     pages.AddRow(1, {"t", "waiting"});
