@@ -6,6 +6,9 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -32,8 +35,22 @@ public:
     void SetLastMessage(const std::string& message);
 
 private:
-    std::vector<LogEntry> m_entries;
-    // How many of m_entries the view knows of; the rest wait for Announce.
+    // A worker's page holds a row per record it found, so a row costs no allocation of its own:
+    // its time and message lie back to back in large blocks of text, and a row says where.
+    struct Row {
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t timeSize = 0;
+        std::uint32_t messageSize = 0;
+    };
+
+    Row Place(std::string_view time, std::string_view message);
+    std::string_view TimeOf(const Row& row) const;
+    std::string_view MessageOf(const Row& row) const;
+
+    std::vector<std::string> m_blocks;
+    std::vector<Row> m_rows;
+    // How many of m_rows the view knows of; the rest wait for Announce.
     int m_announced = 0;
 };
 
