@@ -1,6 +1,7 @@
 // The log pages' rows: added rows reach their page's view together when the window thread
 // turns to its timers or the tabs are refreshed, in order, with a changed last message, and
-// rows of a cleared or deleted page never arrive.
+// rows of a cleared or deleted page never arrive; rows keep their texts however many blocks of
+// text they fill.
 #include "TDynaPage.h"
 
 #include <QStackedWidget>
@@ -15,6 +16,7 @@ class TDynaPageTest : public QObject {
 private slots:
     void RowsArriveInOrderWithTheLastMessageChanged();
     void RowsOfAClearedOrDeletedPageNeverArrive();
+    void RowsKeepTheirTextsAcrossBlocks();
 };
 
 namespace {
@@ -75,6 +77,34 @@ void TDynaPageTest::RowsOfAClearedOrDeletedPageNeverArrive() {
     QCOMPARE(Messages(pages.View(1)), QStringList{QStringLiteral("t|kept")});
     pages.AddRow(1, {"t", "waiting"});
     pages.ClearPages(); // the waiting row goes with its page
+}
+
+void TDynaPageTest::RowsKeepTheirTextsAcrossBlocks() {
+    QStackedWidget book;
+    QTabBar tabs;
+    TDynaPage pages(&book, &tabs);
+    pages.ClearPages();
+    pages.AddPage("42", "线程1");
+    // About 350 KiB of rows, then one message larger than a block, then rows again.
+    const std::string padding(100, 'x');
+    constexpr int Rows = 3000;
+    for (int i = 0; i < Rows; ++i) {
+        pages.AddRow(
+            0, {"12:00:0" + std::to_string(i % 10), "找到记录：" + std::to_string(i) + padding});
+    }
+    const std::string huge(100 * 1024, 'h');
+    pages.AddRow(0, {"12:00:01", huge});
+    pages.AddRow(0, {"12:00:02", "任务完成！"});
+    pages.SetLastMessage(0, "任务完成！！");
+    pages.RefreshTabs();
+    const QStringList rows = Messages(pages.View(0));
+    QCOMPARE(rows.size(), Rows + 2);
+    const QString pad = QString::fromStdString(padding);
+    for (const int i : {0, 1, 600, 1234, 2999}) {
+        QCOMPARE(rows[i], QStringLiteral("12:00:0%1|找到记录：%2").arg(i % 10).arg(i) + pad);
+    }
+    QCOMPARE(rows[Rows], QStringLiteral("12:00:01|") + QString::fromStdString(huge));
+    QCOMPARE(rows.back(), QStringLiteral("12:00:02|任务完成！！"));
 }
 
 } // namespace tarvik
