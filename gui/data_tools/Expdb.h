@@ -2,6 +2,8 @@
 // another database file, directly or through an ASP script that does it on a web server.
 #pragma once
 
+#include "KeptFileDialog.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 class QComboBox;
-class QFileDialog;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -81,8 +82,8 @@ private:
     QRadioButton* m_r2 = nullptr;
     QLineEdit* m_aspFName = nullptr;
     QToolButton* m_sAspFile = nullptr;
-    QFileDialog* m_od1 = nullptr;
-    QFileDialog* m_sd1 = nullptr;
+    KeptFileDialog m_od1;
+    KeptFileDialog m_sd1;
     QPlainTextEdit* m_memo1 = nullptr;
     QPlainTextEdit* m_memo2 = nullptr;
 };

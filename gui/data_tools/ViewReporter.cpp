@@ -78,11 +78,14 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     connect(MakeAction("Export1", QStringLiteral("导出数据(&E)...")), &QAction::triggered, this,
             &TviewReporterFrm::Export1Execute);
     for (const ExportEntry& entry : ExportEntries) {
-        QFileDialog* dialog = DataToolsUi::MakeFileDialog(
-            this, QString::fromLatin1(entry.dialog), QFileDialog::AcceptSave,
-            QString::fromLatin1(entry.suffix), QString::fromUtf8(entry.filter));
+        KeptFileDialog* dialog =
+            m_exportDialogs
+                .emplace_back(std::make_unique<KeptFileDialog>(
+                    this, QString::fromLatin1(entry.dialog), QFileDialog::AcceptSave,
+                    QString::fromLatin1(entry.suffix), QString::fromUtf8(entry.filter)))
+                .get();
         connect(MakeAction(entry.action, QString::fromUtf8(entry.text)), &QAction::triggered, this,
-                [this, dialog, format = entry.format] { ExportExecute(format, dialog); });
+                [this, dialog, format = entry.format] { ExportExecute(format, *dialog); });
     }
     QAction* copy1 = MakeAction("Copy1", QStringLiteral("复制选定记录(&Y)"));
     copy1->setShortcut(QKeySequence::Copy);
@@ -301,8 +304,8 @@ void TviewReporterFrm::Copy1Execute() {
     }
 }
 
-void TviewReporterFrm::ExportExecute(ExportFormat format, QFileDialog* dialog) {
-    const QString file = DataToolsUi::RunFileDialog(dialog);
+void TviewReporterFrm::ExportExecute(ExportFormat format, KeptFileDialog& dialog) {
+    const QString file = dialog.Run();
     if (file.isEmpty()) {
         return;
     }

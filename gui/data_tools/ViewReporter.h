@@ -2,13 +2,16 @@
 // read on demand as the list scrolls; searched, sorted, copied and exported from here.
 #pragma once
 
+#include "KeptFileDialog.h"
 #include "RecordExport.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QAction;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -51,7 +54,7 @@ private:
     void View1Execute();
     void Export1Execute();
     void Copy1Execute();
-    void ExportExecute(ExportFormat format, QFileDialog* dialog);
+    void ExportExecute(ExportFormat format, KeptFileDialog& dialog);
     void Search();
     void ShowCount();
     // The hidden first column, then every column by its contents within its bounds.
@@ -73,6 +76,7 @@ private:
     QLabel* m_barPanel = nullptr;
     QList<QAction*> m_menuActions; // in menu order; nullptr for a separator
     QAction* m_view1 = nullptr;
+    std::vector<std::unique_ptr<KeptFileDialog>> m_exportDialogs; // one per export format
 };
 
 } // namespace tarvik

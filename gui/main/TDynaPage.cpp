@@ -1,12 +1,14 @@
 // Builds and keeps the pages the task team asks for. A row is added or changed in constant time,
-// so a log line costs the window one row, never a rebuild.
+// and only the rows on screen are ever turned into text, so a log line costs the window little.
 #include "TDynaPage.h"
+
+#include "LogPageModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tarvik {
 
@@ -17,14 +19,15 @@ constexpr int TimeColumnWidth = 128;
 constexpr int MessageColumnWidth = 580;
 const QColor LogColour(255, 128, 64);
 
-QTreeWidget* MakeView(QWidget* page) {
-    auto* view = new QTreeWidget(page);
+QTreeView* MakeView(QWidget* page) {
+    auto* view = new QTreeView(page);
     view->setObjectName(QStringLiteral("LogView"));
     view->setFrameShape(QFrame::NoFrame);
     view->setHeaderHidden(true);
     view->setRootIsDecorated(false);
+    // Every row is one line high: the view never measures the rows it does not paint.
     view->setUniformRowHeights(true);
-    view->setColumnCount(3);
+    view->setModel(new LogPageModel(view));
     view->setColumnWidth(0, PictureColumnWidth);
     view->setColumnWidth(1, TimeColumnWidth);
     view->setColumnWidth(2, MessageColumnWidth);
@@ -53,18 +56,9 @@ TDynaPage::TDynaPage(QStackedWidget* book, QTabBar* tabs) : m_book(book), m_tabs
     QObject::connect(&m_flush, &QTimer::timeout, &m_flush, [this] { FlushRows(); });
 }
 
-TDynaPage::~TDynaPage() {
-    for (const QList<QTreeWidgetItem*>& rows : m_waitingRows) {
-        qDeleteAll(rows);
-    }
-}
-
 void TDynaPage::FlushRows() {
-    for (std::size_t i = 0; i < m_waitingRows.size(); ++i) {
-        if (!m_waitingRows[i].isEmpty()) {
-            m_views[i].second->addTopLevelItems(m_waitingRows[i]);
-            m_waitingRows[i].clear();
-        }
+    for (const Page& page : m_pages) {
+        page.rows->Announce();
     }
 }
 
@@ -74,43 +68,36 @@ void TDynaPage::ClearPages() {
         m_book->removeWidget(page);
         delete page;
     }
-    m_views.clear();
-    for (const QList<QTreeWidgetItem*>& rows : m_waitingRows) {
-        qDeleteAll(rows);
-    }
-    m_waitingRows.clear();
+    m_pages.clear();
 }
 
 void TDynaPage::AddPage(const std::string& key, const std::string& caption) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromStdString(caption));
     page->setWindowTitle(QString::fromStdString(caption));
-    QTreeWidget* view = MakeView(page);
+    QTreeView* view = MakeView(page);
     view->setGeometry(page->rect());
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     m_book->addWidget(page);
-    m_views.emplace_back(key, view);
-    m_waitingRows.emplace_back();
+    m_pages.push_back({key, view, static_cast<LogPageModel*>(view->model())});
     m_book->setCurrentWidget(page);
 }
 
 void TDynaPage::DeletePage(int index) {
-    if (index < 0 || index >= int(m_views.size())) {
+    if (index < 0 || index >= int(m_pages.size())) {
         return;
     }
     QWidget* page = m_book->widget(index);
     m_book->removeWidget(page);
     delete page;
-    m_views.erase(m_views.begin() + index);
-    qDeleteAll(m_waitingRows[index]);
-    m_waitingRows.erase(m_waitingRows.begin() + index);
+    m_pages.erase(m_pages.begin() + index);
 }
 
 int TDynaPage::PageIndex(const std::string& key) const {
-    for (std::size_t i = 0; i < m_views.size(); ++i) {
-        if (m_views[i].first == key) {
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_pages[i].key == key) {
             return int(i);
         }
     }
@@ -118,30 +105,18 @@ int TDynaPage::PageIndex(const std::string& key) const {
 }
 
 void TDynaPage::AddRow(int page, const LogEntry& entry) {
-    auto* row = new QTreeWidgetItem;
-    row->setText(1, QString::fromStdString(entry.first));
-    row->setText(2, QString::fromStdString(entry.second));
-    m_waitingRows[page].append(row);
+    m_pages[page].rows->Append(entry);
     if (!m_flush.isActive()) {
         m_flush.start();
     }
 }
 
 void TDynaPage::ClearRows(int page) {
-    qDeleteAll(m_waitingRows[page]);
-    m_waitingRows[page].clear();
-    m_views[page].second->clear();
+    m_pages[page].rows->Clear();
 }
 
 void TDynaPage::SetLastMessage(int page, const std::string& message) {
-    if (!m_waitingRows[page].isEmpty()) {
-        m_waitingRows[page].back()->setText(2, QString::fromStdString(message));
-        return;
-    }
-    QTreeWidget* view = m_views[page].second;
-    if (const int rows = view->topLevelItemCount(); rows > 0) {
-        view->topLevelItem(rows - 1)->setText(2, QString::fromStdString(message));
-    }
+    m_pages[page].rows->SetLastMessage(message);
 }
 
 void TDynaPage::RefreshTabs() {

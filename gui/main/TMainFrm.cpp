@@ -209,6 +209,7 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_actionsTimer = new QTimer(this);
     m_actionsTimer->setSingleShot(true);
     m_actionsTimer->setInterval(0);
+    connect(m_actionsTimer, &QTimer::timeout, this, &TMainFrm::ShowPendingFigures);
     connect(m_actionsTimer, &QTimer::timeout, this, &TMainFrm::UpdateTaskActions);
 
     CreateActions();

@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QMenu;
 class QSplitter;
@@ -144,6 +146,8 @@ private:
     void RecordCountChanged(const std::string& taskId, const std::string& count) override;
     void CreationFailed(const std::string& taskId) override;
     void LineHandled() override;
+    // Puts the figures the lines brought since the last turn into their task rows.
+    void ShowPendingFigures();
 
     AppSettings& m_settings;
     DbConnection* m_connection = nullptr;
@@ -174,9 +178,16 @@ private:
     QTimer* m_scheduleTimer = nullptr;
     // Runs while the main connection is on a server.
     QTimer* m_figuresTimer = nullptr;
-    // The task actions follow the handled lines once per turn of the event loop, not once per
-    // line: a gathering task sends a line per record.
+    // The task rows' figures and the task actions follow the handled lines once per turn of the
+    // event loop, not once per line: a gathering task sends a line per record.
     QTimer* m_actionsTimer = nullptr;
+    // The latest record count and progress per task (empty: none came) since the last turn.
+    struct PendingFigures {
+        std::string records;
+        std::string progress;
+    };
+    std::vector<std::pair<std::string, PendingFigures>> m_pendingFigures;
+    PendingFigures& PendingFiguresOf(const std::string& taskId);
     QMenu* m_popupMenu2 = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;

@@ -258,6 +258,7 @@ void TMainFrm::RStartTaskExecute() {
     if (RefusedOnServer(OneProcessRunsRefused)) {
         return;
     }
+    ShowPendingFigures(); // figures of the run before must not land after the reset ones
     for (QTreeWidgetItem* row : m_taskLists->SelectedRows()) {
         const std::string id = TaskListView::TaskId(row).toStdString();
         m_taskLists->SetSubItem(row, TaskListView::Progress,
@@ -418,6 +419,7 @@ void TMainFrm::FiguresTimerTimer() {
     } catch (const DbError&) {
         return; // a server out of reach for a moment: the next tick asks again, without a box
     }
+    ShowPendingFigures(); // the server's figures are newer than the lines handled before
     for (int i = 0; i < m_taskLists->RowCount(); ++i) {
         QTreeWidgetItem* row = m_taskLists->Row(i);
         const std::string id = TaskListView::TaskId(row).toStdString();
@@ -444,6 +446,8 @@ void TMainFrm::MsgSndChange(const std::string& line) {
 }
 
 void TMainFrm::StatusChanged(const std::string& taskId, int status) {
+    // A row's figures are final before its status says the task ended.
+    ShowPendingFigures();
     const QString id = Utf8(taskId);
     for (QTreeWidgetItem* row : m_taskLists->RowsOf(id)) {
         m_taskLists->SetStatus(row, status);
@@ -451,16 +455,36 @@ void TMainFrm::StatusChanged(const std::string& taskId, int status) {
     }
 }
 
-void TMainFrm::ProgressChanged(const std::string& taskId, const std::string& progress) {
-    for (QTreeWidgetItem* row : m_taskLists->RowsOf(Utf8(taskId))) {
-        m_taskLists->SetSubItem(row, TaskListView::Progress, Utf8(progress));
+TMainFrm::PendingFigures& TMainFrm::PendingFiguresOf(const std::string& taskId) {
+    // A handful of tasks run at once: a scan beats a hash here.
+    for (auto& [id, figures] : m_pendingFigures) {
+        if (id == taskId) {
+            return figures;
+        }
     }
+    return m_pendingFigures.emplace_back(taskId, PendingFigures{}).second;
+}
+
+void TMainFrm::ProgressChanged(const std::string& taskId, const std::string& progress) {
+    PendingFiguresOf(taskId).progress = progress;
 }
 
 void TMainFrm::RecordCountChanged(const std::string& taskId, const std::string& count) {
-    for (QTreeWidgetItem* row : m_taskLists->RowsOf(Utf8(taskId))) {
-        m_taskLists->SetSubItem(row, TaskListView::Records, Utf8(count));
+    PendingFiguresOf(taskId).records = count;
+}
+
+void TMainFrm::ShowPendingFigures() {
+    for (const auto& [taskId, figures] : m_pendingFigures) {
+        for (QTreeWidgetItem* row : m_taskLists->RowsOf(Utf8(taskId))) {
+            if (!figures.records.empty()) {
+                m_taskLists->SetSubItem(row, TaskListView::Records, Utf8(figures.records));
+            }
+            if (!figures.progress.empty()) {
+                m_taskLists->SetSubItem(row, TaskListView::Progress, Utf8(figures.progress));
+            }
+        }
     }
+    m_pendingFigures.clear();
 }
 
 void TMainFrm::CreationFailed(const std::string&) {

@@ -154,17 +154,20 @@ int main(int argc, char** argv) {
     nextDue = ProbeMs;
     probe.start(ProbeMs);
     // A plain event loop, as the program runs one: QTest's waiting sleeps between its rounds.
+    // The run ends when the row shows the task's end, timed at that change rather than at the
+    // next look, as tarvik-cli's time ends when its process does.
     QEventLoop loop;
-    QTimer done;
-    QObject::connect(&done, &QTimer::timeout, &done, [&] {
-        if (tarvik::TaskListView::Status(row) != 0 || clock.elapsed() > WaitMs) {
+    qint64 endMs = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &loop, [&] {
+        if (endMs == 0 && tarvik::TaskListView::Status(row) != 0) {
+            endMs = clock.elapsed();
             loop.quit();
         }
     });
-    done.start(ProbeMs);
+    QTimer::singleShot(WaitMs, &loop, &QEventLoop::quit);
     loop.exec();
     const bool finished = tarvik::TaskListView::Status(row) != 0;
-    const double guiSeconds = clock.elapsed() / 1000.0;
+    const double guiSeconds = (finished ? endMs : clock.elapsed()) / 1000.0;
     const double windowCpuMs = ThreadCpuMs() - startCpuMs;
     probe.stop();
     const int guiRecords =

@@ -1,12 +1,13 @@
 // The log pages' rows: added rows reach their page's view together when the window thread
 // turns to its timers or the tabs are refreshed, in order, with a changed last message, and
-// rows of a cleared or deleted page never arrive.
+// rows of a cleared or deleted page never arrive; rows keep their texts however many blocks of
+// text they fill.
 #include "TDynaPage.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace tarvik {
 
@@ -15,16 +16,22 @@ class TDynaPageTest : public QObject {
 private slots:
     void RowsArriveInOrderWithTheLastMessageChanged();
     void RowsOfAClearedOrDeletedPageNeverArrive();
+    void RowsKeepTheirTextsAcrossBlocks();
 };
 
 namespace {
-QStringList Messages(const QTreeWidget* view) {
+QStringList Messages(const QTreeView* view) {
+    const QAbstractItemModel& rows = *view->model();
     QStringList messages;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        messages << view->topLevelItem(i)->text(1) + QLatin1Char('|') +
-                        view->topLevelItem(i)->text(2);
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        messages << rows.index(i, 1).data().toString() + QLatin1Char('|') +
+                        rows.index(i, 2).data().toString();
     }
     return messages;
+}
+
+int RowCount(const QTreeView* view) {
+    return view->model()->rowCount();
 }
 } // namespace
 
@@ -43,7 +50,7 @@ void TDynaPageTest::RowsArriveInOrderWithTheLastMessageChanged() {
         pages.AddRow(1, {"t2", "找到记录：" + std::to_string(i)});
     }
     pages.SetLastMessage(1, "找到记录：last");
-    QTRY_COMPARE(pages.View(1)->topLevelItemCount(), 300);
+    QTRY_COMPARE(RowCount(pages.View(1)), 300);
     QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t1|正在初始化任务 .. 完成！")});
     const QStringList rows = Messages(pages.View(1));
     QCOMPARE(rows.front(), QStringLiteral("t2|找到记录：0"));
@@ -65,11 +72,39 @@ void TDynaPageTest::RowsOfAClearedOrDeletedPageNeverArrive() {
     pages.AddRow(1, {"t", "gone"});
     pages.AddRow(2, {"t", "kept"});
     pages.DeletePage(1);
-    QTRY_COMPARE(pages.View(1)->topLevelItemCount(), 1);
+    QTRY_COMPARE(RowCount(pages.View(1)), 1);
     QCOMPARE(Messages(pages.View(0)), QStringList{QStringLiteral("t|new")});
     QCOMPARE(Messages(pages.View(1)), QStringList{QStringLiteral("t|kept")});
     pages.AddRow(1, {"t", "waiting"});
     pages.ClearPages(); // the waiting row goes with its page
+}
+
+void TDynaPageTest::RowsKeepTheirTextsAcrossBlocks() {
+    QStackedWidget book;
+    QTabBar tabs;
+    TDynaPage pages(&book, &tabs);
+    pages.ClearPages();
+    pages.AddPage("42", "线程1");
+    // About 350 KiB of rows, then one message larger than a block, then rows again.
+    const std::string padding(100, 'x');
+    constexpr int Rows = 3000;
+    for (int i = 0; i < Rows; ++i) {
+        pages.AddRow(
+            0, {"12:00:0" + std::to_string(i % 10), "找到记录：" + std::to_string(i) + padding});
+    }
+    const std::string huge(100 * 1024, 'h');
+    pages.AddRow(0, {"12:00:01", huge});
+    pages.AddRow(0, {"12:00:02", "任务完成！"});
+    pages.SetLastMessage(0, "任务完成！！");
+    pages.RefreshTabs();
+    const QStringList rows = Messages(pages.View(0));
+    QCOMPARE(rows.size(), Rows + 2);
+    const QString pad = QString::fromStdString(padding);
+    for (const int i : {0, 1, 600, 1234, 2999}) {
+        QCOMPARE(rows[i], QStringLiteral("12:00:0%1|找到记录：%2").arg(i % 10).arg(i) + pad);
+    }
+    QCOMPARE(rows[Rows], QStringLiteral("12:00:01|") + QString::fromStdString(huge));
+    QCOMPARE(rows.back(), QStringLiteral("12:00:02|任务完成！！"));
 }
 
 } // namespace tarvik

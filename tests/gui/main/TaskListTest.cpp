@@ -23,11 +23,11 @@ namespace tarvik {
 
 namespace {
 
-const QStringList TaskActions{
-    QStringLiteral("StartTask"),   QStringLiteral("PauseTask"),  QStringLiteral("DeleteTask"),
-    QStringLiteral("RStartTask"),  QStringLiteral("RetryFailed"), QStringLiteral("UpdateTask"),
-    QStringLiteral("EditTask"),    QStringLiteral("viewReport"), QStringLiteral("Save_Task"),
-    QStringLiteral("Copy_Task")};
+const QStringList TaskActions{QStringLiteral("StartTask"),   QStringLiteral("PauseTask"),
+                              QStringLiteral("DeleteTask"),  QStringLiteral("RStartTask"),
+                              QStringLiteral("RetryFailed"), QStringLiteral("UpdateTask"),
+                              QStringLiteral("EditTask"),    QStringLiteral("viewReport"),
+                              QStringLiteral("Save_Task"),   QStringLiteral("Copy_Task")};
 
 QStringList Enabled(TMainFrm* main) {
     QStringList names;
@@ -102,11 +102,10 @@ void TaskListTest::EnabledActionsFollowTheFirstSelectedRow_data() {
     QTest::addColumn<int>("secondStatus");
     QTest::addColumn<bool>("selectFirst");
     QTest::addColumn<QStringList>("enabled");
-    const QStringList idle{QStringLiteral("StartTask"),  QStringLiteral("DeleteTask"),
-                           QStringLiteral("RStartTask"), QStringLiteral("RetryFailed"),
-                           QStringLiteral("UpdateTask"),
-                           QStringLiteral("EditTask"),   QStringLiteral("viewReport"),
-                           QStringLiteral("Save_Task"),  QStringLiteral("Copy_Task")};
+    const QStringList idle{
+        QStringLiteral("StartTask"),   QStringLiteral("DeleteTask"), QStringLiteral("RStartTask"),
+        QStringLiteral("RetryFailed"), QStringLiteral("UpdateTask"), QStringLiteral("EditTask"),
+        QStringLiteral("viewReport"),  QStringLiteral("Save_Task"),  QStringLiteral("Copy_Task")};
     const QStringList busy{QStringLiteral("PauseTask"), QStringLiteral("DeleteTask"),
                            QStringLiteral("Save_Task"), QStringLiteral("Copy_Task")};
     QTest::newRow("stopped") << 1 << 1 << true << idle;
@@ -156,20 +155,27 @@ void TaskListTest::ProgressLinesChangeTheRow() {
     main->Channel().Post(id + "|0|3|0");
     QCOMPARE(TaskListView::Status(row), 0);
     QVERIFY(!fDate().empty());
+    // The figures reach the row once per turn of the event loop, the latest of each.
+    main->Channel().Post(id + "|3400|4|25.00");
     main->Channel().Post(id + "|3400|4|37.50");
-    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Progress), QStringLiteral("37.50"));
     QCOMPARE(main->TaskTeam().FindTask(id)->Info().Progress, std::string("37.50"));
+    main->Channel().Post(id + "|3400|5|11");
     main->Channel().Post(id + "|3400|5|12");
-    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Records), QStringLiteral("12"));
+    QTRY_COMPARE(TaskListView::SubItemText(row, TaskListView::Records), QStringLiteral("12"));
+    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Progress), QStringLiteral("37.50"));
     // Dropped lines: too few fields, a code that is no number.
     for (const std::string& line : {id + "|0|3", id + "|0|x|1", id + "|0||2"}) {
         main->Channel().Post(line);
         QCOMPARE(TaskListView::Status(row), 0);
     }
-    // Another task's line leaves this row alone.
+    // Another task's lines leave this row alone; its figures are shown before its status.
+    main->Channel().Post(std::to_string(other) + "|3400|5|7");
     main->Channel().Post(std::to_string(other) + "|0|3|2");
+    QCOMPARE(TaskListView::SubItemText(RowOf(list, other), TaskListView::Records),
+             QStringLiteral("7"));
     QCOMPARE(TaskListView::Status(row), 0);
     QCOMPARE(TaskListView::Status(RowOf(list, other)), 2);
+    QCOMPARE(TaskListView::SubItemText(row, TaskListView::Records), QStringLiteral("12"));
 }
 
 void TaskListTest::ViewingATaskThatNeverRanSaysSo() {

@@ -5,8 +5,8 @@
 #include "GuiInstallation.h"
 
 #include "DbConnection.h"
-#include "TMainFrm.h"
 #include "TGatherTask.h"
+#include "TMainFrm.h"
 #include "TTaskTeam.h"
 #include "TaskListView.h"
 
@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "ListPages.h"
@@ -63,12 +64,13 @@ void TaskRunTest::RunUpdatesRowAndPages() {
     main->UpdateTaskActions();
     QCOMPARE(Tabs(main), QStringList{QStringLiteral("任务信息")});
     // A task that has not run shows its summary.
-    const auto* page = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
-                           ->widget(0)
-                           ->findChild<QTreeWidget*>();
-    QCOMPARE(page->topLevelItemCount(), 3);
-    QCOMPARE(page->topLevelItem(0)->text(1), QStringLiteral("任务名称："));
-    QCOMPARE(page->topLevelItem(0)->text(2), QStringLiteral("loopback"));
+    const QAbstractItemModel* page = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
+                                         ->widget(0)
+                                         ->findChild<QTreeView*>(QStringLiteral("LogView"))
+                                         ->model();
+    QCOMPARE(page->rowCount(), 3);
+    QCOMPARE(page->index(0, 1).data().toString(), QStringLiteral("任务名称："));
+    QCOMPARE(page->index(0, 2).data().toString(), QStringLiteral("loopback"));
 
     // Follow the tabs as the run goes.
     int mostTabs = 0;
@@ -95,11 +97,11 @@ void TaskRunTest::RunUpdatesRowAndPages() {
     QCOMPARE(TaskListView::SubItemText(row, TaskListView::Progress), QStringLiteral("100.00"));
     QCOMPARE(main->TaskTeam().RunningCount(), 0);
     QVERIFY(main->Action(QStringLiteral("StartTask"))->isEnabled());
-    const QTreeWidget* log = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
-                                 ->widget(0)
-                                 ->findChild<QTreeWidget*>();
-    QCOMPARE(log->topLevelItem(log->topLevelItemCount() - 1)->text(2),
-             QStringLiteral("任务完成！"));
+    const QAbstractItemModel* log = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
+                                        ->widget(0)
+                                        ->findChild<QTreeView*>(QStringLiteral("LogView"))
+                                        ->model();
+    QCOMPARE(log->index(log->rowCount() - 1, 2).data().toString(), QStringLiteral("任务完成！"));
     QVERIFY(!installation.Db()
                  .OpenQuery("Select fDate From tasklib where id=" + std::to_string(task))
                  ->Text("fDate")
