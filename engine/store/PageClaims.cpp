@@ -29,10 +29,11 @@ void PageClaims::Unlock(DbConnection& task, const std::string& taskId) {
 }
 
 void PageClaims::EnsureColumns(DbConnection& task) {
-    task.Execute("ALTER TABLE urls ADD COLUMN IF NOT EXISTS owner TEXT, "
-                 "ADD COLUMN IF NOT EXISTS lease_until DOUBLE PRECISION, "
-                 "ADD COLUMN IF NOT EXISTS done INTEGER DEFAULT 0");
-    task.Execute("CREATE TABLE IF NOT EXISTS seeded (at TEXT)");
+    // Answered with the caller's next statement that reads.
+    task.Send("ALTER TABLE urls ADD COLUMN IF NOT EXISTS owner TEXT, "
+              "ADD COLUMN IF NOT EXISTS lease_until DOUBLE PRECISION, "
+              "ADD COLUMN IF NOT EXISTS done INTEGER DEFAULT 0");
+    task.Send("CREATE TABLE IF NOT EXISTS seeded (at TEXT)");
 }
 
 bool PageClaims::Seeded(DbConnection& task) {
