@@ -29,10 +29,11 @@ void PageClaims::Unlock(DbConnection& task, const std::string& taskId) {
 }
 
 void PageClaims::EnsureColumns(DbConnection& task) {
-    task.Execute("ALTER TABLE urls ADD COLUMN IF NOT EXISTS owner TEXT, "
-                 "ADD COLUMN IF NOT EXISTS lease_until DOUBLE PRECISION, "
-                 "ADD COLUMN IF NOT EXISTS done INTEGER DEFAULT 0");
-    task.Execute("CREATE TABLE IF NOT EXISTS seeded (at TEXT)");
+    // Answered with the caller's next statement that reads.
+    task.Send("ALTER TABLE urls ADD COLUMN IF NOT EXISTS owner TEXT, "
+              "ADD COLUMN IF NOT EXISTS lease_until DOUBLE PRECISION, "
+              "ADD COLUMN IF NOT EXISTS done INTEGER DEFAULT 0");
+    task.Send("CREATE TABLE IF NOT EXISTS seeded (at TEXT)");
 }
 
 bool PageClaims::Seeded(DbConnection& task) {
@@ -76,15 +77,15 @@ void PageClaims::ClaimWith(const std::string& owner, std::function<void(ClaimedP
 }
 
 void PageClaims::Renew(const std::string& owner, const std::string& urlGbk, bool done) {
-    const DbValue url = DbValue::FromGbk(urlGbk);
-    m_task.Send(std::string("UPDATE urls SET lease_until = ") + ServerClock +
-                    " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0",
+    // One statement: the update holds the page's row until the commit, and no row of owner's
+    // (the claim went to another worker) divides by zero, which aborts the transaction with
+    // everything sent in it.
+    m_task.Send(std::string("WITH renewed AS (UPDATE urls SET lease_until = ") + ServerClock +
+                    " + ?, done = ? WHERE url = ? AND owner = ? AND done = 0 RETURNING 1) "
+                    "SELECT 1 / count(*) FROM renewed",
                 {DbValue(static_cast<std::int64_t>(m_leaseSeconds)),
-                 DbValue(static_cast<std::int64_t>(done ? 1 : 0)), url, DbValue(owner)});
-    // The update above holds the page's row until the commit, so this sees its outcome: no
-    // row of owner's (the claim went to another worker) divides by zero, which aborts the
-    // transaction with everything sent in it.
-    m_task.Send("SELECT 1 / count(*) FROM urls WHERE url = ? AND owner = ?", {url, DbValue(owner)});
+                 DbValue(static_cast<std::int64_t>(done ? 1 : 0)), DbValue::FromGbk(urlGbk),
+                 DbValue(owner)});
 }
 
 bool PageClaims::Holds(const std::string& owner, const std::string& urlGbk) {

@@ -24,7 +24,7 @@ public:
     static void Lock(DbConnection& task, const std::string& taskId);
     static void Unlock(DbConnection& task, const std::string& taskId);
     // Adds the claim columns to the task's `urls` (owner, lease end, done) and the seeding mark's
-    // table, when missing. Files never get them.
+    // table, when missing, sent without waiting (DbConnection::Send). Files never get them.
     static void EnsureColumns(DbConnection& task);
     // Whether a seeding completed; Seeded marks it, Unseed empties `urls` of a seeding that died.
     static bool Seeded(DbConnection& task);

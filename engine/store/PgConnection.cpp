@@ -319,7 +319,8 @@ const char* PgConnection::PreparedName(const std::string& statement, int params,
     const auto begins = [&statement](const char* verb) {
         return strncasecmp(statement.c_str(), verb, std::strlen(verb)) == 0;
     };
-    if (std::ranges::none_of(Changing, begins) && !(queued && begins("SELECT "))) {
+    if (std::ranges::none_of(Changing, begins) &&
+        !(queued && (begins("SELECT ") || begins("WITH ")))) {
         return nullptr;
     }
     if (const auto found = m_prepared.find(statement); found != m_prepared.end()) {

@@ -79,17 +79,18 @@ void ServerSchema::CreateTaskTables(DbConnection& task, const std::string& appPa
         Statements(ResultDatabase::TemplatePath(appPath), appPath);
     DbTransaction transaction(task);
     DropTaskTables(task);
+    // Sent together and answered at the commit: one round trip for the whole layout.
     for (const std::string& statement : statements) {
-        task.Execute(statement);
+        task.Send(statement);
     }
-    task.Execute(creationStatement);
+    task.Send(creationStatement);
     transaction.Commit();
 }
 
 void ServerSchema::DropTaskTables(DbConnection& task) {
     DbTransaction transaction(task);
     for (const std::string& table : task.TableNames()) {
-        task.Execute("DROP TABLE " + SqlDialect::QuoteIdentifier(table));
+        task.Send("DROP TABLE " + SqlDialect::QuoteIdentifier(table));
     }
     transaction.Commit();
 }

@@ -410,8 +410,25 @@ bool IntroducesTable(const Token& token) {
     return false;
 }
 
+// The names a WITH clause gives its parts ("WITH name AS (", ", name AS ("): they name no table.
+std::vector<std::string> PartNames(const std::vector<Token>& tokens) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::size_t before = PrevSignificant(tokens, i);
+        const std::size_t as = NextSignificant(tokens, i + 1);
+        const std::size_t open = as == std::string::npos ? as : NextSignificant(tokens, as + 1);
+        if (tokens[i].kind == TokenKind::Word && before != std::string::npos &&
+            (SameWord(tokens[before], "with") || IsPunct(tokens[before], ',')) &&
+            open != std::string::npos && SameWord(tokens[as], "as") && IsPunct(tokens[open], '(')) {
+            names.push_back(tokens[i].text);
+        }
+    }
+    return names;
+}
+
 // The name after a table word, past "IF [NOT] EXISTS", as a quoted name with the prefix.
 void PrefixTables(std::vector<Token>& tokens, std::string_view prefix) {
+    const std::vector<std::string> parts = PartNames(tokens);
     const bool createIndex = [&] {
         const std::size_t first = NextSignificant(tokens, 0);
         return first != std::string::npos && SameWord(tokens[first], "create");
@@ -435,7 +452,9 @@ void PrefixTables(std::vector<Token>& tokens, std::string_view prefix) {
         }
         if (name == std::string::npos ||
             (tokens[name].kind != TokenKind::Word && tokens[name].kind != TokenKind::Quoted) ||
-            tokens[name].text[0] == '\'') {
+            tokens[name].text[0] == '\'' ||
+            std::ranges::any_of(
+                parts, [&](const std::string& part) { return SameWord(tokens[name], part); })) {
             continue;
         }
         const std::size_t after = NextSignificant(tokens, name + 1);

@@ -119,7 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Select d.ID From \"task_7_data\" d Join \"task_7_urls\" On d.x = urls.url "
                    "where 'from x' = $1"},
         ServerCase{"Select 1 From information_schema.tables", "task_7_",
-                   "Select 1 From information_schema.tables"}));
+                   "Select 1 From information_schema.tables"},
+        ServerCase{"WITH done AS (UPDATE urls SET x = 1 RETURNING 1), two AS (SELECT 2 FROM data) "
+                   "SELECT count(*) FROM done, two Join Done On x = 2",
+                   "task_7_",
+                   "WITH done AS (UPDATE \"task_7_urls\" SET x = 1 RETURNING 1), two AS (SELECT 2 "
+                   "FROM \"task_7_data\") SELECT count(*) FROM done, two Join Done On x = 2"}));
 
 TEST(SqlServerRewrite, NamesTheTableOfAnInsertThatGivesTheId) {
     EXPECT_EQ(SqlDialect::ExplicitIdTable("Insert Into Category (ID, name) Values (3, 'a')"),
