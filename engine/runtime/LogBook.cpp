@@ -3,29 +3,12 @@
 
 #include "SystemText.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace tarvik {
 
-namespace {
-// Bytes of messages per block; a longer message gets a block of its own.
-constexpr std::size_t BlockBytes = 64 * 1024;
-} // namespace
-
-void LogBook::Place(std::string_view message, Slot& slot) {
-    if (m_blocks.empty() || m_blocks.back().size() + message.size() > m_blocks.back().capacity()) {
-        m_blocks.emplace_back().reserve(std::max(BlockBytes, message.size()));
-    }
-    std::string& block = m_blocks.back();
-    slot.block = static_cast<std::uint32_t>(m_blocks.size() - 1);
-    slot.offset = static_cast<std::uint32_t>(block.size());
-    slot.size = static_cast<std::uint32_t>(message.size());
-    block.append(message);
-}
-
 LogEntry LogBook::EntryOf(const Slot& slot) const {
-    return {m_times[slot.time], m_blocks[slot.block].substr(slot.offset, slot.size)};
+    return {m_times[slot.time], std::string(m_messages.View(slot.message))};
 }
 
 void LogBook::Append(std::string_view time, std::string_view message) {
@@ -33,9 +16,8 @@ void LogBook::Append(std::string_view time, std::string_view message) {
     if (m_times.empty() || m_times.back() != time) {
         m_times.emplace_back(time);
     }
-    Slot& slot = m_slots.emplace_back();
-    slot.time = static_cast<std::uint32_t>(m_times.size() - 1);
-    Place(message, slot);
+    m_slots.push_back(
+        {static_cast<std::uint32_t>(m_times.size() - 1), m_messages.Append(message)});
 }
 
 void LogBook::AppendNow(std::string_view message) {
@@ -45,7 +27,7 @@ void LogBook::AppendNow(std::string_view message) {
 void LogBook::Clear() {
     std::lock_guard lock(m_mutex);
     m_times.clear();
-    m_blocks.clear();
+    m_messages.Clear();
     m_slots.clear();
 }
 
@@ -55,11 +37,8 @@ void LogBook::ReplaceLastMessage(std::string_view message) {
         return;
     }
     Slot& last = m_slots.back();
-    m_blocks[last.block].resize(last.offset); // the last message ends its block
-    if (last.offset == 0 && last.block + 1 == m_blocks.size()) {
-        m_blocks.pop_back();
-    }
-    Place(message, last);
+    m_messages.DropLast(last.message);
+    last.message = m_messages.Append(message);
 }
 
 std::size_t LogBook::Size() const {
@@ -97,8 +76,7 @@ void LogBook::VisitNamed(
         return;
     }
     const Slot& slot = m_slots[index];
-    visit(m_times[slot.time],
-          std::string_view(m_blocks[slot.block]).substr(slot.offset, slot.size));
+    visit(m_times[slot.time], m_messages.View(slot.message));
 }
 
 std::vector<LogEntry> LogBook::Entries() const {

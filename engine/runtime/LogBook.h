@@ -2,6 +2,8 @@
 // small lock of its own so that its writer and the owning thread can both reach it.
 #pragma once
 
+#include "TextBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -44,19 +46,15 @@ private:
     // entries are packed: the messages back to back in large blocks, the time texts once per
     // change (consecutive entries share their second), and per entry a few numbers.
     struct Slot {
-        std::uint32_t time = 0;  // index into m_times
-        std::uint32_t block = 0; // index into m_blocks
-        std::uint32_t offset = 0;
-        std::uint32_t size = 0;
+        std::uint32_t time = 0; // index into m_times
+        TextBlocks::Place message;
     };
 
-    // Stores a message at the end of the last block (a new one when it is full) in slot.
-    void Place(std::string_view message, Slot& slot);
     LogEntry EntryOf(const Slot& slot) const;
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_times;
-    std::deque<std::string> m_blocks;
+    TextBlocks m_messages;
     std::deque<Slot> m_slots;
 };
 

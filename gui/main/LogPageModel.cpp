@@ -1,14 +1,10 @@
 // A log page's rows: packed text, converted for display row by row as they are painted.
 #include "LogPageModel.h"
 
-#include <algorithm>
 
 namespace tarvik {
 
 namespace {
-// Large enough that a page of records fills few blocks, small enough to waste little at the end.
-constexpr std::size_t BlockBytes = 64 * 1024;
-
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
@@ -39,28 +35,17 @@ QVariant LogPageModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-LogPageModel::Row LogPageModel::Place(std::string_view time, std::string_view message) {
-    const std::size_t size = time.size() + message.size();
-    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < size) {
-        m_blocks.emplace_back().reserve(std::max(BlockBytes, size));
-    }
-    std::string& block = m_blocks.back();
-    const Row row{std::uint32_t(m_blocks.size() - 1), std::uint32_t(block.size()),
-                  std::uint32_t(time.size()), std::uint32_t(message.size())};
-    block.append(time).append(message);
-    return row;
-}
-
 std::string_view LogPageModel::TimeOf(const Row& row) const {
-    return std::string_view(m_blocks[row.block]).substr(row.offset, row.timeSize);
+    return m_texts.View(row.text).substr(0, row.timeSize);
 }
 
 std::string_view LogPageModel::MessageOf(const Row& row) const {
-    return std::string_view(m_blocks[row.block]).substr(row.offset + row.timeSize, row.messageSize);
+    return m_texts.View(row.text).substr(row.timeSize);
 }
 
 void LogPageModel::Append(const LogEntry& entry) {
-    m_rows.push_back(Place(entry.first, entry.second));
+    m_rows.push_back({m_texts.Append(entry.first, entry.second),
+                      static_cast<std::uint32_t>(entry.first.size())});
 }
 
 void LogPageModel::Announce() {
@@ -75,7 +60,7 @@ void LogPageModel::Announce() {
 
 void LogPageModel::Clear() {
     beginResetModel();
-    m_blocks.clear();
+    m_texts.Clear();
     m_rows.clear();
     m_announced = 0;
     endResetModel();
@@ -85,9 +70,10 @@ void LogPageModel::SetLastMessage(const std::string& message) {
     if (m_rows.empty()) {
         return;
     }
-    // The old text stays where it was: a message is replaced only when a step completes.
-    const std::string time(TimeOf(m_rows.back()));
-    m_rows.back() = Place(time, message);
+    Row& last = m_rows.back();
+    const std::string time(TimeOf(last));
+    m_texts.DropLast(last.text);
+    last.text = m_texts.Append(time, message);
     if (const int last = int(m_rows.size()) - 1; last < m_announced) {
         const QModelIndex changed = index(last, MessageColumn);
         emit dataChanged(changed, changed, {Qt::DisplayRole});

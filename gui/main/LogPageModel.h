@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LogBook.h"
+#include "TextBlocks.h"
 
 #include <QAbstractTableModel>
 
@@ -36,19 +37,16 @@ public:
 
 private:
     // A worker's page holds a row per record it found, so a row costs no allocation of its own:
-    // its time and message lie back to back in large blocks of text, and a row says where.
+    // its time and message lie back to back in packed text, and a row says where.
     struct Row {
-        std::uint32_t block = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t timeSize = 0;
-        std::uint32_t messageSize = 0;
+        TextBlocks::Place text;     // the time, then the message
+        std::uint32_t timeSize = 0; // of which the time
     };
 
-    Row Place(std::string_view time, std::string_view message);
     std::string_view TimeOf(const Row& row) const;
     std::string_view MessageOf(const Row& row) const;
 
-    std::vector<std::string> m_blocks;
+    TextBlocks m_texts;
     std::vector<Row> m_rows;
     // How many of m_rows the view knows of; the rest wait for Announce.
     int m_announced = 0;
