@@ -35,7 +35,7 @@ class RenderCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BrowserPool::Installed())
-            << "chromium is not installed: run scripts/install-deps.sh (package chromium-headless-shell)";
+            << BrowserTrace::MissingBrowser;
         trace.ApplyToProcess(); // the command inherits it
     }
     void TearDown() override {

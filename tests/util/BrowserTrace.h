@@ -12,6 +12,10 @@ namespace tarvik::test {
 
 class BrowserTrace final {
 public:
+    // The failure of a test whose browser is not installed.
+    static constexpr const char* MissingBrowser =
+        "chromium is not installed: run scripts/install-deps.sh (package chromium-headless-shell)";
+
     // A fresh folder; the caller gives it to the browser's starter as TMPDIR.
     BrowserTrace();
     // Removes the folder.

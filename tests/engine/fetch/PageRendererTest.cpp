@@ -101,8 +101,7 @@ class PageRendererTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BrowserPool::Installed())
-            << "chromium is not installed: run scripts/install-deps.sh (package "
-               "chromium-headless-shell)";
+            << BrowserTrace::MissingBrowser;
         trace.ApplyToProcess();
         setenv("no_proxy", "127.0.0.1", 1);
     }

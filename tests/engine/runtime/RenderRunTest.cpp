@@ -101,8 +101,7 @@ class RenderRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BrowserPool::Installed())
-            << "chromium is not installed: run scripts/install-deps.sh (package "
-               "chromium-headless-shell)";
+            << BrowserTrace::MissingBrowser;
         trace.ApplyToProcess();
     }
     void TearDown() override {
