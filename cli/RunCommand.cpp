@@ -16,12 +16,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 namespace tarvik {
 
 namespace {
 constexpr int TimerPeriodMs = 1000;
 // The progress lines are drawn at most four times a second, however fast records come.
 constexpr int RedrawPeriodMs = 250;
+
+// How often the run looks for an interrupt while no line comes.
+constexpr std::chrono::milliseconds SettledPoll{100};
 
 bool Settled(TTaskTeam& team, const std::vector<std::string>& ids) {
     for (const std::string& id : ids) {
@@ -163,7 +168,10 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
     } catch (const DbError& error) {
         return DatabaseFailure(error);
     }
-    channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); });
+    // The tasks settle through their lines, which the wait answers at once; the poll only
+    // notices an interrupt.
+    channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); },
+                      SettledPoll);
     if (interrupts.Caught()) {
         for (const std::string& id : ids) {
             team.Pause(id);

@@ -15,12 +15,11 @@
 #include <cstdint>
 #include <semaphore>
 #include <stdexcept>
+#include <utility>
 
 namespace tarvik {
 
 namespace {
-// How often a nested wait looks at its condition again.
-constexpr int WaitPollMs = 2;
 // The detail of a handler's failure that names no reason of its own.
 constexpr const char* UnknownErrorText = "unknown error";
 } // namespace
@@ -134,12 +133,13 @@ void ProgressChannel::Drain() {
         std::lock_guard lock(m_mutex);
         m_wakePending = false;
     }
+    bool handled = false;
     for (;;) {
         Pending* pending = nullptr;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
-                return;
+                break;
             }
             pending = m_queue.front();
             m_queue.pop_front();
@@ -148,6 +148,10 @@ void ProgressChannel::Drain() {
             Handle(line);
         }
         pending->handled.release();
+        handled = true;
+    }
+    if (handled && m_afterLines) {
+        m_afterLines();
     }
 }
 
@@ -170,21 +174,31 @@ void ProgressChannel::Handle(const std::string& line) {
     }
 }
 
-void ProgressChannel::WaitUntil(const std::function<bool()>& done) {
+void ProgressChannel::WaitUntil(const std::function<bool()>& done,
+                                std::chrono::milliseconds poll) {
     if (done()) {
         return;
     }
     QEventLoop loop;
+    const auto test = [&] {
+        if (done()) {
+            loop.quit();
+        }
+    };
+    // A wait inside the handling of a line hides the outer wait's test until it returns.
+    struct Restore {
+        std::function<void()>& slot;
+        std::function<void()> outer;
+        ~Restore() { slot = std::move(outer); }
+    } restore{m_afterLines, std::exchange(m_afterLines, test)};
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         // Also when this wait runs inside the handling of a line, where the notifier that
         // started that handling may not fire again until it returns.
         Drain();
-        if (done()) {
-            loop.quit();
-        }
+        test();
     });
-    timer.start(WaitPollMs);
+    timer.start(poll);
     while (!done()) {
         loop.exec();
     }

@@ -3,6 +3,7 @@
 // waits until its line has been handled.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -80,9 +81,12 @@ public:
     bool OnOwnerThread() const;
 
     // Owning thread only: runs a nested event loop, so that lines keep being handled, until
-    // done() holds. done() is tested at once and then every few milliseconds, each time after
-    // the lines that have arrived were handled.
-    void WaitUntil(const std::function<bool()>& done);
+    // done() holds. done() is tested at once, after every handling of arrived lines, and every
+    // poll besides, for a condition that other threads or events change without a line. A
+    // condition that only lines and the loop's own events change can take a long poll: the
+    // waiting thread then wakes only when there is work.
+    void WaitUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds poll = std::chrono::milliseconds(2));
 
 private:
     // Queues pending for the owning thread, then releases held and wakes that thread.
@@ -97,6 +101,8 @@ private:
     std::mutex m_mutex;
     std::deque<Pending*> m_queue;
     bool m_wakePending = false;
+    // The innermost WaitUntil's test, run after lines were handled.
+    std::function<void()> m_afterLines;
     // Wake-ups travel through an eventfd that a socket notifier of the owning thread watches,
     // so no memory passes between threads outside our own lock and semaphores.
     int m_wakeFd = -1;

@@ -170,6 +170,37 @@ TEST(ProgressChannelTest, PostOnOwnerThreadIsHandledAtOnceEvenInsideAHandling) {
     EXPECT_EQ(events, expected);
 }
 
+// A wait whose condition only lines change ends with the line that settles it, however long its
+// poll; a wait inside a handling answers its own lines and leaves the outer wait's test in place.
+TEST(ProgressChannelTest, AWaitEndsWithTheLineThatSettlesItAlsoAfterANestedWait) {
+    constexpr auto Never = std::chrono::hours(1);
+    ProgressChannel channel;
+    int handled = 0;
+    bool nestedSettled = false;
+    std::atomic<bool> nesting{false};
+    channel.SetHandler([&](const std::string& line) {
+        ++handled;
+        if (line == "1|0|3|nested") {
+            nesting = true;
+            channel.WaitUntil([&] { return nestedSettled; });
+        } else if (line == "1|1|3|settles the nested wait") {
+            nestedSettled = true;
+        }
+    });
+    std::thread first([&] { channel.Post("1|0|3|nested"); });
+    std::thread second([&] {
+        while (!nesting.load()) {
+            std::this_thread::yield();
+        }
+        channel.Post("1|1|3|settles the nested wait");
+        channel.Post("1|1|3|settles the outer wait");
+    });
+    channel.WaitUntil([&] { return handled == 3; }, Never);
+    first.join();
+    second.join();
+    EXPECT_EQ(handled, 3);
+}
+
 TEST(ProgressChannelTest, WorkerLogReadWhileItsPosterWaitsAndCodeEightAfterCodeOne) {
     ProgressChannel channel;
     std::string lastLog;
