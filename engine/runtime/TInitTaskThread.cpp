@@ -189,7 +189,8 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     }
     // Pages handed out in order, the front one recorded next. Each counter thread counts the
     // next page not yet taken, with its own fetcher (or browser tab); the order of the list
-    // stays.
+    // stays. A counter is woken only for a page to count, and the recorder only when the front
+    // page is counted; it then takes every counted page at the front at once.
     struct Page {
         std::string url;
         int count = 0;
@@ -197,14 +198,15 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
         std::exception_ptr error;
     };
     std::mutex mutex;
-    std::condition_variable_any changed;
+    std::condition_variable_any workReady;
+    std::condition_variable frontReady;
     std::deque<Page> window;
     std::size_t taken = 0;
     std::vector<std::jthread> threads;
     for (int i = 0; i < counters; ++i) {
         threads.emplace_back([&](const std::stop_token& stop) {
             std::unique_lock lock(mutex);
-            while (changed.wait(lock, stop, [&] { return taken < window.size(); })) {
+            while (workReady.wait(lock, stop, [&] { return taken < window.size(); })) {
                 Page& page = window[taken++];
                 lock.unlock();
                 int count = 0;
@@ -218,14 +220,18 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
                 page.count = count;
                 page.error = error;
                 page.counted = true;
-                changed.notify_all();
+                if (&page == &window.front()) {
+                    frontReady.notify_one();
+                }
             }
         });
     }
     const std::size_t ahead = static_cast<std::size_t>(counters) * PagesAheadPerCounter;
     bool more = true;
+    std::vector<Page> ready;
     for (;;) {
         std::unique_lock lock(mutex);
+        const std::size_t before = window.size();
         while (more && window.size() < ahead) {
             std::optional<std::string> url = next();
             more = url.has_value();
@@ -233,22 +239,31 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
                 window.push_back(Page{std::move(*url), 0, false, {}});
             }
         }
-        changed.notify_all();
+        if (window.size() - before == 1) {
+            workReady.notify_one();
+        } else if (window.size() > before) {
+            workReady.notify_all();
+        }
         if (window.empty()) {
             return;
         }
-        changed.wait(lock, [&] { return window.front().counted; });
-        Page page = std::move(window.front());
-        window.pop_front();
-        --taken;
+        frontReady.wait(lock, [&] { return window.front().counted; });
+        ready.clear();
+        while (!window.empty() && window.front().counted) {
+            ready.push_back(std::move(window.front()));
+            window.pop_front();
+            --taken;
+        }
         lock.unlock();
-        if (page.error) {
-            std::rethrow_exception(page.error);
+        for (const Page& page : ready) {
+            if (page.error) {
+                std::rethrow_exception(page.error);
+            }
+            if (!KeepGoing()) {
+                return;
+            }
+            RecordPage(page.url, page.count);
         }
-        if (!KeepGoing()) {
-            return;
-        }
-        RecordPage(page.url, page.count);
     }
 }
 
