@@ -2,22 +2,26 @@
 # Detail workload: 1,000 list pages × 20 records, each record with a page rule to its detail
 # page, gathered by tarvik-cli and by the same job as a Scrapy spider, same site, same fields,
 # same concurrency (3). Prints records/s of both and the ratio (target: at least 5×). Then the
-# fetcher alone (bench_fetch_list) fetches the same list and detail pages with the same threads:
-# prints the pages/s of both and tarvik-cli's share of the fetcher's rate (target: at least 0.8).
-# Usage: bench/engine/runtime/bench_detail.sh [BUILD_DIR]
+# fetcher alone (bench_fetch_list) fetches the same list and detail pages with the same threads,
+# in turns with a whole tarvik-cli run: prints the median pages/s of both and tarvik-cli's share
+# of the fetcher's rate (target: at least 0.8).
+# The site is read once before anything is timed, so that the first timed run does not pay for
+# the server's first opening of every page; the turns alternate, so that a slow spell of the
+# shared machine falls on both.
+# Usage: bench/engine/runtime/bench_detail.sh [BUILD_DIR] [TURNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 BUILD=$(cd "${1:-$root/build-runtime}" && pwd)
 fetch_list=$BUILD/bench/engine/fetch/bench_fetch_list
 [[ -x $fetch_list ]] || { echo "build bench_fetch_list in $BUILD first" >&2; exit 1; }
 source "$(dirname "$0")/bench_lib.sh"
+turns=${2:-5}
 pages=1000
 per_page=20
 threads=3
 
 make_site $pages $per_page
 start_nginx
-compare_with_scrapy detail $pages 1 $threads 5
 # Every page the run visits once: the list pages and the detail pages of their records.
 python3 - "$base" $pages $per_page >"$work/pages.txt" <<'PY'
 import sys
@@ -27,12 +31,25 @@ for i in range(1, pages + 1):
     for j in range(1, records + 1):
         print(f"{base}/d/{i}_{j}.htm")
 PY
-read -r fetched fetch_time failures < <("$fetch_list" "$work/pages.txt" $threads)
-python3 - "$fetched" "$fetch_time" "$ours_time" "$ours_records" <<'PY'
-import sys
-fetched, fetch_time, ours_time, ours_records = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
-ours, alone = fetched / ours_time, fetched / fetch_time
-print(f"detail: fetcher alone {fetched} pages in {fetch_time:.2f} s = {alone:.0f} pages/s")
-print(f"detail: tarvik-cli    {fetched} pages ({ours_records} records) in {ours_time:.2f} s = {ours:.0f} pages/s")
-print(f"detail: tarvik-cli / fetcher alone {ours / alone:.2f} (target 0.80)")
+"$fetch_list" "$work/pages.txt" $threads >/dev/null # the warming read, not timed
+compare_with_scrapy detail $pages 1 $threads 5
+ours_times=() fetch_times=()
+for ((turn = 1; turn <= turns; ++turn)); do
+    make_task $pages 1 $threads
+    run_tarvik
+    ((records == pages * per_page)) || { echo "tarvik-cli stored $records records" >&2; exit 1; }
+    ours_times+=("$elapsed")
+    read -r fetched fetch_time failures < <("$fetch_list" "$work/pages.txt" $threads)
+    fetch_times+=("$fetch_time")
+done
+python3 - "$fetched" "${ours_times[*]}" "${fetch_times[*]}" <<'PY'
+import statistics, sys
+fetched = int(sys.argv[1])
+ours_times = [float(t) for t in sys.argv[2].split()]
+fetch_times = [float(t) for t in sys.argv[3].split()]
+ours, alone = statistics.median(ours_times), statistics.median(fetch_times)
+turns = " ".join(f"{a / b:.2f}" for a, b in zip(fetch_times, ours_times))
+print(f"detail: fetcher alone {fetched} pages in {alone:.2f} s = {fetched / alone:.0f} pages/s (median of {len(fetch_times)})")
+print(f"detail: tarvik-cli    {fetched} pages in {ours:.2f} s = {fetched / ours:.0f} pages/s (median of {len(ours_times)}, whole process)")
+print(f"detail: tarvik-cli / fetcher alone {alone / ours:.2f} (target 0.80; turn by turn {turns})")
 PY
