@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Dense workload: 200 list pages × 150 records, no page rule, gathered by tarvik-cli and by the
 # same job as a Scrapy spider, same concurrency (3). Prints records/s of both and the ratio
-# (target: at least 8×), and SQLite's own batched insert of the same rows (target: at least 0.4×
-# of it). With --profile it also records tarvik-cli with perf.
-# Usage: bench/engine/runtime/bench_dense.sh [BUILD_DIR] [--profile]
+# (target: at least 8×). Then whole tarvik-cli runs take turns with SQLite's own batched insert
+# of the same rows: prints the median rates and the ratio (target: at least 0.4× of SQLite).
+# The site is read once before anything is timed. With --profile it also records tarvik-cli
+# with perf.
+# Usage: bench/engine/runtime/bench_dense.sh [BUILD_DIR] [--profile] [TURNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 BUILD=$(cd "${1:-$root/build-runtime}" && pwd)
 profile=${2:-}
+turns=${3:-5}
 source "$(dirname "$0")/bench_lib.sh"
 pages=200
 per_page=150
@@ -15,14 +18,21 @@ threads=3
 
 make_site $pages $per_page
 start_nginx
+warm_site $pages
 compare_with_scrapy dense $pages 0 $threads 8
-# The same rows inserted by SQLite itself into an empty copy of the database: bound one by one
-# through one prepared statement, a transaction per 256 rows as the workers batch them.
-cp "$work/app/data/Task_1.mdb" "$work/batched.mdb"
-sqlite3 "$work/batched.mdb" "delete from data; delete from urls; vacuum;"
-python3 - "$work/app/data/Task_1.mdb" "$work/batched.mdb" "$ours_records" "$ours_time" <<'PY'
+ours_times=() sqlite_times=()
+for ((turn = 1; turn <= turns; ++turn)); do
+    make_task $pages 0 $threads
+    run_tarvik
+    ((records == pages * per_page)) || { echo "tarvik-cli stored $records records" >&2; exit 1; }
+    ours_times+=("$elapsed")
+    # The same rows inserted by SQLite itself into an empty copy of the database: bound one by
+    # one through one prepared statement, a transaction per 256 rows as the workers batch them.
+    cp "$work/app/data/Task_1.mdb" "$work/batched.mdb"
+    sqlite3 "$work/batched.mdb" "delete from data; delete from urls; vacuum;"
+    sqlite_times+=("$(python3 - "$work/app/data/Task_1.mdb" "$work/batched.mdb" <<'PY'
 import sqlite3, sys, time
-source, target, ours_n, ours_t = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+source, target = sys.argv[1], sys.argv[2]
 rows = sqlite3.connect(source).execute("select * from data").fetchall()
 db = sqlite3.connect(target, isolation_level=None)
 db.execute("PRAGMA synchronous = NORMAL")
@@ -32,10 +42,20 @@ for first in range(0, len(rows), 256):
     db.execute("BEGIN IMMEDIATE")
     db.executemany(insert, rows[first:first + 256])
     db.execute("COMMIT")
-took = time.monotonic() - start
-sqlite_rate, ours = len(rows) / took, ours_n / ours_t
-print(f"dense: sqlite batched insert {len(rows)} rows in {took:.3f} s = {sqlite_rate:.0f} rows/s")
-print(f"dense: tarvik-cli / sqlite {ours / sqlite_rate:.2f} (target 0.40)")
+print(f"{time.monotonic() - start:.4f}")
+PY
+)")
+done
+python3 - "$records" "${ours_times[*]}" "${sqlite_times[*]}" <<'PY'
+import statistics, sys
+rows = int(sys.argv[1])
+ours_times = [float(t) for t in sys.argv[2].split()]
+sqlite_times = [float(t) for t in sys.argv[3].split()]
+ours, sqlite = statistics.median(ours_times), statistics.median(sqlite_times)
+turns = " ".join(f"{s / o:.2f}" for o, s in zip(ours_times, sqlite_times))
+print(f"dense: sqlite batched insert {rows} rows in {sqlite:.3f} s = {rows / sqlite:.0f} rows/s (median of {len(sqlite_times)})")
+print(f"dense: tarvik-cli {rows} records in {ours:.3f} s = {rows / ours:.0f} records/s (median of {len(ours_times)}, whole process)")
+print(f"dense: tarvik-cli / sqlite {sqlite / ours:.2f} (target 0.40; turn by turn {turns})")
 PY
 if [[ $profile == --profile ]]; then
     make_task $pages 0 $threads

@@ -30,6 +30,16 @@ PY
     chmod -R a+rX "$work/www"
 }
 
+# warm_site PAGES: every list page read once, untimed, so that no timed run pays for the
+# server's first opening of a page.
+warm_site() {
+    local i
+    for ((i = 1; i <= $1; ++i)); do
+        echo "$base/list_$i.htm"
+    done >"$work/warm.txt"
+    "$BUILD/bench/engine/fetch/bench_fetch_list" "$work/warm.txt" 3 >/dev/null
+}
+
 # make_task PAGES DETAIL(0|1) THREADS: a fresh installation with one task over the site.
 make_task() {
     rm -rf "$work/app/data"/*
