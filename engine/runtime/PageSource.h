@@ -15,12 +15,13 @@ class PageSource {
 public:
     virtual ~PageSource() = default;
 
-    // Whether the task's workers share one store (and the page list): then Next, and each
-    // worker's transactions in it, run under the task lock only.
+    // Whether the task's workers share one store (and the page list): then each worker's
+    // transactions in it run under the task lock only.
     virtual bool SharedStore() const = 0;
     // The result database the worker stores its batches in.
     virtual ResultDatabase& Store(const std::string& worker) = 0;
-    // The next page for the worker, or nothing when none is left.
+    // The next page for the worker, or nothing when none is left. Called without the task
+    // lock, by every worker at once.
     virtual std::optional<TakenPage> Next(const std::string& worker) = 0;
     // Whether the end of a page is stored even when its last batch holds no record.
     virtual bool MarksDone() const = 0;

@@ -62,12 +62,10 @@ void TGatherTask::RemoveWorker(int index) {
 }
 
 std::size_t TGatherTask::PageCount() {
-    std::lock_guard lock(m_shared.Lock);
     return m_shared.Urls.Count();
 }
 
 std::size_t TGatherTask::PagesTaken() {
-    std::lock_guard lock(m_shared.Lock);
     return m_shared.Urls.TakenCount();
 }
 
@@ -344,13 +342,7 @@ int TGatherTask::PrepareUpdate() {
 }
 
 bool TGatherTask::EveryPageTaken() {
-    std::lock_guard lock(m_shared.Lock);
-    for (std::size_t i = 0; i < m_shared.Urls.Count(); ++i) {
-        if (!m_shared.Urls.At(i).taken) {
-            return false;
-        }
-    }
-    return true;
+    return m_shared.Urls.EveryPageTaken();
 }
 
 void TGatherTask::EndUpdate() {

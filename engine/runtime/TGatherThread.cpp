@@ -103,14 +103,13 @@ void TGatherThread::Execute() {
             CommitBatch(); // what was found before the stop is still stored (not after a quit)
             return;
         }
-        std::optional<TakenPage> page;
+        // The page list locks itself and a server's claims go through this worker's own
+        // connection: taking a page never waits for a worker storing its batch.
+        const std::optional<TakenPage> page = m_task.Pages->Next(m_threadId);
         FailedPage failed; // the page's ledger row, copied while the lock guards the ledger
-        {
-            const std::unique_lock lock = StoreLock();
-            page = m_task.Pages->Next(m_threadId);
-            if (page && page->ledgerRow != 0) {
-                failed = m_task.Ledger.at(page->ledgerRow);
-            }
+        if (page && page->ledgerRow != 0) {
+            std::lock_guard lock(m_task.Lock);
+            failed = m_task.Ledger.at(page->ledgerRow);
         }
         if (!page) {
             CommitBatch();

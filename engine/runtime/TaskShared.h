@@ -27,9 +27,9 @@ struct TaskShared {
 
     TTaskInfo& Info;
     ProgressChannel& Channel;
-    // Held while the result database, the page list or the counters are touched (taking a page,
-    // storing and counting a record, seeding a page, the checkpoint); never while fetching,
-    // extracting or waiting for a posted line.
+    // Held while the result database, the ledger or the counters are touched (storing and
+    // counting a record, seeding a page, the checkpoint); never while fetching, extracting or
+    // waiting for a posted line. The page list locks itself.
     std::mutex Lock;
     UrlList Urls;
     ResultDatabase Db;
@@ -39,7 +39,7 @@ struct TaskShared {
     // the owning thread while no worker takes a page; used under Lock.
     std::unique_ptr<PageSource> Pages;
     // In a run that retries failed pages, the ledger rows the page list offers, by row id.
-    // Guarded by the lock, like the page list.
+    // Guarded by the lock.
     std::map<std::int64_t, FailedPage> Ledger;
     // The result database's ledger may hold rows: a page of the list fetched later leaves it.
     std::atomic<bool> HasFailures{false};

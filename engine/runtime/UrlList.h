@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,15 +25,17 @@ struct TakenPage {
     std::int64_t ledgerRow = 0;
 };
 
-// Not locked: the task's lock guards it while workers share it.
+// The list locks itself, so that workers take pages without the task's lock (which a worker
+// storing its batch holds meanwhile) while the window reads the counts.
 class UrlList final {
 public:
     void Append(bool taken, std::int32_t found, std::string url, std::int64_t ledgerRow = 0);
     void Clear();
-    std::size_t Count() const { return m_entries.size(); }
+    std::size_t Count() const;
     // Pages in state "V": appended so or taken since.
-    std::size_t TakenCount() const { return m_takenCount; }
-    const UrlEntry& At(std::size_t index) const { return m_entries[index]; }
+    std::size_t TakenCount() const;
+    bool EveryPageTaken() const;
+    UrlEntry At(std::size_t index) const;
 
     // Marks the first page not yet taken as taken and returns its count and address. Pages
     // only ever turn from "N" to "V" while the list lives, so the first page not taken never
@@ -40,6 +43,7 @@ public:
     std::optional<TakenPage> TakeNext();
 
 private:
+    mutable std::mutex m_mutex;
     std::vector<UrlEntry> m_entries;
     std::size_t m_firstOpen = 0;
     std::size_t m_takenCount = 0;

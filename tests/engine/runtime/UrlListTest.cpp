@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -59,6 +64,47 @@ TEST(UrlListTest, PagesAppendedLaterAreTakenAfterTheEarlierOnes) {
     EXPECT_EQ(list.TakenCount(), 0u);
     list.Append(false, 0, "d");
     EXPECT_EQ(list.TakeNext()->url, "d");
+}
+
+// Workers take pages without the task's lock while the window reads the counts: every page goes
+// to exactly one of them.
+TEST(UrlListTest, WorkersTakingAtOnceTakeEveryPageOnce) {
+    constexpr int Pages = 2000;
+    constexpr int Workers = 4;
+    UrlList list;
+    for (int i = 0; i < Pages; ++i) {
+        list.Append(false, i, "u" + std::to_string(i));
+    }
+    std::vector<std::vector<int>> taken(Workers);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            EXPECT_LE(list.TakenCount(), list.Count());
+        }
+    });
+    std::vector<std::thread> workers;
+    for (int w = 0; w < Workers; ++w) {
+        workers.emplace_back([&, w] {
+            while (const auto page = list.TakeNext()) {
+                taken[w].push_back(page->found);
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    done = true;
+    reader.join();
+    std::vector<int> all;
+    for (const std::vector<int>& pages : taken) {
+        EXPECT_TRUE(std::ranges::is_sorted(pages)); // each takes them in list order
+        all.insert(all.end(), pages.begin(), pages.end());
+    }
+    std::ranges::sort(all);
+    std::vector<int> expected(Pages);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(all, expected);
+    EXPECT_TRUE(list.EveryPageTaken());
 }
 
 } // namespace
