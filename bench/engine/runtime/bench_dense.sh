@@ -20,17 +20,13 @@ make_site $pages $per_page
 start_nginx
 warm_site $pages
 compare_with_scrapy dense $pages 0 $threads 8
-ours_times=() sqlite_times=()
-for ((turn = 1; turn <= turns; ++turn)); do
-    make_task $pages 0 $threads
-    run_tarvik
-    ((records == pages * per_page)) || { echo "tarvik-cli stored $records records" >&2; exit 1; }
-    ours_times+=("$elapsed")
-    # The same rows inserted by SQLite itself into an empty copy of the database: bound one by
-    # one through one prepared statement, a transaction per 256 rows as the workers batch them.
+# The same rows inserted by SQLite itself into an empty copy of the run's database: bound one by
+# one through one prepared statement, a transaction per 256 rows as the workers batch them.
+# Prints its seconds.
+sqlite_batched() {
     cp "$work/app/data/Task_1.mdb" "$work/batched.mdb"
     sqlite3 "$work/batched.mdb" "delete from data; delete from urls; vacuum;"
-    sqlite_times+=("$(python3 - "$work/app/data/Task_1.mdb" "$work/batched.mdb" <<'PY'
+    python3 - "$work/app/data/Task_1.mdb" "$work/batched.mdb" <<'PY'
 import sqlite3, sys, time
 source, target = sys.argv[1], sys.argv[2]
 rows = sqlite3.connect(source).execute("select * from data").fetchall()
@@ -44,19 +40,9 @@ for first in range(0, len(rows), 256):
     db.execute("COMMIT")
 print(f"{time.monotonic() - start:.4f}")
 PY
-)")
-done
-python3 - "$records" "${ours_times[*]}" "${sqlite_times[*]}" <<'PY'
-import statistics, sys
-rows = int(sys.argv[1])
-ours_times = [float(t) for t in sys.argv[2].split()]
-sqlite_times = [float(t) for t in sys.argv[3].split()]
-ours, sqlite = statistics.median(ours_times), statistics.median(sqlite_times)
-turns = " ".join(f"{s / o:.2f}" for o, s in zip(ours_times, sqlite_times))
-print(f"dense: sqlite batched insert {rows} rows in {sqlite:.3f} s = {rows / sqlite:.0f} rows/s (median of {len(sqlite_times)})")
-print(f"dense: tarvik-cli {rows} records in {ours:.3f} s = {rows / ours:.0f} records/s (median of {len(ours_times)}, whole process)")
-print(f"dense: tarvik-cli / sqlite {sqlite / ours:.2f} (target 0.40; turn by turn {turns})")
-PY
+}
+take_turns $pages 0 $threads "$turns" sqlite_batched
+report_turns dense $((pages * per_page)) rows "sqlite batched insert" 0.40
 if [[ $profile == --profile ]]; then
     make_task $pages 0 $threads
     perf record -g -o "$work/perf.data" "$cli" --app-dir "$work/app" run 1 2>/dev/null >/dev/null

@@ -33,23 +33,11 @@ for i in range(1, pages + 1):
 PY
 "$fetch_list" "$work/pages.txt" $threads >/dev/null # the warming read, not timed
 compare_with_scrapy detail $pages 1 $threads 5
-ours_times=() fetch_times=()
-for ((turn = 1; turn <= turns; ++turn)); do
-    make_task $pages 1 $threads
-    run_tarvik
-    ((records == pages * per_page)) || { echo "tarvik-cli stored $records records" >&2; exit 1; }
-    ours_times+=("$elapsed")
-    read -r fetched fetch_time failures < <("$fetch_list" "$work/pages.txt" $threads)
-    fetch_times+=("$fetch_time")
-done
-python3 - "$fetched" "${ours_times[*]}" "${fetch_times[*]}" <<'PY'
-import statistics, sys
-fetched = int(sys.argv[1])
-ours_times = [float(t) for t in sys.argv[2].split()]
-fetch_times = [float(t) for t in sys.argv[3].split()]
-ours, alone = statistics.median(ours_times), statistics.median(fetch_times)
-turns = " ".join(f"{a / b:.2f}" for a, b in zip(fetch_times, ours_times))
-print(f"detail: fetcher alone {fetched} pages in {alone:.2f} s = {fetched / alone:.0f} pages/s (median of {len(fetch_times)})")
-print(f"detail: tarvik-cli    {fetched} pages in {ours:.2f} s = {fetched / ours:.0f} pages/s (median of {len(ours_times)}, whole process)")
-print(f"detail: tarvik-cli / fetcher alone {alone / ours:.2f} (target 0.80; turn by turn {turns})")
-PY
+# The fetcher alone over the same pages: prints its seconds.
+fetch_alone() {
+    local fetched seconds failures
+    read -r fetched seconds failures < <("$fetch_list" "$work/pages.txt" $threads)
+    echo "$seconds"
+}
+take_turns $pages 1 $threads "$turns" fetch_alone
+report_turns detail $((pages * (per_page + 1))) pages "fetcher alone" 0.80

@@ -110,3 +110,35 @@ print(f"{name}: scrapy     {theirs_n} records in {theirs_t:.2f} s = {theirs:.0f}
 print(f"{name}: ratio {ours / theirs:.2f} (target {target:.2f})")
 PY
 }
+
+# take_turns PAGES DETAIL(0|1) THREADS TURNS BASELINE: whole tarvik-cli runs of a fresh task take
+# turns with BASELINE (a command printing the seconds it took), so that a slow spell of the
+# shared machine falls on both; fills ours_times and baseline_times. Every run must store every
+# record (ours_records).
+take_turns() {
+    ours_times=() baseline_times=()
+    local turn
+    for ((turn = 1; turn <= $4; ++turn)); do
+        make_task "$1" "$2" "$3"
+        run_tarvik
+        ((records == ours_records)) || { echo "tarvik-cli stored $records records" >&2; exit 1; }
+        ours_times+=("$elapsed")
+        baseline_times+=("$($5)")
+    done
+}
+
+# report_turns NAME ITEMS UNIT BASELINE_NAME TARGET: the medians of take_turns' times, the rates
+# of ITEMS UNIT per second, and tarvik-cli's share of the baseline's rate against TARGET.
+report_turns() {
+    python3 - "$@" "${ours_times[*]}" "${baseline_times[*]}" <<'PY'
+import statistics, sys
+name, items, unit, baseline_name, target = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], float(sys.argv[5])
+ours_times = [float(t) for t in sys.argv[6].split()]
+baseline_times = [float(t) for t in sys.argv[7].split()]
+ours, baseline = statistics.median(ours_times), statistics.median(baseline_times)
+turns = " ".join(f"{b / o:.2f}" for o, b in zip(ours_times, baseline_times))
+print(f"{name}: {baseline_name} {items} {unit} in {baseline:.3f} s = {items / baseline:.0f} {unit}/s (median of {len(baseline_times)})")
+print(f"{name}: tarvik-cli {items} {unit} in {ours:.3f} s = {items / ours:.0f} {unit}/s (median of {len(ours_times)}, whole process)")
+print(f"{name}: tarvik-cli / {baseline_name} {baseline / ours:.2f} (target {target:.2f}; turn by turn {turns})")
+PY
+}
