@@ -3,12 +3,14 @@
 # threads, nginx) gathered by one process into a throwaway server against the same into a SQLite
 # file (target: at least 0.5×); (2) a site answering each list page after 20 ms, gathered by 3
 # processes of the same command at once against 1 process (target: at least 2.5× the records/s).
-# Whole processes are timed, start and seeding included. The server runs with
+# Whole processes are timed, start and seeding included; the dense runs take turns after one
+# untimed read of the site and are compared by their medians. The server runs with
 # synchronous_commit=off, as the result files run with synchronous = NORMAL.
-# Usage: bench/engine/runtime/bench_cluster.sh [BUILD_DIR]
+# Usage: bench/engine/runtime/bench_cluster.sh [BUILD_DIR] [TURNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 BUILD=$(cd "${1:-$root/build}" && pwd)
+turns=${2:-5}
 source "$(dirname "$0")/bench_lib.sh"
 
 # A throwaway server on a unix socket in $work/pg, as nobody when this runs as root.
@@ -26,11 +28,13 @@ stop_server() {
     cleanup
 }
 trap stop_server EXIT
-databases=0
 # new_server_task: a new database holding the installation's task 1 (through a task file);
-# sets url and server_id.
+# sets url and server_id. The databases made are counted in a file: a turn runs in a subshell.
+echo 0 >"$work/databases"
 new_server_task() {
-    databases=$((databases + 1))
+    local databases
+    databases=$(($(cat "$work/databases") + 1))
+    echo "$databases" >"$work/databases"
     as_server "$pg_bin/createdb" -h "$work/pg" -p 5432 -U tarvik "bench$databases"
     url="postgresql:///bench$databases?host=$work/pg&user=tarvik"
     rm -f "$work/task.tsk"
@@ -59,23 +63,34 @@ PY
 rate() { python3 -c "print(f'{$1 / $2:.0f}')"; }
 ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
 
-# (1) Dense workload, one process, into a file and into the server.
+# (1) Dense workload, one process, into a file and into the server, in turns after one untimed
+# read of the site.
 make_site 200 150 0
 start_nginx
+warm_site 200
 make_task 200 0 3
 run_tarvik
-file_records=$records file_time=$elapsed
-new_server_task
-timed_processes 1
-pg_records=$(server_records) pg_time=$elapsed
-file_rate=$(rate "$file_records" "$file_time")
-pg_rate=$(rate "$pg_records" "$pg_time")
-echo "dense: sqlite file  $file_records records in $file_time s = $file_rate records/s"
-echo "dense: postgresql   $pg_records records in $pg_time s = $pg_rate records/s"
-echo "dense: postgresql / sqlite $(ratio "$pg_rate" "$file_rate") (target 0.50)"
+ours_records=$records
+# One process into a new server database: prints its seconds.
+server_run() {
+    new_server_task >/dev/null
+    timed_processes 1
+    [[ $(server_records) == "$ours_records" ]] || { echo "the server holds $(server_records) records" >&2; exit 1; }
+    echo "$elapsed"
+}
+take_turns 200 0 3 "$turns" server_run
+python3 - "$ours_records" "${ours_times[*]}" "${baseline_times[*]}" <<'PY'
+import statistics, sys
+records = int(sys.argv[1])
+file_times = [float(t) for t in sys.argv[2].split()]
+server_times = [float(t) for t in sys.argv[3].split()]
+file, server = statistics.median(file_times), statistics.median(server_times)
+turns = " ".join(f"{f / s:.2f}" for f, s in zip(file_times, server_times))
+print(f"dense: sqlite file  {records} records in {file:.3f} s = {records / file:.0f} records/s (median of {len(file_times)})")
+print(f"dense: postgresql   {records} records in {server:.3f} s = {records / server:.0f} records/s (median of {len(server_times)})")
+print(f"dense: postgresql / sqlite {file / server:.2f} (target 0.50; turn by turn {turns})")
+PY
 
-# (2) 20 ms per list page: a threaded server that answers a page's first request (the seeding's
-# count) at once and every later one after the latency.
 pages=900 per_page=10
 cat >"$work/slow_site.py" <<'PY'
 import http.server, re, sys, threading, time
