@@ -79,17 +79,7 @@ server_run() {
     echo "$elapsed"
 }
 take_turns 200 0 3 "$turns" server_run
-python3 - "$ours_records" "${ours_times[*]}" "${baseline_times[*]}" <<'PY'
-import statistics, sys
-records = int(sys.argv[1])
-file_times = [float(t) for t in sys.argv[2].split()]
-server_times = [float(t) for t in sys.argv[3].split()]
-file, server = statistics.median(file_times), statistics.median(server_times)
-turns = " ".join(f"{f / s:.2f}" for f, s in zip(file_times, server_times))
-print(f"dense: sqlite file  {records} records in {file:.3f} s = {records / file:.0f} records/s (median of {len(file_times)})")
-print(f"dense: postgresql   {records} records in {server:.3f} s = {records / server:.0f} records/s (median of {len(server_times)})")
-print(f"dense: postgresql / sqlite {file / server:.2f} (target 0.50; turn by turn {turns})")
-PY
+report_turns dense "$ours_records" records "sqlite file" postgresql 0.50 baseline
 
 pages=900 per_page=10
 cat >"$work/slow_site.py" <<'PY'

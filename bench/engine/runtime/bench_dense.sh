@@ -42,7 +42,7 @@ print(f"{time.monotonic() - start:.4f}")
 PY
 }
 take_turns $pages 0 $threads "$turns" sqlite_batched
-report_turns dense $((pages * per_page)) rows "sqlite batched insert" 0.40
+report_turns dense $((pages * per_page)) rows tarvik-cli "sqlite batched insert" 0.40
 if [[ $profile == --profile ]]; then
     make_task $pages 0 $threads
     perf record -g -o "$work/perf.data" "$cli" --app-dir "$work/app" run 1 2>/dev/null >/dev/null

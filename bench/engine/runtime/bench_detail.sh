@@ -40,4 +40,4 @@ fetch_alone() {
     echo "$seconds"
 }
 take_turns $pages 1 $threads "$turns" fetch_alone
-report_turns detail $((pages * (per_page + 1))) pages "fetcher alone" 0.80
+report_turns detail $((pages * (per_page + 1))) pages tarvik-cli "fetcher alone" 0.80

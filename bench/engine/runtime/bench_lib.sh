@@ -127,18 +127,25 @@ take_turns() {
     done
 }
 
-# report_turns NAME ITEMS UNIT BASELINE_NAME TARGET: the medians of take_turns' times, the rates
-# of ITEMS UNIT per second, and tarvik-cli's share of the baseline's rate against TARGET.
+# report_turns NAME ITEMS UNIT OURS_NAME BASELINE_NAME TARGET [baseline]: the medians of
+# take_turns' times (tarvik-cli's runs named OURS_NAME), the rates of ITEMS UNIT per second, and
+# the share of the baseline's rate that tarvik-cli reaches against TARGET (with "baseline": the
+# baseline's share of tarvik-cli's).
 report_turns() {
-    python3 - "$@" "${ours_times[*]}" "${baseline_times[*]}" <<'PY'
+    python3 - "$1" "$2" "$3" "$4" "$5" "$6" "${7:-ours}" "${ours_times[*]}" "${baseline_times[*]}" <<'PY'
 import statistics, sys
-name, items, unit, baseline_name, target = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], float(sys.argv[5])
-ours_times = [float(t) for t in sys.argv[6].split()]
-baseline_times = [float(t) for t in sys.argv[7].split()]
+name, items, unit, ours_name, baseline_name, target, share = sys.argv[1:8]
+items, target = int(items), float(target)
+ours_times = [float(t) for t in sys.argv[8].split()]
+baseline_times = [float(t) for t in sys.argv[9].split()]
 ours, baseline = statistics.median(ours_times), statistics.median(baseline_times)
-turns = " ".join(f"{b / o:.2f}" for o, b in zip(ours_times, baseline_times))
+pairs = list(zip(ours_times, baseline_times))
+if share == "baseline":
+    ratio, turns, label = ours / baseline, [o / b for o, b in pairs], f"{baseline_name} / {ours_name}"
+else:
+    ratio, turns, label = baseline / ours, [b / o for o, b in pairs], f"{ours_name} / {baseline_name}"
 print(f"{name}: {baseline_name} {items} {unit} in {baseline:.3f} s = {items / baseline:.0f} {unit}/s (median of {len(baseline_times)})")
-print(f"{name}: tarvik-cli {items} {unit} in {ours:.3f} s = {items / ours:.0f} {unit}/s (median of {len(ours_times)}, whole process)")
-print(f"{name}: tarvik-cli / {baseline_name} {baseline / ours:.2f} (target {target:.2f}; turn by turn {turns})")
+print(f"{name}: {ours_name} {items} {unit} in {ours:.3f} s = {items / ours:.0f} {unit}/s (median of {len(ours_times)}, whole process)")
+print(f"{name}: {label} {ratio:.2f} (target {target:.2f}; turn by turn {' '.join(f'{t:.2f}' for t in turns)})")
 PY
 }
