@@ -36,7 +36,8 @@ struct TaskShared {
     // The task's tables are on a server, shared with the other processes that gather it.
     const bool OnServer;
     // Where the workers take their pages: the page list, or the server's claims. Replaced by
-    // the owning thread while no worker takes a page; used under Lock.
+    // the owning thread while every worker is held at its gate or gone; a worker takes its page
+    // without Lock.
     std::unique_ptr<PageSource> Pages;
     // In a run that retries failed pages, the ledger rows the page list offers, by row id.
     // Guarded by the lock.
