@@ -33,13 +33,19 @@ QStringList Messages(const QTreeView* view) {
 int RowCount(const QTreeView* view) {
     return view->model()->rowCount();
 }
+
+// The log pages over a page book and tab bar of their own, emptied as the window does first.
+struct LogPages {
+    LogPages() { pages.ClearPages(); }
+    QStackedWidget book;
+    QTabBar tabs;
+    TDynaPage pages{&book, &tabs};
+};
 } // namespace
 
 void TDynaPageTest::RowsArriveInOrderWithTheLastMessageChanged() {
-    QStackedWidget book;
-    QTabBar tabs;
-    TDynaPage pages(&book, &tabs);
-    pages.ClearPages();
+    LogPages log;
+    TDynaPage& pages = log.pages;
     pages.AddPage("1", "任务信息");
     pages.AddPage("42", "线程1");
     pages.AddRow(0, {"t1", "正在初始化任务 .. "});
@@ -59,10 +65,8 @@ void TDynaPageTest::RowsArriveInOrderWithTheLastMessageChanged() {
 }
 
 void TDynaPageTest::RowsOfAClearedOrDeletedPageNeverArrive() {
-    QStackedWidget book;
-    QTabBar tabs;
-    TDynaPage pages(&book, &tabs);
-    pages.ClearPages();
+    LogPages log;
+    TDynaPage& pages = log.pages;
     pages.AddPage("1", "任务信息");
     pages.AddPage("42", "线程1");
     pages.AddPage("43", "线程2");
@@ -80,10 +84,8 @@ void TDynaPageTest::RowsOfAClearedOrDeletedPageNeverArrive() {
 }
 
 void TDynaPageTest::RowsKeepTheirTextsAcrossBlocks() {
-    QStackedWidget book;
-    QTabBar tabs;
-    TDynaPage pages(&book, &tabs);
-    pages.ClearPages();
+    LogPages log;
+    TDynaPage& pages = log.pages;
     pages.AddPage("42", "线程1");
     // About 350 KiB of rows, then one message larger than a block, then rows again.
     const std::string padding(100, 'x');
