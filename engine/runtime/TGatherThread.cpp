@@ -57,6 +57,7 @@ bool TGatherThread::Stopping() const {
 
 void TGatherThread::ThreadMain() {
     if (m_gate.Pass()) {
+        ++m_task.WorkersGathering;
         // A database error (or any other) ends this worker only; the lock is released by its
         // guard and the page stays taken for this run. The worker's page says why it ended.
         try {
@@ -68,7 +69,10 @@ void TGatherThread::ThreadMain() {
             AbandonBatch();
             WriteLog(LineCode::LogAppended, EndedOnErrorMessage, {});
         }
-        SettleDatabase();
+        // A worker still gathering would write to the log again: the last one folds it back.
+        if (--m_task.WorkersGathering == 0) {
+            SettleDatabase();
+        }
     }
     WaitForPosts(); // an ended worker has no lines in flight
     m_gate.MarkEnded();
@@ -77,11 +81,18 @@ void TGatherThread::ThreadMain() {
 }
 
 bool TGatherThread::HoldPoint() {
-    return m_gate.Pass([this] {
+    bool held = false;
+    const bool pass = m_gate.Pass([this, &held] {
         CommitBatch(); // a held worker keeps nothing uncommitted nor unreported
         WaitForPosts();
+        held = true;
+        --m_task.WorkersGathering;
         SettleDatabase();
     });
+    if (held) {
+        ++m_task.WorkersGathering;
+    }
+    return pass;
 }
 
 void TGatherThread::SettleDatabase() {

@@ -25,7 +25,7 @@ namespace {
 constexpr const char* SeededPayload = "Finished.";
 // Pages a counter thread may count ahead of the one recorded next, so that one slow page does
 // not leave the other counters idle.
-constexpr std::size_t PagesAheadPerCounter = 4;
+constexpr std::size_t PagesAheadPerCounter = 64;
 
 // Every "*" of pattern replaced by the decimal number.
 std::string PageAddress(const std::string& pattern, std::int64_t number) {

@@ -44,6 +44,9 @@ struct TaskShared {
     std::map<std::int64_t, FailedPage> Ledger;
     // The result database's ledger may hold rows: a page of the list fetched later leaves it.
     std::atomic<bool> HasFailures{false};
+    // Workers past their gate that are neither held nor ended: the last one to stop gathering
+    // folds the database's log back, as whatever the others did before is committed by then.
+    std::atomic<int> WorkersGathering{0};
     // An update run stores only records it does not know. Set by the owning thread while no
     // worker runs; the tallies are raised under Lock.
     bool Update = false;
