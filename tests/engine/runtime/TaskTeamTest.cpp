@@ -141,7 +141,9 @@ TEST(WorkerErrorTest, AWorkerEndingOnADatabaseErrorLogsTheReason) {
     LoopbackSite site{RecordPages()};
     site.SetDelayMs(30);
     TestApp app;
-    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
+    // Pages enough that the worker is still gathering when the table goes, also on a loaded
+    // machine: it ends on the error long before it could reach the last one.
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "30"));
     TeamHarness harness(app, 5, 1);
     TTaskInfo& info = harness.Add(id);
     std::vector<std::string> lastWords;
