@@ -206,7 +206,10 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     for (int i = 0; i < counters; ++i) {
         threads.emplace_back([&](const std::stop_token& stop) {
             std::unique_lock lock(mutex);
-            while (workReady.wait(lock, stop, [&] { return taken < window.size(); })) {
+            // A stopped wait still answers true while pages wait in the window: a stopped
+            // counter ends after its page instead of counting the whole window.
+            while (workReady.wait(lock, stop, [&] { return taken < window.size(); }) &&
+                   !stop.stop_requested()) {
                 Page& page = window[taken++];
                 lock.unlock();
                 int count = 0;

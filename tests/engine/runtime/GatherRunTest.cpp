@@ -1,7 +1,7 @@
 // End-to-end runs through the task team against the loopback site: seeding in both range
 // directions and from a list page, page rules with child rules, UTF-8 pages, the completeness
-// option, the running limit, pause and resume, restart, resumption of a reused database, a
-// missing template, and the exact task log of a first run.
+// option, the running limit, pause and resume, a pause during seeding, restart, resumption of a
+// reused database, a missing template, and the exact task log of a first run.
 #include "RecordPages.h"
 #include "ResultDatabase.h"
 #include "SystemText.h"
@@ -54,6 +54,15 @@ protected:
     TestApp app;
 };
 
+// The numbers from..to, in this order.
+std::vector<int> PageRange(int from, int to) {
+    std::vector<int> pages;
+    for (int page = from; page <= to; ++page) {
+        pages.push_back(page);
+    }
+    return pages;
+}
+
 struct RangeCase {
     std::string start;
     std::string end;
@@ -94,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeModeTest,
                                            RangeCase{"3", "1", {3, 2, 1}}, RangeCase{"5", "5", {5}},
                                            RangeCase{"9", "10", {9, 10}},
                                            // more pages than the seeding counts ahead
-                                           RangeCase{"1", "14", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                                                 11, 12, 13, 14}}));
+                                           RangeCase{"1", "200", PageRange(1, 200)}));
 
 TEST_F(GatherRunTest, ListPageModeResolvesLinksAndKeepsTheirOrder) {
     TaskSpec taskDef = TestApp::ListTask(site.Base(), "[url]", "[/url]");
@@ -324,6 +332,22 @@ TEST_F(GatherRunTest, RestartMakesANewDatabaseAndGathersAgain) {
     EXPECT_EQ(StoredTitles(id), SiteTitles({1, 2, 3}, RecordsPerPage));
     EXPECT_EQ(app.Rows(id, "select url from urls order by rowid").size(), 3u);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
+}
+
+// The seeding's counters each finish the page they hold and take no other: the pages waiting
+// ahead of them are not fetched once the pause has come.
+TEST_F(GatherRunTest, APauseWhileSeedingFetchesOnlyThePagesBeingCounted) {
+    site.SetDelayMs(30);
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "300"));
+    TeamHarness harness(app);
+    TTaskInfo& info = harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitFor([&] { return site.TotalHits() >= 6; }));
+    const int hitsAtPause = site.TotalHits();
+    harness.team.Pause(id);
+    // A page in hand for each of the three counters, and one more each may have taken since.
+    EXPECT_LE(site.TotalHits(), hitsAtPause + 6);
+    EXPECT_EQ(info.Status, TaskStatus::Stopped);
 }
 
 TEST_F(GatherRunTest, RestartOfAPausedTaskVisitsNoPageOfTheOldRunTwice) {
