@@ -1,7 +1,6 @@
 // A log page's rows: packed text, converted for display row by row as they are painted.
 #include "LogPageModel.h"
 
-
 namespace tarvik {
 
 namespace {
@@ -74,8 +73,8 @@ void LogPageModel::SetLastMessage(const std::string& message) {
     const std::string time(TimeOf(last));
     m_texts.DropLast(last.text);
     last.text = m_texts.Append(time, message);
-    if (const int last = int(m_rows.size()) - 1; last < m_announced) {
-        const QModelIndex changed = index(last, MessageColumn);
+    if (const int row = int(m_rows.size()) - 1; row < m_announced) {
+        const QModelIndex changed = index(row, MessageColumn);
         emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
 }

@@ -81,6 +81,8 @@ server_run() {
 take_turns 200 0 3 "$turns" server_run
 report_turns dense "$ours_records" records "sqlite file" postgresql 0.50 baseline
 
+# (2) 20 ms per list page: a threaded server that answers a page's first request (the seeding's
+# count) at once and every later one after the latency.
 pages=900 per_page=10
 cat >"$work/slow_site.py" <<'PY'
 import http.server, re, sys, threading, time
