@@ -7,8 +7,34 @@
 
 namespace tarvik {
 
+LogBook::Slot LogBook::Store(std::uint32_t time, std::string_view message) {
+    if (message.starts_with(FoundRecordPrefix)) {
+        message.remove_prefix(FoundRecordPrefix.size());
+        return {time | PrefixLeftOut, m_messages.Append(message)};
+    }
+    return {time, m_messages.Append(message)};
+}
+
+const std::string& LogBook::TimeOf(const Slot& slot) const {
+    return m_times[slot.time & ~PrefixLeftOut];
+}
+
+std::string LogBook::MessageOf(const Slot& slot) const {
+    std::string message((slot.time & PrefixLeftOut) != 0 ? FoundRecordPrefix : "");
+    message += m_messages.View(slot.message);
+    return message;
+}
+
+void LogBook::Visit(const Slot& slot, const Visitor& visit) const {
+    if ((slot.time & PrefixLeftOut) == 0) {
+        visit(TimeOf(slot), m_messages.View(slot.message)); // without a copy
+    } else {
+        visit(TimeOf(slot), MessageOf(slot));
+    }
+}
+
 LogEntry LogBook::EntryOf(const Slot& slot) const {
-    return {m_times[slot.time], std::string(m_messages.View(slot.message))};
+    return {TimeOf(slot), MessageOf(slot)};
 }
 
 void LogBook::Append(std::string_view time, std::string_view message) {
@@ -16,8 +42,7 @@ void LogBook::Append(std::string_view time, std::string_view message) {
     if (m_times.empty() || m_times.back() != time) {
         m_times.emplace_back(time);
     }
-    m_slots.push_back(
-        {static_cast<std::uint32_t>(m_times.size() - 1), m_messages.Append(message)});
+    m_slots.push_back(Store(static_cast<std::uint32_t>(m_times.size() - 1), message));
 }
 
 void LogBook::AppendNow(std::string_view message) {
@@ -38,7 +63,7 @@ void LogBook::ReplaceLastMessage(std::string_view message) {
     }
     Slot& last = m_slots.back();
     m_messages.DropLast(last.message);
-    last.message = m_messages.Append(message);
+    last = Store(last.time & ~PrefixLeftOut, message);
 }
 
 std::size_t LogBook::Size() const {
@@ -59,9 +84,7 @@ LogEntry LogBook::Named(std::string_view payload) const {
     return entry;
 }
 
-void LogBook::VisitNamed(
-    std::string_view payload,
-    const std::function<void(std::string_view time, std::string_view message)>& visit) const {
+void LogBook::VisitNamed(std::string_view payload, const Visitor& visit) const {
     std::size_t index = 0;
     const auto [end, error] =
         std::from_chars(payload.data(), payload.data() + payload.size(), index);
@@ -75,8 +98,7 @@ void LogBook::VisitNamed(
         visit({}, {}); // an index past the end names an empty entry
         return;
     }
-    const Slot& slot = m_slots[index];
-    visit(m_times[slot.time], m_messages.View(slot.message));
+    Visit(m_slots[index], visit);
 }
 
 std::vector<LogEntry> LogBook::Entries() const {

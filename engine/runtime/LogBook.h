@@ -20,6 +20,10 @@ using LogEntry = std::pair<std::string, std::string>; // time text, message
 
 class LogBook final {
 public:
+    // The beginning of the entry of every record a worker finds.
+    static constexpr std::string_view FoundRecordPrefix = "找到记录：";
+    using Visitor = std::function<void(std::string_view time, std::string_view message)>;
+
     void Append(std::string_view time, std::string_view message);
     // Appends the current time text and the message.
     void AppendNow(std::string_view message);
@@ -36,20 +40,28 @@ public:
     LogEntry Named(std::string_view payload) const;
     // Hands the entry Named gives to visit without copying it, under the log's lock: visit
     // must not reach this log.
-    void VisitNamed(
-        std::string_view payload,
-        const std::function<void(std::string_view time, std::string_view message)>& visit) const;
+    void VisitNamed(std::string_view payload, const Visitor& visit) const;
     std::vector<LogEntry> Entries() const;
 
 private:
     // A worker's log holds an entry per record it found, every one for the whole run, so the
-    // entries are packed: the messages back to back in large blocks, the time texts once per
-    // change (consecutive entries share their second), and per entry a few numbers.
+    // entries are packed: the messages back to back in large blocks, without the prefix that
+    // every found record's entry shares, the time texts once per change (consecutive entries
+    // share their second), and per entry a few numbers.
     struct Slot {
-        std::uint32_t time = 0; // index into m_times
+        std::uint32_t time = 0; // index into m_times, with PrefixLeftOut when it applies
         TextBlocks::Place message;
     };
+    // Set in a slot's time: its message began with FoundRecordPrefix, which is not stored.
+    static constexpr std::uint32_t PrefixLeftOut = std::uint32_t{1} << 31;
 
+    // The slot's message as stored, with the mark of a prefix left out.
+    Slot Store(std::uint32_t time, std::string_view message);
+    const std::string& TimeOf(const Slot& slot) const;
+    // The message as it was appended, the prefix put back.
+    std::string MessageOf(const Slot& slot) const;
+    // Hands the slot's time and whole message to visit.
+    void Visit(const Slot& slot, const Visitor& visit) const;
     LogEntry EntryOf(const Slot& slot) const;
 
     mutable std::mutex m_mutex;

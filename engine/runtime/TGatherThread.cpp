@@ -299,7 +299,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         // duplicate check reads the fields again.
         record.row = m_task.Update ? ResultDatabase::RowOf(record.fields)
                                    : ResultDatabase::RowOf(std::move(record.fields));
-        std::string found = "找到记录：";
+        std::string found(LogBook::FoundRecordPrefix);
         found += record.row.front().TextView();
         m_batchLog.push_back({{}, std::move(found)});
         ++m_batchPages.back().records;
@@ -373,7 +373,8 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
     const std::int32_t records =
         append ? ++m_task.Info.RecordCount : m_task.Info.RecordCount.load();
     lock.unlock();
-    WriteLog(LineCode::LogAppended, "找到记录：" + GbkToUtf8(fields.front()), {});
+    WriteLog(LineCode::LogAppended,
+             std::string(LogBook::FoundRecordPrefix) + GbkToUtf8(fields.front()), {});
     if (append) {
         WriteLog(LineCode::RecordCount, {}, std::to_string(records));
     }

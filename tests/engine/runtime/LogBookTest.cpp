@@ -1,5 +1,6 @@
 // The packed log: every entry read back as written, by index and in order, across the blocks
-// its messages fill, with the last message replaced in place.
+// its messages fill, with and without the prefix of a found record (which is not stored), with
+// the last message replaced in place.
 #include "LogBook.h"
 
 #include <gtest/gtest.h>
