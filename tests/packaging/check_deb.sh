@@ -47,7 +47,7 @@ fi
 [[ "$(dpkg-deb -f "$deb" Package)" == tarvik ]] || fail "package name"
 [[ "$(dpkg-deb -f "$deb" Architecture)" == amd64 ]] || fail "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6core6 libqt6widgets6 libcurl4 libsqlite3-0 libpq5 libc6; do
+for library in libqt6core6 libqt6widgets6 libcurl4 libsqlite3-0 libpq5 libjemalloc2 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library (dpkg-shlibdeps): $depends"
 done
 
