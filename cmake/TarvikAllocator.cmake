@@ -1,5 +1,5 @@
-# The allocator of the programs that gather (tarvik, tarvik-cli, and the fetcher benchmark that
-# stands for their workers): jemalloc. Each worker frees every page it fetched moments later while
+# The allocator of the programs that gather (tarvik, tarvik-cli, and the benchmarks that stand for
+# them): jemalloc. Each worker frees every page it fetched moments later while
 # the records of its batch stay until their commit; glibc's arenas fragment under that mix and
 # the fetches slow down, where jemalloc's per-thread caches and size classes keep them apart.
 # Sanitizer builds keep the sanitizer's own allocator.
