@@ -38,8 +38,8 @@ public:
     // reports several entries in one post names each), else the last; an empty pair when the
     // index is past the end.
     LogEntry Named(std::string_view payload) const;
-    // Hands the entry Named gives to visit without copying it, under the log's lock: visit
-    // must not reach this log.
+    // Hands the entry Named gives to visit under the log's lock, without copying it (a found
+    // record's message is put together again in a temporary): visit must not reach this log.
     void VisitNamed(std::string_view payload, const Visitor& visit) const;
     std::vector<LogEntry> Entries() const;
 
