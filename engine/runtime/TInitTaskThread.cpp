@@ -26,6 +26,8 @@ constexpr const char* SeededPayload = "Finished.";
 // Pages a counter thread may count ahead of the one recorded next, so that one slow page does
 // not leave the other counters idle.
 constexpr std::size_t PagesAheadPerCounter = 64;
+// Counted pages that wake the recorder: a wake per page cost a switch of threads per page.
+constexpr std::size_t RecordBatch = 32;
 
 // Every "*" of pattern replaced by the decimal number.
 std::string PageAddress(const std::string& pattern, std::int64_t number) {
@@ -189,8 +191,9 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     }
     // Pages handed out in order, the front one recorded next. Each counter thread counts the
     // next page not yet taken, with its own fetcher (or browser tab); the order of the list
-    // stays. A counter is woken only for a page to count, and the recorder only when the front
-    // page is counted; it then takes every counted page at the front at once.
+    // stays. A counter is woken only for a page to count, and the recorder only once the front
+    // page is counted and a batch of pages with it (or the last pages, or a cancel); it then
+    // takes every counted page at the front at once.
     struct Page {
         std::string url;
         int count = 0;
@@ -202,6 +205,13 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     std::condition_variable frontReady;
     std::deque<Page> window;
     std::size_t taken = 0;
+    std::size_t counted = 0; // pages of the window counted
+    bool more = true;
+    const auto recordable = [&] {
+        return window.front().counted &&
+               (counted >= RecordBatch || (!more && counted == window.size()) ||
+                CancelRequested());
+    };
     std::vector<std::jthread> threads;
     for (int i = 0; i < counters; ++i) {
         threads.emplace_back([&](const std::stop_token& stop) {
@@ -223,14 +233,14 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
                 page.count = count;
                 page.error = error;
                 page.counted = true;
-                if (&page == &window.front()) {
+                ++counted;
+                if (recordable()) {
                     frontReady.notify_one();
                 }
             }
         });
     }
     const std::size_t ahead = static_cast<std::size_t>(counters) * PagesAheadPerCounter;
-    bool more = true;
     std::vector<Page> ready;
     for (;;) {
         std::unique_lock lock(mutex);
@@ -250,12 +260,13 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
         if (window.empty()) {
             return;
         }
-        frontReady.wait(lock, [&] { return window.front().counted; });
+        frontReady.wait(lock, recordable);
         ready.clear();
         while (!window.empty() && window.front().counted) {
             ready.push_back(std::move(window.front()));
             window.pop_front();
             --taken;
+            --counted;
         }
         lock.unlock();
         for (const Page& page : ready) {
