@@ -7,12 +7,16 @@
 
 namespace tarvik {
 
-LogBook::Slot LogBook::Store(std::uint32_t time, std::string_view message) {
+LogBook::Stored LogBook::StoredForm(std::string_view message) {
     if (message.starts_with(FoundRecordPrefix)) {
         message.remove_prefix(FoundRecordPrefix.size());
-        return {time | PrefixLeftOut, m_messages.Append(message)};
+        return {message, true};
     }
-    return {time, m_messages.Append(message)};
+    return {message, false};
+}
+
+LogBook::Slot LogBook::Store(std::uint32_t time, const Stored& message) {
+    return {message.prefixLeftOut ? time | PrefixLeftOut : time, m_messages.Append(message.text)};
 }
 
 const std::string& LogBook::TimeOf(const Slot& slot) const {
@@ -37,12 +41,20 @@ LogEntry LogBook::EntryOf(const Slot& slot) const {
     return {TimeOf(slot), MessageOf(slot)};
 }
 
-void LogBook::Append(std::string_view time, std::string_view message) {
+void LogBook::Add(std::string_view time, const Stored& message) {
     std::lock_guard lock(m_mutex);
     if (m_times.empty() || m_times.back() != time) {
         m_times.emplace_back(time);
     }
     m_slots.push_back(Store(static_cast<std::uint32_t>(m_times.size() - 1), message));
+}
+
+void LogBook::Append(std::string_view time, std::string_view message) {
+    Add(time, StoredForm(message));
+}
+
+void LogBook::AppendFoundRecord(std::string_view time, std::string_view value) {
+    Add(time, {value, true});
 }
 
 void LogBook::AppendNow(std::string_view message) {
@@ -63,7 +75,7 @@ void LogBook::ReplaceLastMessage(std::string_view message) {
     }
     Slot& last = m_slots.back();
     m_messages.DropLast(last.message);
-    last = Store(last.time & ~PrefixLeftOut, message);
+    last = Store(last.time & ~PrefixLeftOut, StoredForm(message));
 }
 
 std::size_t LogBook::Size() const {

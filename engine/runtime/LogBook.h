@@ -25,6 +25,8 @@ public:
     using Visitor = std::function<void(std::string_view time, std::string_view message)>;
 
     void Append(std::string_view time, std::string_view message);
+    // Appends the entry of a found record: FoundRecordPrefix followed by value.
+    void AppendFoundRecord(std::string_view time, std::string_view value);
     // Appends the current time text and the message.
     void AppendNow(std::string_view message);
     void Clear();
@@ -55,8 +57,15 @@ private:
     // Set in a slot's time: its message began with FoundRecordPrefix, which is not stored.
     static constexpr std::uint32_t PrefixLeftOut = std::uint32_t{1} << 31;
 
-    // The slot's message as stored, with the mark of a prefix left out.
-    Slot Store(std::uint32_t time, std::string_view message);
+    // A message as it is stored: without FoundRecordPrefix, and whether that was left out.
+    struct Stored {
+        std::string_view text;
+        bool prefixLeftOut = false;
+    };
+    static Stored StoredForm(std::string_view message);
+    // The slot of a stored message, its text added to the blocks.
+    Slot Store(std::uint32_t time, const Stored& message);
+    void Add(std::string_view time, const Stored& message);
     const std::string& TimeOf(const Slot& slot) const;
     // The message as it was appended, the prefix put back.
     std::string MessageOf(const Slot& slot) const;

@@ -299,9 +299,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         // duplicate check reads the fields again.
         record.row = m_task.Update ? ResultDatabase::RowOf(record.fields)
                                    : ResultDatabase::RowOf(std::move(record.fields));
-        std::string found(LogBook::FoundRecordPrefix);
-        found += record.row.front().TextView();
-        m_batchLog.push_back({{}, std::move(found)});
+        m_batchLog.push_back({{}, std::string(record.row.front().TextView())});
         ++m_batchPages.back().records;
         if (m_batch.size() == 1) {
             m_batchStart = std::chrono::steady_clock::now();
@@ -434,7 +432,11 @@ void TGatherThread::CommitBatch() {
         report.clear();
     } else {
         for (const BatchEntry& written : m_batchLog) {
-            m_log.Append(written.time.empty() ? time : written.time, written.message);
+            if (written.time.empty()) {
+                m_log.AppendFoundRecord(time, written.message);
+            } else {
+                m_log.Append(written.time, written.message);
+            }
         }
     }
     if (kept > 0) {

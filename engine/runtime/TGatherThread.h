@@ -83,8 +83,8 @@ private:
         std::vector<FailedPage> failedLinks;
     };
     // A log entry of the batch: the "找到记录" entry of a record (no time: it takes the
-    // commit's), or a message the worker wrote after the batch's first record, which waits
-    // for the entries before it.
+    // commit's; the message is the record's first value, without the prefix), or a message the
+    // worker wrote after the batch's first record, which waits for the entries before it.
     struct BatchEntry {
         std::string time;
         std::string message;

@@ -1,11 +1,12 @@
 // The packed log: every entry read back as written, by index and in order, across the blocks
-// its messages fill, with and without the prefix of a found record (which is not stored), with
-// the last message replaced in place.
+// its messages fill, with and without the prefix of a found record (which is not stored, also
+// when the record's value is appended alone), with the last message replaced in place.
 #include "LogBook.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik {
@@ -73,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LogBookReplaceTest,
                                            ReplaceCase{{100, 65536}, 10},
                                            ReplaceCase{{200000}, 70000},
                                            ReplaceCase{{5, 6}, 65536}));
+
+TEST(LogBookTest, AFoundRecordReadsBackWithItsPrefix) {
+    LogBook log;
+    log.AppendFoundRecord("t", "T1-1");
+    log.Append("t", "正在访问：list_1.htm");
+    log.AppendFoundRecord("u", "");
+    const std::vector<LogEntry> written = {
+        {"t", "找到记录：T1-1"}, {"t", "正在访问：list_1.htm"}, {"u", "找到记录："}};
+    EXPECT_EQ(log.Entries(), written);
+    std::string visited;
+    log.VisitNamed("0", [&](std::string_view time, std::string_view message) {
+        visited = std::string(time) + " " + std::string(message);
+    });
+    EXPECT_EQ(visited, "t 找到记录：T1-1");
+    log.ReplaceLastMessage("plain");
+    EXPECT_EQ(log.Last(), (LogEntry{"u", "plain"}));
+}
 
 TEST(LogBookTest, ClearEmptiesAndStartsOver) {
     LogBook log;
