@@ -4,7 +4,9 @@
 # same concurrency (3). Prints records/s of both and the ratio (target: at least 5×). Then the
 # fetcher alone (bench_fetch_list) fetches the same list and detail pages with the same threads,
 # in turns with a whole tarvik-cli run: prints the median pages/s of both and tarvik-cli's share
-# of the fetcher's rate (target: at least 0.8).
+# of the fetcher's rate (target: at least 0.8). tarvik-cli is timed from its launch to its exit,
+# the fetcher by itself from its first thread to its last join; the fetcher timed as tarvik-cli
+# is, from its launch to its exit, is printed after, with tarvik-cli's share of that.
 # The site is read once before anything is timed, so that the first timed run does not pay for
 # the server's first opening of every page; the turns alternate, so that a slow spell of the
 # shared machine falls on both.
@@ -33,11 +35,22 @@ for i in range(1, pages + 1):
 PY
 "$fetch_list" "$work/pages.txt" $threads >/dev/null # the warming read, not timed
 compare_with_scrapy detail $pages 1 $threads 5
-# The fetcher alone over the same pages: prints its seconds.
+# The fetcher alone over the same pages: prints the seconds it timed itself, and keeps the seconds
+# from its launch to its exit in whole_times.txt.
 fetch_alone() {
     local fetched seconds failures
-    read -r fetched seconds failures < <("$fetch_list" "$work/pages.txt" $threads)
+    timed --output "$work/fetched.txt" "$fetch_list" "$work/pages.txt" $threads
+    read -r fetched seconds failures <"$work/fetched.txt"
+    echo "$elapsed" >>"$work/whole_times.txt"
     echo "$seconds"
 }
+rm -f "$work/whole_times.txt"
 take_turns $pages 1 $threads "$turns" fetch_alone
 report_turns detail $((pages * (per_page + 1))) pages tarvik-cli "fetcher alone" 0.80
+python3 - "${ours_times[*]}" "$work/whole_times.txt" <<'PY'
+import statistics, sys
+ours = statistics.median(float(t) for t in sys.argv[1].split())
+whole = statistics.median(float(t) for t in open(sys.argv[2]).read().split())
+print(f"detail: fetcher alone from its launch to its exit: {whole:.3f} s (median); "
+      f"tarvik-cli / that {whole / ours:.2f}")
+PY

@@ -57,15 +57,22 @@ make_task() {
         values(1,'bench','','$base/list_*.htm','1','$1',0,0,'');$rules"
 }
 
-# timed COMMAND...: runs it; sets elapsed (seconds) and peak_kb (largest resident set).
+# timed [--output FILE] COMMAND...: runs it, its output going to FILE (else nowhere); sets
+# elapsed (seconds) and peak_kb (largest resident set).
 timed() {
-    read -r elapsed peak_kb < <(python3 - "$@" <<'PY'
+    local output=/dev/null
+    if [[ $1 == --output ]]; then
+        output=$2
+        shift 2
+    fi
+    read -r elapsed peak_kb < <(python3 - "$output" "$@" <<'PY'
 import resource, subprocess, sys, time
-start = time.monotonic()
-code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-took = time.monotonic() - start
+with open(sys.argv[1], "w") as output:
+    start = time.monotonic()
+    code = subprocess.run(sys.argv[2:], stdout=output, stderr=subprocess.DEVNULL).returncode
+    took = time.monotonic() - start
 if code:
-    sys.exit(f"{sys.argv[1]} failed with {code}")
+    sys.exit(f"{sys.argv[2]} failed with {code}")
 print(f"{took:.3f} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}")
 PY
 )
