@@ -5,8 +5,8 @@
 # fetcher alone (bench_fetch_list) fetches the same list and detail pages with the same threads,
 # in turns with a whole tarvik-cli run: prints the median pages/s of both and tarvik-cli's share
 # of the fetcher's rate (target: at least 0.8). tarvik-cli is timed from its launch to its exit,
-# the fetcher by itself from its first thread to its last join; the fetcher timed as tarvik-cli
-# is, from its launch to its exit, is printed after, with tarvik-cli's share of that.
+# the fetcher by itself from its first thread to its last join; the same figures follow with the
+# fetcher timed as tarvik-cli is, from its launch to its exit.
 # The site is read once before anything is timed, so that the first timed run does not pay for
 # the server's first opening of every page; the turns alternate, so that a slow spell of the
 # shared machine falls on both.
@@ -47,10 +47,6 @@ fetch_alone() {
 rm -f "$work/whole_times.txt"
 take_turns $pages 1 $threads "$turns" fetch_alone
 report_turns detail $((pages * (per_page + 1))) pages tarvik-cli "fetcher alone" 0.80
-python3 - "${ours_times[*]}" "$work/whole_times.txt" <<'PY'
-import statistics, sys
-ours = statistics.median(float(t) for t in sys.argv[1].split())
-whole = statistics.median(float(t) for t in open(sys.argv[2]).read().split())
-print(f"detail: fetcher alone from its launch to its exit: {whole:.3f} s (median); "
-      f"tarvik-cli / that {whole / ours:.2f}")
-PY
+mapfile -t baseline_times <"$work/whole_times.txt"
+report_turns detail $((pages * (per_page + 1))) pages tarvik-cli \
+    "fetcher alone (launch to exit)" 0.80
