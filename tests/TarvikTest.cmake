@@ -27,7 +27,7 @@ function(tarvik_add_test target)
         if(arg_ENVIRONMENT)
             list(APPEND properties ENVIRONMENT ${arg_ENVIRONMENT})
         endif()
-        gtest_discover_tests(${target} TEST_PREFIX ${folder}_ DISCOVERY_TIMEOUT 60
+        gtest_discover_tests(${target} TEST_PREFIX ${folder}_ DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                              PROPERTIES ${properties})
         return()
     endif()
