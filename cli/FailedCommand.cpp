@@ -29,7 +29,8 @@ int FailedCommand::Execute(const std::vector<std::string>& args, const std::stri
         const std::string id = SqlDialect::IdText(args.front());
         for (const FailedPage& page :
              FailedPages::ReadTask(appPath, id, AppSettings::Global().DatabaseUrl())) {
-            std::cout << GbkToUtf8(page.url) << '\t' << page.tries << '\t' << page.reason << '\n';
+            std::cout << Gb18030ToUtf8(page.url) << '\t' << page.tries << '\t' << page.reason
+                      << '\n';
         }
     } catch (const DbUnavailable& error) {
         return ServerFailure(error);

@@ -31,7 +31,7 @@ int FetchCommand::Execute(const std::vector<std::string>& args, const std::strin
             if (i + 1 == args.size()) {
                 return UsageError("--wait-for 需要文字");
             }
-            settings.waitFor = Utf8ToGbk(args[++i]);
+            settings.waitFor = Utf8ToGb18030(args[++i]);
         } else if (arg == "--utf8") {
             utf8 = true;
         } else if (arg == "--headers") {
@@ -54,15 +54,15 @@ int FetchCommand::Execute(const std::vector<std::string>& args, const std::strin
     }
     std::string text;
     if (settings.render) {
-        const FetchOutcome outcome = FetchPage(Utf8ToGbk(url), 0, false, settings, {});
+        const FetchOutcome outcome = FetchPage(Utf8ToGb18030(url), 0, false, settings, {});
         if (outcome.failed) {
             std::cerr << "网页访问失败：" << outcome.reason << "\n";
         }
         text = outcome.text;
     } else {
-        text = FetchPage(Utf8ToGbk(url), utf8 ? Utf8Charset : 0, headers);
+        text = FetchPage(Utf8ToGb18030(url), utf8 ? Utf8Charset : 0, headers);
     }
-    std::cout << (raw ? text : GbkToUtf8(text));
+    std::cout << (raw ? text : Gb18030ToUtf8(text));
     return ExitCode::Ok;
 }
 

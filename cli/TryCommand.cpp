@@ -59,7 +59,7 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     if (!info) {
         return Fail("没有编号为 " + positional[0] + " 的任务");
     }
-    const std::string url = Utf8ToGbk(positional[1]);
+    const std::string url = Utf8ToGb18030(positional[1]);
     // The task's own way of loading pages: its headers, and the browser when it renders.
     const FetchSettings load = info->LoadSettings(FetchSettings());
     const auto fetch = [&](const std::string& link) {
@@ -82,7 +82,8 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     std::vector<std::string> keys;
     for (int i = 0; i < rules.Count(); ++i) {
         if (rules.Rule(i).Node().rType != RuleType::Page) {
-            keys.push_back(GbkToUtf8(rules.Rule(i).Node().rName) + std::to_string(keys.size() + 1));
+            keys.push_back(Gb18030ToUtf8(rules.Rule(i).Node().rName) +
+                           std::to_string(keys.size() + 1));
         }
     }
     ExtractContext context;
@@ -105,7 +106,7 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
             }
             complete = complete && !node.value.empty();
             object += (key == 0 ? "{" : ",") + JsonString(keys[key]) + ":" +
-                      JsonString(GbkToUtf8(node.value));
+                      JsonString(Gb18030ToUtf8(node.value));
             ++key;
         }
         if (complete || !info->FullOnly) {

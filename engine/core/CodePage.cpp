@@ -165,15 +165,15 @@ std::string ConvertUtf8(std::string_view utf8, bool strict) {
 
 } // namespace
 
-std::string Utf8ToGbkStrict(std::string_view utf8) {
+std::string Utf8ToGb18030Strict(std::string_view utf8) {
     return ConvertUtf8(utf8, true);
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
+std::string Utf8ToGb18030(std::string_view utf8) {
     return ConvertUtf8(utf8, false);
 }
 
-std::string GbkToUtf8(std::string_view gbk) {
+std::string Gb18030ToUtf8(std::string_view gbk) {
     const GbkTables& tables = Tables();
     std::string out;
     out.reserve(gbk.size() + gbk.size() / 2);

@@ -148,7 +148,7 @@ std::string PageCharset::ToGbk(std::string body, std::string_view charset) {
     if (name == "UTF-8" || name == "UTF8") {
         const std::string_view text =
             std::string_view(body).substr(body.starts_with(Utf8Bom) ? Utf8Bom.size() : 0);
-        return Utf8ToGbk(text);
+        return Utf8ToGb18030(text);
     }
     std::optional<std::string> utf8 = ToUtf8(body, name);
     if (!utf8) {
@@ -158,7 +158,7 @@ std::string PageCharset::ToGbk(std::string body, std::string_view charset) {
     if (text.starts_with(Utf8Bom)) {
         text.remove_prefix(Utf8Bom.size());
     }
-    return Utf8ToGbk(text);
+    return Utf8ToGb18030(text);
 }
 
 } // namespace tarvik

@@ -259,7 +259,7 @@ long PageFetcher::LastNewConnections() const {
 
 std::string PageText(std::string received, int charset, std::string_view contentType) {
     if (charset == Utf8Charset) {
-        received = Utf8ToGbkStrict(received);
+        received = Utf8ToGb18030Strict(received);
     } else if (charset == AutoCharset) {
         const std::string detected = PageCharset::Detect(received, contentType);
         received = PageCharset::ToGbk(std::move(received), detected);

@@ -68,9 +68,9 @@ Json HeaderObject(const std::vector<std::string>& lines) {
         if (colon == std::string::npos) {
             continue;
         }
-        std::string value = GbkToUtf8(line.substr(colon + 1));
+        std::string value = Gb18030ToUtf8(line.substr(colon + 1));
         value.erase(0, value.find_first_not_of(" \t"));
-        headers[GbkToUtf8(line.substr(0, colon))] = value;
+        headers[Gb18030ToUtf8(line.substr(0, colon))] = value;
     }
     return headers;
 }
@@ -199,7 +199,7 @@ PageRenderer::Attempt PageRenderer::Load(const std::string& url, const FetchSett
     }
     const std::string loader = navigation.value("loaderId", std::string());
     const std::string frame = navigation.value("frameId", std::string());
-    const std::string waitFor = GbkToUtf8(settings.waitFor);
+    const std::string waitFor = Gb18030ToUtf8(settings.waitFor);
     const bool waiting = !waitFor.empty();
     // The wait_for search running in the tab's document, whose answer counts; 0: none runs. A
     // new one starts on every document of the frame (a navigation ends the one before).

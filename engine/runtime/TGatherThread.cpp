@@ -198,7 +198,7 @@ std::vector<std::string> TGatherThread::RecordFields(bool& complete) {
     if (const std::time_t second = std::time(nullptr); second != m_timeSecond) {
         m_timeSecond = second;
         if (std::string now = NowText(); now != m_timeText) {
-            m_timeTextGbk = Utf8ToGbk(now);
+            m_timeTextGbk = Utf8ToGb18030(now);
             m_timeText = std::move(now);
         }
     }
@@ -209,8 +209,8 @@ std::vector<std::string> TGatherThread::RecordFields(bool& complete) {
 void TGatherThread::LogFailure(const std::string& url, const std::string& reason,
                                std::int64_t tries) {
     WriteLog(LineCode::LogAppended,
-             "网页访问失败：" + GbkToUtf8(url) + "，" + reason + "，共试 " + std::to_string(tries) +
-                 " 次",
+             "网页访问失败：" + Gb18030ToUtf8(url) + "，" + reason + "，共试 " +
+                 std::to_string(tries) + " 次",
              {});
 }
 
@@ -233,7 +233,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         return;
     }
     m_pageLost = false;
-    WriteLog(LineCode::LogAppended, "正在访问链接：" + GbkToUtf8(url), {});
+    WriteLog(LineCode::LogAppended, "正在访问链接：" + Gb18030ToUtf8(url), {});
     const FetchOutcome fetched = Fetch(url);
     if (fetched.cancelled) {
         return;
@@ -321,7 +321,7 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
     if (Stopping()) {
         return;
     }
-    WriteLog(LineCode::LogAppended, "正在访问链接：" + GbkToUtf8(failed.url), {});
+    WriteLog(LineCode::LogAppended, "正在访问链接：" + Gb18030ToUtf8(failed.url), {});
     FailedPage again = failed;
     again.lastTime = NowText();
     const FetchOutcome list = Fetch(failed.listUrl);
@@ -372,7 +372,7 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
         append ? ++m_task.Info.RecordCount : m_task.Info.RecordCount.load();
     lock.unlock();
     WriteLog(LineCode::LogAppended,
-             std::string(LogBook::FoundRecordPrefix) + GbkToUtf8(fields.front()), {});
+             std::string(LogBook::FoundRecordPrefix) + Gb18030ToUtf8(fields.front()), {});
     if (append) {
         WriteLog(LineCode::RecordCount, {}, std::to_string(records));
     }

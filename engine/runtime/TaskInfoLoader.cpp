@@ -33,11 +33,11 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->EndValue = row.Gbk("dUrle");
     for (const std::string& line :
          TaskOptions::HeaderLines(TaskOptions::Read(mainDb, info->Id, TaskOptions::Headers))) {
-        info->Headers.push_back(Utf8ToGbk(line));
+        info->Headers.push_back(Utf8ToGb18030(line));
     }
     info->Render =
         TaskOptions::Read(mainDb, info->Id, TaskOptions::Render) == TaskOptions::RenderByBrowser;
-    info->WaitFor = Utf8ToGbk(TaskOptions::Read(mainDb, info->Id, TaskOptions::WaitFor));
+    info->WaitFor = Utf8ToGb18030(TaskOptions::Read(mainDb, info->Id, TaskOptions::WaitFor));
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }

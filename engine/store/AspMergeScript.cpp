@@ -156,7 +156,7 @@ void AspMergeScript::Save(const std::string& text, const std::string& fileName) 
         if (end == text.size() && line.empty()) {
             break; // a text that ends with a line break has no further line
         }
-        gbk += Utf8ToGbk(line);
+        gbk += Utf8ToGb18030(line);
         gbk += LineEnd;
         begin = end + 1;
     }

@@ -18,13 +18,13 @@ constexpr std::size_t RealTextSize = 32;
 } // namespace
 
 DbValue DbValue::FromGbk(const std::string& gbk) {
-    return DbValue(GbkToUtf8(gbk));
+    return DbValue(Gb18030ToUtf8(gbk));
 }
 
 DbValue DbValue::FromGbk(std::string&& gbk) {
     const bool ascii = std::all_of(gbk.begin(), gbk.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? DbValue(std::move(gbk)) : DbValue(GbkToUtf8(gbk));
+    return ascii ? DbValue(std::move(gbk)) : DbValue(Gb18030ToUtf8(gbk));
 }
 
 DbValue::Kind DbValue::GetKind() const {
@@ -54,7 +54,7 @@ std::string_view DbValue::TextView() const {
 }
 
 std::string DbValue::AsGbk() const {
-    return Utf8ToGbk(AsText());
+    return Utf8ToGb18030(AsText());
 }
 
 std::int64_t DbValue::AsInt() const {

@@ -105,7 +105,8 @@ std::string ResultDatabase::CreationStatement(const RuleList& rules) {
         if (node.rType == RuleType::Page) {
             continue;
         }
-        sql += SqlDialect::QuoteIdentifier(GbkToUtf8(node.rName) + std::to_string(n)) + " Memo, ";
+        sql +=
+            SqlDialect::QuoteIdentifier(Gb18030ToUtf8(node.rName) + std::to_string(n)) + " Memo, ";
         ++n;
     }
     return sql + "搜集时间" + std::to_string(n) + " Char(20))";

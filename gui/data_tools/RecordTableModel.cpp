@@ -28,12 +28,12 @@ RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent
 RecordTableModel::~RecordTableModel() = default;
 
 QString RecordTableModel::ShownValue(const std::string& utf8) {
-    std::string gbk = Utf8ToGbk(utf8);
+    std::string gbk = Utf8ToGb18030(utf8);
     if (gbk.size() > static_cast<std::size_t>(MaxShownBytes)) {
         gbk.resize(MaxShownBytes);
         gbk += "...";
     }
-    return QString::fromStdString(GbkToUtf8(gbk));
+    return QString::fromStdString(Gb18030ToUtf8(gbk));
 }
 
 void RecordTableModel::Forget() {

@@ -35,11 +35,11 @@ const char* const TypeCaptions[] = {"数据", "网页", "固定值"};
 // The stored list is read and written by the engine's own routines, which walk GBK text: the
 // pairs cross to GBK and back, as they do when a task loads its rules.
 std::string ToGbk(const QString& text) {
-    return Utf8ToGbk(text.toStdString());
+    return Utf8ToGb18030(text.toStdString());
 }
 
 QString FromGbk(const std::string& gbk) {
-    return QString::fromStdString(GbkToUtf8(gbk));
+    return QString::fromStdString(Gb18030ToUtf8(gbk));
 }
 
 QString MarkSpaces(QString text) {

@@ -115,11 +115,11 @@ void TCodecToolFrm::Button2Click() {
 std::string TCodecToolFrm::SourceBytes() const {
     QString text = m_memo1->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return Utf8ToGbk(text.toUtf8().toStdString());
+    return Utf8ToGb18030(text.toUtf8().toStdString());
 }
 
 void TCodecToolFrm::ShowResult(const std::string& bytes) {
-    QString text = QString::fromStdString(GbkToUtf8(bytes));
+    QString text = QString::fromStdString(Gb18030ToUtf8(bytes));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_memo2->setPlainText(text);
 }

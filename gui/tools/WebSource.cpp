@@ -78,10 +78,10 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
 }
 
 void TWebSourceFrm::SpeedButton1Click() {
-    const std::string url = Utf8ToGbk(m_url->text().toStdString());
+    const std::string url = Utf8ToGb18030(m_url->text().toStdString());
     const int charset = m_r1->isChecked() ? 0 : 1;
     const std::string page = FetchPage(url, charset, m_c2->isChecked());
-    m_memo1->setPlainText(QString::fromStdString(GbkToUtf8(page)));
+    m_memo1->setPlainText(QString::fromStdString(Gb18030ToUtf8(page)));
 }
 
 } // namespace tarvik

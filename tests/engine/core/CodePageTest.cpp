@@ -14,14 +14,14 @@ struct StrictCase {
     std::string gbk;
 };
 
-class Utf8ToGbkStrictTest : public ::testing::TestWithParam<StrictCase> {};
+class Utf8ToGb18030StrictTest : public ::testing::TestWithParam<StrictCase> {};
 
-TEST_P(Utf8ToGbkStrictTest, Converts) {
-    EXPECT_EQ(Utf8ToGbkStrict(GetParam().utf8), GetParam().gbk);
+TEST_P(Utf8ToGb18030StrictTest, Converts) {
+    EXPECT_EQ(Utf8ToGb18030Strict(GetParam().utf8), GetParam().gbk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8ToGbkStrictTest,
+    Cases, Utf8ToGb18030StrictTest,
     ::testing::Values(StrictCase{"ascii", "a<b>\r\n", "a<b>\r\n"},
                       StrictCase{"chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
                       StrictCase{"square", "\xE2\x96\xA1", "\xA1\xF5"},
@@ -44,23 +44,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StrictCase{"nul_byte_kept", std::string("a\0b", 3), std::string("a\0b", 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CodePageTest, LenientUtf8ToGbkMarksMalformedBytes) {
-    EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD"
-                        "a\xFF"),
+TEST(CodePageTest, LenientUtf8ToGb18030MarksMalformedBytes) {
+    EXPECT_EQ(Utf8ToGb18030("\xE4\xB8\xAD"
+                            "a\xFF"),
               "\xD6\xD0"
               "a?");
 }
 
 TEST(CodePageTest, GbkRoundTripsThroughUtf8) {
     const std::string gbk = "\xD6\xD0\xCE\xC4 abc \xA1\xF5\xA1\xA1";
-    EXPECT_EQ(GbkToUtf8(gbk), "\xE4\xB8\xAD\xE6\x96\x87 abc \xE2\x96\xA1\xE3\x80\x80");
-    EXPECT_EQ(Utf8ToGbk(GbkToUtf8(gbk)), gbk);
+    EXPECT_EQ(Gb18030ToUtf8(gbk), "\xE4\xB8\xAD\xE6\x96\x87 abc \xE2\x96\xA1\xE3\x80\x80");
+    EXPECT_EQ(Utf8ToGb18030(Gb18030ToUtf8(gbk)), gbk);
 }
 
 TEST(CodePageTest, InvalidGbkBecomesReplacementCharacter) {
-    EXPECT_EQ(GbkToUtf8("a\x81"), "a\xEF\xBF\xBD");
-    EXPECT_EQ(GbkToUtf8("\xFF"
-                        "b"),
+    EXPECT_EQ(Gb18030ToUtf8("a\x81"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(Gb18030ToUtf8("\xFF"
+                            "b"),
               "\xEF\xBF\xBD"
               "b");
 }
@@ -85,14 +85,14 @@ TEST(CodePageTest, EveryDoubleByteCodeConvertsAsIconvAlone) {
             const std::string code(in, 2);
             if (!converted) {
                 // Unmapped: the lead byte becomes U+FFFD and the trail byte is read on its own.
-                EXPECT_EQ(GbkToUtf8(code).substr(0, 3), "\xEF\xBF\xBD") << lead << " " << trail;
+                EXPECT_EQ(Gb18030ToUtf8(code).substr(0, 3), "\xEF\xBF\xBD") << lead << " " << trail;
                 continue;
             }
             ++mapped;
             const std::string utf8(out, sizeof out - outLeft);
-            ASSERT_EQ(GbkToUtf8(code), utf8) << lead << " " << trail;
-            const std::string back = Utf8ToGbkStrict(utf8);
-            EXPECT_TRUE(back == code || (back.size() == 2 && GbkToUtf8(back) == utf8) ||
+            ASSERT_EQ(Gb18030ToUtf8(code), utf8) << lead << " " << trail;
+            const std::string back = Utf8ToGb18030Strict(utf8);
+            EXPECT_TRUE(back == code || (back.size() == 2 && Gb18030ToUtf8(back) == utf8) ||
                         (utf8.size() == 1 && back == utf8))
                 << lead << " " << trail;
         }

@@ -85,7 +85,7 @@ TEST(AspMergeScriptTest, SavedFileIsGbkWithCrLfAfterEveryLine) {
     test::TempInstallation fixture;
     const std::string file = fixture.AppPath() + "merge.asp";
     const std::pair<const char*, std::string> cases[] = {
-        {"甲\n乙", Utf8ToGbk("甲") + "\r\n" + Utf8ToGbk("乙") + "\r\n"},
+        {"甲\n乙", Utf8ToGb18030("甲") + "\r\n" + Utf8ToGb18030("乙") + "\r\n"},
         {"a\r\nb\n", "a\r\nb\r\n"},
         {"a\n\nb", "a\r\n\r\nb\r\n"},
         {"", ""},

@@ -27,7 +27,7 @@ class KnownAmong : public testing::TestWithParam<BatchCase> {};
 std::vector<std::string> Engine(const Record& values) {
     std::vector<std::string> fields;
     for (const std::string& value : values) {
-        fields.push_back(Utf8ToGbk(value));
+        fields.push_back(Utf8ToGb18030(value));
     }
     fields.push_back("2026/12/13 9:00:00"); // the time of collection
     return fields;
@@ -38,7 +38,7 @@ TEST_P(KnownAmong, FindsStoredRecordsAndRepeatsWithinTheBatch) {
     RuleList rules;
     for (const char* name : {"标题", "数值"}) {
         RlTNode node;
-        node.rName = Utf8ToGbk(name);
+        node.rName = Utf8ToGb18030(name);
         node.fid = "0";
         rules.Append(std::to_string(rules.Count() + 1), std::make_unique<TRule>(std::move(node)));
     }
@@ -93,14 +93,14 @@ TEST(KnownRecordsTest, RememberLinksKeepsEveryPageOnce) {
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "5", rules));
     ResultDatabase db(fixture.AppPath(), "5");
     KnownRecords::EnsureTables(db.Connection());
-    KnownRecords::RememberLinks(db.Connection(), {Utf8ToGbk("http://a/早")});
+    KnownRecords::RememberLinks(db.Connection(), {Utf8ToGb18030("http://a/早")});
     std::size_t expected = 1;
     for (const std::size_t count : {0, 1, 7, 8, 9, 64, 65, 150}) {
         std::vector<std::string> links;
         for (std::size_t i = 0; i < count; ++i) {
             links.push_back("http://a/" + std::to_string(count) + "/" + std::to_string(i % 50));
         }
-        links.push_back(Utf8ToGbk("http://a/早")); // stored before
+        links.push_back(Utf8ToGb18030("http://a/早")); // stored before
         KnownRecords::RememberLinks(db.Connection(), links);
         expected += std::min<std::size_t>(count, 50);
         EXPECT_EQ(db.Connection().OpenQuery("select count(*) from linked")->Field(0).AsInt(),
@@ -109,7 +109,7 @@ TEST(KnownRecordsTest, RememberLinksKeepsEveryPageOnce) {
     }
     KnownRecords known;
     known.Prepare(db.Connection(), -1);
-    EXPECT_TRUE(known.LinkVisited(db.Connection(), Utf8ToGbk("http://a/早")));
+    EXPECT_TRUE(known.LinkVisited(db.Connection(), Utf8ToGb18030("http://a/早")));
     EXPECT_TRUE(known.LinkVisited(db.Connection(), "http://a/150/49"));
     EXPECT_FALSE(known.LinkVisited(db.Connection(), "http://a/9/9x"));
 }

@@ -25,7 +25,7 @@ RuleList MakeRules(const std::vector<RuleSpec>& specs) {
     for (std::size_t i = 0; i < specs.size(); ++i) {
         RlTNode node;
         node.rType = specs[i].type;
-        node.rName = Utf8ToGbk(specs[i].name);
+        node.rName = Utf8ToGb18030(specs[i].name);
         node.fid = "0";
         rules.Append(std::to_string(i + 1), std::make_unique<TRule>(std::move(node)));
     }
@@ -221,16 +221,16 @@ TEST(ResultDatabase, RecordsAndPagesRoundTripInTheEngineCodePage) {
         fixture.AppPath(), "9",
         MakeRules({{RuleType::Data, "标题"}, {RuleType::Page, "@"}, {RuleType::Fixed, "来源"}})));
     ResultDatabase db(fixture.AppPath(), "9");
-    db.AppendUrl(Utf8ToGbk("http://h/中.htm"), 2);
+    db.AppendUrl(Utf8ToGb18030("http://h/中.htm"), 2);
     db.AppendUrl("http://h/b.htm", 0);
-    db.CountVisit(Utf8ToGbk("http://h/中.htm"));
-    db.AppendRecord({Utf8ToGbk("第一"), "src", "2024/1/2 3:04:05"});
+    db.CountVisit(Utf8ToGb18030("http://h/中.htm"));
+    db.AppendRecord({Utf8ToGb18030("第一"), "src", "2024/1/2 3:04:05"});
     db.AppendRecord({"", "", "2024/1/2 3:04:06"});
     EXPECT_THROW(db.AppendRecord({"too few"}), DbError);
 
     const std::vector<UrlRow> urls = db.ReadUrls();
     ASSERT_EQ(urls.size(), 2u);
-    EXPECT_EQ(urls[0].url, Utf8ToGbk("http://h/中.htm"));
+    EXPECT_EQ(urls[0].url, Utf8ToGb18030("http://h/中.htm"));
     EXPECT_EQ(urls[0].aCount, 2);
     EXPECT_EQ(urls[0].vCount, 1);
     EXPECT_EQ(urls[1].vCount, 0);
@@ -262,7 +262,7 @@ TEST_P(AppendRecords, StoresEachRecordInOrderOnItsOwnRow) {
     for (std::size_t i = 0; i < param.records; ++i) {
         std::vector<std::string>& fields = records.emplace_back();
         for (std::size_t j = 0; j <= param.rules; ++j) {
-            fields.push_back(Utf8ToGbk("记录" + std::to_string(i) + "-" + std::to_string(j)));
+            fields.push_back(Utf8ToGb18030("记录" + std::to_string(i) + "-" + std::to_string(j)));
         }
     }
     std::vector<ResultDatabase::RecordRow> values;

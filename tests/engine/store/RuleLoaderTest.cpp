@@ -70,11 +70,11 @@ TEST_F(RuleLoaderTest, TextsBecomeGbkAndNullsEmpty) {
     RuleLoader::LoadRuleTree(*m_db, list, "5", "0");
     ASSERT_EQ(list.Count(), 2);
     const RlTNode& node = list.Rule(0).Node();
-    EXPECT_EQ(node.rName, Utf8ToGbk("标题"));
+    EXPECT_EQ(node.rName, Utf8ToGb18030("标题"));
     EXPECT_EQ(node.rlBegin, "<b>");
     EXPECT_EQ(node.rlEnd, "</b>");
-    EXPECT_EQ(node.bExt, Utf8ToGbk("前"));
-    EXPECT_EQ(node.eExt, Utf8ToGbk("后"));
+    EXPECT_EQ(node.bExt, Utf8ToGb18030("前"));
+    EXPECT_EQ(node.eExt, Utf8ToGb18030("后"));
     EXPECT_EQ(node.dHtml, "[script]");
     EXPECT_EQ(node.kHtml, "p|br");
     EXPECT_EQ(node.repText, "a\xA1\xF5"

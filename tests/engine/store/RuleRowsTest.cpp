@@ -77,7 +77,7 @@ TEST_F(RuleRowsTest, InsertedRecordReadsBackAsStoredOrInGbk) {
     EXPECT_EQ(Texts(top[0].second), Texts(expected));
 
     const auto gbk = RuleRows::Level(*m_db, "4", "0", RuleRows::Texts::Gbk);
-    EXPECT_EQ(gbk[0].second.rName, Utf8ToGbk("标题"));
+    EXPECT_EQ(gbk[0].second.rName, Utf8ToGb18030("标题"));
     EXPECT_EQ(gbk[0].second.repChar, "\xA1\xF5");
 
     const auto below = RuleRows::Level(*m_db, "4", std::to_string(page), RuleRows::Texts::Utf8);
