@@ -49,6 +49,9 @@ std::string RunCommand::Help() const {
            "--update（增量更新）重新生成并访问列表页，只保存新的记录：关键字段的值尚未保存的\n"
            "记录；没有关键字段时，与任何已保存记录不完全相同的记录。以前的运行已访问过的\n"
            "下一级网页不再访问；日志以“新增记录：N 条，跳过重复：M 条。”结束。\n"
+           "每个网页只下载一次：采集线程直接切取数记录时取得的文本；任务结束时日志写出\n"
+           "“沿用计数时获取的网页：N 个，重新获取的网页：M 个”（重新获取的是数记录时下载\n"
+           "失败的网页、超出保留上限的网页，以及继续上次运行时的网页）。\n"
            "Ctrl-C 或 SIGTERM 暂停全部任务，下次运行时继续。\n"
            "使用数据库服务器（--db、TARVIK_DB 或 [Database] Url）时，可以在一台或多台机器上\n"
            "多次启动同一个“run 编号”，共同采集一个任务：只有一个进程生成网页列表，其他进程\n"
@@ -170,8 +173,7 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
     }
     // The tasks settle through their lines, which the wait answers at once; the poll only
     // notices an interrupt.
-    channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); },
-                      SettledPoll);
+    channel.WaitUntil([&] { return interrupts.Caught() || Settled(team, ids); }, SettledPoll);
     if (interrupts.Caught()) {
         for (const std::string& id : ids) {
             team.Pause(id);

@@ -67,8 +67,14 @@ void RemoveCrLfPairsIn(std::string& text) {
     text.resize(kept);
 }
 
-// How often begin, and after it end, occur in page.
-int CountBlocks(const std::string& page, std::string_view begin, std::string_view end) {
+PageFetcher& ThreadFetcher() {
+    thread_local PageFetcher fetcher;
+    return fetcher;
+}
+
+} // namespace
+
+int CountBlocks(std::string_view page, std::string_view begin, std::string_view end) {
     int count = 0;
     int pos = 0;
     while (true) {
@@ -84,13 +90,6 @@ int CountBlocks(const std::string& page, std::string_view begin, std::string_vie
         pos = stop;
     }
 }
-
-PageFetcher& ThreadFetcher() {
-    thread_local PageFetcher fetcher;
-    return fetcher;
-}
-
-} // namespace
 
 bool IsFetchable(std::string_view url) {
     return FindTextFrom(MakerDomain, url, 0) == 0 && HasWebScheme(url);

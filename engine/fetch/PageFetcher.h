@@ -87,6 +87,10 @@ private:
 // value, possibly empty) turned into GBK, then every CR LF pair removed.
 std::string PageText(std::string received, int charset, std::string_view contentType = {});
 
+// How often begin, and after it end, occur in page, each begin searched from where the last end
+// begins: the walk the extraction makes with one rule, so the records a first rule cuts there.
+int CountBlocks(std::string_view page, std::string_view begin, std::string_view end);
+
 // The same through a fetcher of the calling thread's own; under settings.render the page is
 // rendered by the thread's own PageRenderer instead (charset and withHeaders do not apply: the
 // browser reads the charset itself, and the document has no header block).

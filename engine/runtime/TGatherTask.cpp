@@ -154,6 +154,11 @@ void TGatherTask::QuitHeldWorkers() {
 int TGatherTask::PrepareDatabase() {
     TTaskInfo& info = m_shared.Info;
     ReapThreads();
+    // The texts an earlier seeding kept belong to the page list read or seeded anew: a page
+    // taken from now on is cut from what this preparation's seeding keeps, or fetched.
+    m_shared.Kept.Clear();
+    m_shared.PagesServed.store(0);
+    m_shared.PagesFetched.store(0);
     m_shared.Update = false;
     if (m_shared.OnServer) {
         return PrepareServer();
@@ -453,6 +458,10 @@ void TGatherTask::Stop() {
         WriteLog(LineCode::LogAppended,
                  "失败的网页：" + std::to_string(failed) + " 个（可用“重试失败的网页”再试）");
     }
+    LogPageSources();
+    if (m_shared.OnServer || EveryPageTaken()) {
+        m_shared.Kept.Clear(); // no worker of this process takes a page of the list any more
+    }
     if (info.Progress == ResultDatabase::Complete) {
         info.Status = TaskStatus::Finished;
         WriteLog(LineCode::LogAppended, "任务完成！");
@@ -464,6 +473,16 @@ void TGatherTask::Stop() {
         WriteLog(LineCode::LogAppended,
                  "新增记录：" + std::to_string(m_shared.NewRecords.load()) + " 条，跳过重复：" +
                      std::to_string(m_shared.SkippedRecords.load()) + " 条。");
+    }
+}
+
+void TGatherTask::LogPageSources() {
+    const std::int64_t served = m_shared.PagesServed.load();
+    const std::int64_t fetched = m_shared.PagesFetched.load();
+    if (served + fetched > 0) {
+        WriteLog(LineCode::LogAppended, "沿用计数时获取的网页：" + std::to_string(served) +
+                                            " 个，重新获取的网页：" + std::to_string(fetched) +
+                                            " 个");
     }
 }
 

@@ -31,6 +31,8 @@ public:
     TGatherTask& operator=(const TGatherTask&) = delete;
 
     TTaskInfo& Info() { return m_shared.Info; }
+    // The texts the seeding keeps for the workers.
+    KeptPages& KeptTexts() { return m_shared.Kept; }
     const LogBook& TaskLog() const { return m_taskLog; }
     const std::vector<WorkerItem>& Workers() const { return m_workers; }
     // The worker's index in Workers, or -1.
@@ -75,6 +77,9 @@ private:
     void EndUpdate();
     // No page of the page list is left to visit.
     bool EveryPageTaken();
+    // Logs how many pages of the list the workers cut from the texts the seeding kept, and how
+    // many they fetched.
+    void LogPageSources();
     // The options' site settings with the task's own request headers and loading mode.
     FetchSettings TaskFetchSettings() const;
 

@@ -146,6 +146,23 @@ FetchOutcome TGatherThread::Fetch(const std::string& url) {
     return outcome;
 }
 
+FetchOutcome TGatherThread::TakeOrFetch(const std::string& url) {
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::string> kept = m_task.Kept.Take(url);
+    if (!kept) {
+        FetchOutcome fetched = Fetch(url);
+        if (!fetched.cancelled) {
+            ++m_task.PagesFetched;
+        }
+        return fetched;
+    }
+    m_lastFetch = std::chrono::steady_clock::now() - start;
+    ++m_task.PagesServed;
+    FetchOutcome outcome;
+    outcome.text = std::move(*kept);
+    return outcome;
+}
+
 ExtractContext TGatherThread::LinkContext() {
     ExtractContext context;
     context.rules = &m_rules;
@@ -234,7 +251,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
     }
     m_pageLost = false;
     WriteLog(LineCode::LogAppended, "正在访问链接：" + Gb18030ToUtf8(url), {});
-    const FetchOutcome fetched = Fetch(url);
+    const FetchOutcome fetched = TakeOrFetch(url);
     if (fetched.cancelled) {
         return;
     }
@@ -328,6 +345,7 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
     if (list.cancelled) {
         return;
     }
+    ++m_task.PagesFetched;
     if (list.failed) {
         again.reason = list.reason;
         again.tries = list.tries;

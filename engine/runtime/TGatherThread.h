@@ -57,6 +57,8 @@ private:
     void RetryLinkedPage(const FailedPage& failed);
     // The page through the task's fetch settings, ending early when the worker is to stop.
     FetchOutcome Fetch(const std::string& url);
+    // A page of the page list: the text the seeding kept of it when there is one, else fetched.
+    FetchOutcome TakeOrFetch(const std::string& url);
     // Extraction with the worker's rules; a linked page that fails gives an empty page and
     // enters m_failedLinks.
     ExtractContext LinkContext();
@@ -78,7 +80,7 @@ private:
         bool knownLink = false; // it reached a linked page known before
         int recordNo = 0;
         std::vector<std::string> fields; // kept for an update run's duplicate check only
-        ResultDatabase::RecordRow row; // the fields as stored, made before the lock is taken
+        ResultDatabase::RecordRow row;   // the fields as stored, made before the lock is taken
         std::vector<std::string> links;
         std::vector<FailedPage> failedLinks;
     };

@@ -209,8 +209,7 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     bool more = true;
     const auto recordable = [&] {
         return window.front().counted &&
-               (counted >= RecordBatch || (!more && counted == window.size()) ||
-                CancelRequested());
+               (counted >= RecordBatch || (!more && counted == window.size()) || CancelRequested());
     };
     std::vector<std::jthread> threads;
     for (int i = 0; i < counters; ++i) {
@@ -282,8 +281,15 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
 }
 
 int TInitTaskThread::CountRecords(const std::string& url) {
-    return CountMarkedBlocks(url, m_countBegin, m_countEnd, m_fetch,
-                             [this] { return CancelRequested(); });
+    // The page as the worker reads it: in the task's charset, or rendered; the worker that takes
+    // it cuts this very text. A page that failed is fetched again by that worker, with its tries.
+    FetchOutcome page =
+        FetchPage(url, m_charset, false, m_fetch, [this] { return CancelRequested(); });
+    const int count = CountBlocks(page.text, m_countBegin, m_countEnd);
+    if (!page.failed && !page.cancelled) {
+        m_task.Kept.Keep(url, std::move(page.text));
+    }
+    return count;
 }
 
 void TInitTaskThread::RecordPage(const std::string& url, int count) {
@@ -292,6 +298,7 @@ void TInitTaskThread::RecordPage(const std::string& url, int count) {
     } catch (const DbError&) {
         // A row the database refuses leaves the page out of this run as well, so that the
         // page list and `urls` keep agreeing when the task is resumed later.
+        m_task.Kept.Take(url);
         return;
     }
     std::lock_guard lock(m_task.Lock);

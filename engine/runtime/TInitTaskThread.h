@@ -1,6 +1,7 @@
 // The seeding thread: fills a new result database's `urls` and the task's page list from the
 // address's wildcard range or from the links of a list page, counting on each page the
-// records to expect, and posts "Finished." when done.
+// records to expect (and keeping the page's text for the worker that takes it), and posts
+// "Finished." when done.
 #pragma once
 
 #include "FetchSettings.h"
@@ -48,6 +49,8 @@ private:
     bool CancelRequested() const;
     // Counts and records every page next gives, in its order, until next gives none.
     void RecordPages(const std::function<std::optional<std::string>()>& next);
+    // Fetches (or renders) the page as the workers do, counts the records of the counting rule
+    // on that text and keeps the text for the worker that takes the page.
     int CountRecords(const std::string& url);
     void RecordPage(const std::string& url, int count);
 

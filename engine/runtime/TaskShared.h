@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FailedPages.h"
+#include "KeptPages.h"
 #include "KnownRecords.h"
 #include "ListPageSource.h"
 #include "ProgressChannel.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +25,8 @@ struct TaskShared {
     TaskShared(TTaskInfo& info, ProgressChannel& channel, const std::string& appPath,
                const std::string& databaseUrl)
         : Info(info), Channel(channel), Db(appPath, info.Id, databaseUrl),
-          OnServer(!databaseUrl.empty()), Pages(std::make_unique<ListPageSource>(Urls, Db)) {}
+          OnServer(!databaseUrl.empty()), Pages(std::make_unique<ListPageSource>(Urls, Db)),
+          Kept((std::filesystem::path(appPath) / "data").string()) {}
 
     TTaskInfo& Info;
     ProgressChannel& Channel;
@@ -53,6 +56,14 @@ struct TaskShared {
     KnownRecords Known;
     std::atomic<std::int64_t> NewRecords{0};
     std::atomic<std::int64_t> SkippedRecords{0};
+    // The texts the seeding counted on, each given to the worker that takes its page instead of
+    // a fetch of its own. Only this process's seeding fills it, so on a server a process reuses
+    // the texts it counted itself and fetches the pages counted by another.
+    KeptPages Kept;
+    // Pages of the page list the workers took since it was read or seeded: cut from the text the
+    // seeding kept, or fetched.
+    std::atomic<std::int64_t> PagesServed{0};
+    std::atomic<std::int64_t> PagesFetched{0};
 };
 
 } // namespace tarvik

@@ -1,6 +1,7 @@
 // tarvik-cli as a real process on a temporary installation: usage and help, every command,
-// exit statuses, resumption after Ctrl-C, restart, and a task killed at random moments that
-// still ends with every record of the site stored exactly once.
+// exit statuses, resumption after Ctrl-C, restart, a task killed at random moments that still
+// ends with every record of the site stored exactly once, and one killed after its seeding that
+// requests no page more than twice.
 #include "CliProcess.h"
 #include "DbError.h"
 #include "RecordPages.h"
@@ -31,6 +32,16 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// Pages of many records whose detail pages answer slowly, so that a worker spends its time
+// inside a page's open batch: committed records, then records still waiting for the commit.
+std::vector<LoopbackPage> SlowDetailPages(int perPage) {
+    std::vector<LoopbackPage> pages = RecordPages(perPage);
+    for (LoopbackPage& page : pages) {
+        page.slow = page.path.starts_with("/d/");
+    }
+    return pages;
 }
 
 class CliTest : public ::testing::Test {
@@ -227,10 +238,14 @@ TEST_F(CliTest, TaskFileCommandsSaveOpenAndCopy) {
     EXPECT_EQ(list[2], Lines(copied.out).at(0) + "\t1\t0\t0.0\t副本\t");
 }
 
+// The workers spend their time on the records' detail pages, which answer slowly.
 TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
-    site.SetDelayMs(40);
     constexpr int Pages = 16;
-    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
+    LoopbackSite slowSite(SlowDetailPages(RecordsPerPage), 40);
+    TaskSpec taskDef = TestApp::ListTask(slowSite.Base(), "1", std::to_string(Pages));
+    taskDef.rules = {
+        {"标题", 0, "<b>", "</b>"}, {"链接", 1, "<a href=\"", "\""}, {"正文", 0, "<p>", "</p>", 2}};
+    const std::string id = app.AddTask(taskDef);
     app.WriteLimits(5, 2);
     {
         CliProcess run(app.Dir().string(), {"run", id});
@@ -246,8 +261,8 @@ TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
     std::vector<std::pair<std::string, int>> finished;
     for (const auto& row : app.Rows(id, "select url, aCount, vCount from urls")) {
         if (row[1] == row[2]) {
-            const std::string path = row[0].substr(site.Base().size());
-            finished.emplace_back(path, site.Hits(path));
+            const std::string path = row[0].substr(slowSite.Base().size());
+            finished.emplace_back(path, slowSite.Hits(path));
         }
     }
     ASSERT_FALSE(finished.empty());
@@ -255,7 +270,7 @@ TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
     const CliResult resumed = Cli({"run", id});
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
     for (const auto& [path, hits] : finished) {
-        EXPECT_EQ(site.Hits(path), hits) << path;
+        EXPECT_EQ(slowSite.Hits(path), hits) << path;
     }
     EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
     EXPECT_EQ(Lines(Cli({"list"}).out).at(0), id + "\t2\t80\t100.00\t测试任务\t");
@@ -269,7 +284,7 @@ TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
     EXPECT_EQ(site.Hits("/list_1.htm"), hits);
     const CliResult restarted = Cli({"run", id, "--restart"});
     EXPECT_EQ(restarted.exitCode, 0) << restarted.err;
-    EXPECT_EQ(site.Hits("/list_1.htm"), hits + 2);
+    EXPECT_EQ(site.Hits("/list_1.htm"), hits + 1); // counted and cut from one fetch
     EXPECT_EQ(StoredTitles(id), SiteTitles(3));
 }
 
@@ -310,16 +325,6 @@ TEST_F(CliTest, KilledAtTwentyRandomMomentsStillStoresEveryRecordOnce) {
     const CliResult last = Cli({"run", id});
     EXPECT_EQ(last.exitCode, 0) << last.err;
     EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
-}
-
-// Pages of many records whose detail pages answer slowly, so that a worker spends its time
-// inside a page's open batch: committed records, then records still waiting for the commit.
-std::vector<LoopbackPage> SlowDetailPages(int perPage) {
-    std::vector<LoopbackPage> pages = RecordPages(perPage);
-    for (LoopbackPage& page : pages) {
-        page.slow = page.path.starts_with("/d/");
-    }
-    return pages;
 }
 
 TEST_F(CliTest, KilledInsideAPagesBatchResumesAfterItsLastCommit) {
@@ -363,6 +368,50 @@ TEST_F(CliTest, KilledInsideAPagesBatchResumesAfterItsLastCommit) {
         std::replace(detail.begin(), detail.end(), '-', '_');
         EXPECT_EQ(row.at(2), "Body of " + detail);
     }
+}
+
+// A run killed once the seeding is done, while the workers cut the texts it kept (their records'
+// detail pages answer slowly): the resumed run fetches the list pages not finished again, so no
+// list page is requested more than twice, and every record is stored once.
+TEST_F(CliTest, KilledAfterTheSeedingRequestsEachPageAtMostTwice) {
+    constexpr int Pages = 18;
+    LoopbackSite slowSite(SlowDetailPages(RecordsPerPage), 20);
+    TaskSpec taskDef = TestApp::ListTask(slowSite.Base(), "1", std::to_string(Pages));
+    taskDef.rules = {
+        {"标题", 0, "<b>", "</b>"}, {"链接", 1, "<a href=\"", "\""}, {"正文", 0, "<p>", "</p>", 2}};
+    const std::string id = app.AddTask(taskDef);
+    {
+        CliProcess run(app.Dir().string(), {"run", id});
+        const auto seeded = [&] {
+            try {
+                // about half of the records: some pages are finished, others not
+                return app.Rows(id, "select url from urls").size() == Pages &&
+                       StoredTitles(id).size() >= Pages * RecordsPerPage / 2;
+            } catch (const DbError&) {
+                return false; // not made yet
+            }
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!seeded() && run.Running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(run.Running()) << "the run ended before it could be killed";
+        run.Signal(SIGKILL);
+        run.Wait();
+    }
+    EXPECT_LT(StoredTitles(id).size(), static_cast<std::size_t>(Pages * RecordsPerPage));
+    const CliResult last = Cli({"run", id});
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+    int twice = 0;
+    for (int page = 1; page <= Pages; ++page) {
+        const int hits = slowSite.Hits("/list_" + std::to_string(page) + ".htm");
+        EXPECT_GE(hits, 1) << page;
+        EXPECT_LE(hits, 2) << page;
+        twice += hits == 2 ? 1 : 0;
+    }
+    EXPECT_GT(twice, 0) << "the resumed run fetched the pages left";
+    EXPECT_LT(twice, Pages) << "the killed run cut pages from the texts it counted on";
 }
 
 } // namespace

@@ -211,6 +211,8 @@ TEST_F(GatherRunTest, PauseHoldsTheWorkersAndResumeRunsThemWithThreeNewOnes) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
     TeamHarness harness(app);
     TTaskInfo& info = harness.Add(id);
+    // Every page is fetched by its worker too, so the gathering takes the site's time.
+    harness.Task(id).KeptTexts().SetBounds(0, 0);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitFor([&] { return info.RecordCount.load() >= 3; }));
     harness.team.Pause(id);
@@ -434,10 +436,11 @@ TEST_F(GatherRunTest, FirstRunWritesTheTaskLogInItsExactOrder) {
     EXPECT_EQ(harness.LogMessages(id),
               (std::vector<std::string>{"执行任务：测试任务", "正在初始化任务 .. "}));
     ASSERT_TRUE(harness.WaitSettled({id}));
-    EXPECT_EQ(
-        harness.LogMessages(id),
-        (std::vector<std::string>{"执行任务：测试任务", "正在初始化任务 .. 完成！",
-                                  "正在启动线程 .. 成功！", "正在执行搜集任务 ..", "任务完成！"}));
+    EXPECT_EQ(harness.LogMessages(id),
+              (std::vector<std::string>{"执行任务：测试任务", "正在初始化任务 .. 完成！",
+                                        "正在启动线程 .. 成功！", "正在执行搜集任务 ..",
+                                        "沿用计数时获取的网页：2 个，重新获取的网页：0 个",
+                                        "任务完成！"}));
     ASSERT_EQ(workerLogs.size(), 1u);
     std::vector<std::string> expected = {"创建线程 .. 完成！", "启动线程 .. 成功！"};
     for (int page = 1; page <= 2; ++page) {
@@ -458,7 +461,7 @@ TEST_F(GatherRunTest, FirstRunWritesTheTaskLogInItsExactOrder) {
     }
     const std::vector<std::string> expectedLines = {"0|", "1|",  "3|0", "9|Finished.", "0|",
                                                     "1|", "2|",  "1|",  "7|",          "2|",
-                                                    "1|", "3|0", "1|",  "3|2"};
+                                                    "1|", "3|0", "1|",  "1|",          "3|2"};
     EXPECT_EQ(taskLines, expectedLines);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }

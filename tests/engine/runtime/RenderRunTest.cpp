@@ -1,6 +1,6 @@
 // Whole runs of tasks whose pages are rendered in the browser: a list built by script from a JSON
-// endpoint, the wait for a text, a page past the cap in the failed-page ledger, a browser killed
-// in the middle of a task, and no browser left behind.
+// endpoint, each page rendered once, the wait for a text, a page past the cap in the failed-page
+// ledger, a browser killed in the middle of a task, and no browser left behind.
 #include "BrowserPool.h"
 #include "BrowserTrace.h"
 #include "FailedPages.h"
@@ -33,11 +33,13 @@ std::vector<LoopbackPage> ScriptPages() {
     return {
         {"/js_(\\d+)\\.htm",
          [head](const auto& match) {
-             return LoopbackReply{
+             const std::string body =
                  head + "<ul id=\"list\"></ul><script>fetch('/data_" + match[1] +
                  ".json').then(r => r.json()).then(items => { document.getElementById('list')"
                  ".innerHTML = items.map(i => '<li><' + 'b>' + i + '<' + '/b></li>').join(''); });"
-                 "</script></body></html>"};
+                 "</script></body></html>";
+             // every load reaches the site
+             return LoopbackReply{body, "text/html", 200, {{"Cache-Control", "no-store"}}};
          }},
         {"/data_(\\d+)\\.json",
          [](const auto& match) {
@@ -45,7 +47,8 @@ std::vector<LoopbackPage> ScriptPages() {
              for (int j = 1; j <= PerPage; ++j) {
                  items += (j > 1 ? ",\"J" : "\"J") + match[1] + "-" + std::to_string(j) + "\"";
              }
-             return LoopbackReply{"[" + items + "]", "application/json"};
+             return LoopbackReply{
+                 "[" + items + "]", "application/json", 200, {{"Cache-Control", "no-store"}}};
          },
          true},
         // /count_<n>.htm: n records from /counts_<n>.json; the first page's answer comes last.
@@ -100,14 +103,14 @@ std::vector<std::string> ScriptTitles() {
 class RenderRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(BrowserPool::Installed())
-            << BrowserTrace::MissingBrowser;
+        ASSERT_TRUE(BrowserPool::Installed()) << BrowserTrace::MissingBrowser;
         trace.ApplyToProcess();
     }
     void TearDown() override {
         BrowserPool::Process().Shutdown();
         BrowserPool::Process().SetCaps(RenderCaps());
-        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
+        EXPECT_TRUE(trace.WaitUntilGone())
+            << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
     }
     // A task over pages 1..last of the pattern; rendered unless told, waiting for waitFor.
     std::string AddTask(const std::string& pattern, int last, bool render = true,
@@ -142,6 +145,20 @@ TEST_F(RenderRunTest, AListBuiltByScriptIsGatheredOnlyWhenRendered) {
     EXPECT_TRUE(app.SortedTitles(fetched).empty());
     EXPECT_EQ(app.SortedTitles(rendered), ScriptTitles());
     EXPECT_EQ(harness.Task(rendered).Info().Progress, "100.00"); // the seeding counted rendered
+}
+
+// The workers cut the documents the seeding rendered to count their records: no page is loaded
+// twice.
+TEST_F(RenderRunTest, EachPageIsRenderedOnce) {
+    const std::string id = AddTask("/js_*.htm", Pages);
+    TeamHarness harness(app);
+    Run(harness, id);
+    EXPECT_EQ(app.SortedTitles(id), ScriptTitles());
+    for (int page = 1; page <= Pages; ++page) {
+        EXPECT_EQ(site.Hits("/js_" + std::to_string(page) + ".htm"), 1) << page;
+        EXPECT_EQ(site.Hits("/data_" + std::to_string(page) + ".json"), 1) << page;
+    }
+    EXPECT_EQ(harness.Task(id).Info().Progress, "100.00");
 }
 
 TEST_F(RenderRunTest, TheSeedingCountsRenderedPagesTogetherInTheOrderOfTheRange) {
@@ -184,13 +201,16 @@ TEST_F(RenderRunTest, APageThatNeverFinishesLandsInTheLedger) {
     EXPECT_THAT(ledger[0].reason, HasSubstr("未加载完成"));
 }
 
+// The browser dies while the seeding renders the pages to count them (the workers cut what it
+// rendered): the pages it held are rendered again in a new one.
 TEST_F(RenderRunTest, AKilledBrowserIsRestartedAndEveryRecordIsStoredOnce) {
     const std::string id = AddTask("/js_*.htm", Pages);
     const int launches = BrowserPool::Process().Launches();
     TeamHarness harness(app);
     harness.Add(id);
     harness.team.Start(id);
-    ASSERT_TRUE(harness.WaitFor([&] { return harness.Task(id).Info().RecordCount.load() > 0; }));
+    // A page's data answers slowly: the browser is in the middle of rendering it.
+    ASSERT_TRUE(harness.WaitFor([&] { return site.Hits("/data_1.json") > 0; }));
     const pid_t browser = BrowserPool::Process().BrowserPid();
     ASSERT_GT(browser, 0);
     kill(browser, SIGKILL);

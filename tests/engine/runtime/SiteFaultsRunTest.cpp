@@ -14,7 +14,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <fstream>
 
@@ -172,6 +171,9 @@ TEST_F(SiteFaultsRunTest, RequestsToOneHostKeepTheDelayAcrossTasks) {
     harness.settings.SetSiteSettings(settings);
     harness.Add(first);
     harness.Add(second);
+    // The workers fetch every page again, so that they queue at the host with the seedings.
+    harness.Task(first).KeptTexts().SetBounds(0, 0);
+    harness.Task(second).KeptTexts().SetBounds(0, 0);
     harness.team.Start(first);
     harness.team.Start(second);
     ASSERT_TRUE(harness.WaitSettled({first, second}));
@@ -198,6 +200,7 @@ TEST_F(SiteFaultsRunTest, OptionsProxyAndUserAgentAndTaskHeadersReachTheSite) {
     TeamHarness harness(app);
     harness.settings.LoadLimits();
     harness.Add(id);
+    harness.Task(id).KeptTexts().SetBounds(0, 0); // the workers' requests go out too
     Run(harness, id);
     EXPECT_EQ(Records(id).size(), 4u);
     EXPECT_EQ(site.ProxiedHits(), 4); // seeding and gathering, two pages each

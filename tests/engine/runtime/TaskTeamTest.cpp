@@ -35,6 +35,8 @@ TEST_P(PausingTaskTest, CommandsWaitForThePauseAndThenApplyToThePausedTask) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "12"));
     TeamHarness harness(app);
     TTaskInfo& info = harness.Add(id);
+    // Every page is fetched by its worker too, so the gathering takes the site's time.
+    harness.Task(id).KeptTexts().SetBounds(0, 0);
     bool pausing = false;
     std::size_t workersWhilePausing = 0;
     int runningWhilePausing = -1;
@@ -129,9 +131,9 @@ TEST(KeptRecordsTest, TheTaskLogNamesTheFileThatHoldsTheRecords) {
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
     const std::vector<std::string> log = harness.LogMessages(id);
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "原数据库中的记录保存在：Task_" + id + ".kept1.mdb"),
-              log.end());
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "原数据库中的记录保存在：Task_" + id + ".kept1.mdb"),
+        log.end());
     EXPECT_EQ(log.back(), "任务完成！");
     EXPECT_EQ(ResultDatabase::CountTaskRecords(app.AppPath(), id), 2 * RecordsPerPage);
 }
@@ -146,6 +148,8 @@ TEST(WorkerErrorTest, AWorkerEndingOnADatabaseErrorLogsTheReason) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "30"));
     TeamHarness harness(app, 5, 1);
     TTaskInfo& info = harness.Add(id);
+    // Every page is fetched by its worker too, so the gathering takes the site's time.
+    harness.Task(id).KeptTexts().SetBounds(0, 0);
     std::vector<std::string> lastWords;
     harness.channel.SetHandler([&](const std::string& line) {
         harness.lines.push_back(line);
