@@ -15,7 +15,7 @@ namespace tarvik {
 class KeptPages final {
 public:
     // Bytes of text (with their addresses) held in memory at most.
-    static constexpr std::size_t DefaultMemoryBytes = std::size_t{32} << 20;
+    static constexpr std::size_t DefaultMemoryBytes = std::size_t{16} << 20;
     // Bytes written to the temporary file at most.
     static constexpr std::uint64_t DefaultFileBytes = std::uint64_t{4} << 30;
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # tarvik-cli on a PostgreSQL server: (1) the dense workload (200 list pages × 150 records, 3
 # threads, nginx) gathered by one process into a throwaway server against the same into a SQLite
-# file (target: at least 0.5×); (2) a site answering each list page after 20 ms, gathered by 3
-# processes of the same command at once against 1 process (target: at least 2.5× the records/s).
+# file (target: at least 0.5×); (2) 300 list pages of 3 records, each record's linked page
+# answering after 20 ms (the list pages at once: the seeding process's workers cut the texts it
+# counted on, the others fetch them), gathered by 3 processes of the same command at once against
+# 1 process (target: at least 2.5× the records/s).
 # Whole processes are timed, start and seeding included; the dense runs take turns after one
 # untimed read of the site and are compared by their medians. The server runs with
 # synchronous_commit=off, as the result files run with synchronous = NORMAL.
@@ -81,29 +83,32 @@ server_run() {
 take_turns 200 0 3 "$turns" server_run
 report_turns dense "$ours_records" records "sqlite file" postgresql 0.50 baseline
 
-# (2) 20 ms per list page: a threaded server that answers a page's first request (the seeding's
-# count) at once and every later one after the latency.
-pages=900 per_page=10
+# (2) 20 ms per linked page: a threaded server that answers the list pages at once and every
+# record's linked page after the latency; the workers' time is that of the linked pages, which
+# every process fetches itself.
+pages=300 per_page=3
 cat >"$work/slow_site.py" <<'PY'
-import http.server, re, sys, threading, time
-seen, lock = set(), threading.Lock()
+import http.server, re, sys, time
 pages_per = int(sys.argv[2])
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     disable_nagle_algorithm = True  # headers and body leave at once, not after a delayed ACK
     def log_message(self, *args): pass
     def do_GET(self):
-        match = re.search(r"list_(\d+)\.htm$", self.path)
-        if not match:
-            self.send_error(404); return
-        with lock:
-            first = self.path not in seen
-            seen.add(self.path)
-        if not first:
+        listed = re.search(r"/list_(\d+)\.htm$", self.path)
+        linked = re.search(r"/d/(\d+)_(\d+)\.htm$", self.path)
+        if listed:
+            i = int(listed.group(1))
+            rows = "".join(f'<li><b>T{i}-{j}</b><a href="d/{i}_{j}.htm">more</a><span>{i * j}</span></li>\r\n'
+                           for j in range(1, pages_per + 1))
+            body = f"<html><body><ul>\r\n{rows}</ul></body></html>\r\n"
+        elif linked:
             time.sleep(0.02)
-        i = int(match.group(1))
-        rows = "".join(f"<li><b>T{i}-{j}</b><span>{i * j}</span></li>\r\n" for j in range(1, pages_per + 1))
-        body = f"<html><body><ul>\r\n{rows}</ul></body></html>\r\n".encode()
+            name = f"{linked.group(1)}_{linked.group(2)}"
+            body = f"<html><body><h1>Detail {name}</h1><p>Body of {name}</p></body></html>\r\n"
+        else:
+            self.send_error(404); return
+        body = body.encode()
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
@@ -120,11 +125,11 @@ sleep 0.5
 declare -A latency_rate
 for processes in 1 3; do
     base="http://127.0.0.1:$slow_port/p$processes"
-    make_task $pages 0 3
+    make_task $pages 1 3
     new_server_task
     timed_processes $processes
     n=$(server_records)
     latency_rate[$processes]=$(rate "$n" "$elapsed")
-    echo "latency 20 ms: $processes process(es) × 3 threads: $n records in $elapsed s = ${latency_rate[$processes]} records/s"
+    echo "linked pages of 20 ms: $processes process(es) × 3 threads: $n records in $elapsed s = ${latency_rate[$processes]} records/s"
 done
-echo "latency 20 ms: 3 processes / 1 process $(ratio "${latency_rate[3]}" "${latency_rate[1]}") (target 2.50)"
+echo "linked pages of 20 ms: 3 processes / 1 process $(ratio "${latency_rate[3]}" "${latency_rate[1]}") (target 2.50)"
