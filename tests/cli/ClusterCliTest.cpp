@@ -1,6 +1,7 @@
 // One task gathered on a throwaway PostgreSQL server by several tarvik-cli processes at once:
-// every record stored exactly once whatever is killed when, and the page of a killed process
-// finished by another once its lease ran out.
+// every record stored exactly once whatever is killed when, the page of a killed process
+// finished by another once its lease ran out, and the seeding's texts reused by its own process
+// only.
 #include "CliProcess.h"
 #include "DbError.h"
 #include "PgServer.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <thread>
 
 namespace tarvik::test {
@@ -163,6 +165,43 @@ TEST_F(ClusterCliTest, ThePageOfAKilledProcessIsFinishedByAnotherAfterItsLease) 
     }
     RunUntilDone(id, Count);
     EXPECT_EQ(Pages(id).at(held)[2], "1");
+    ExpectEveryRecordOnce(id, Count);
+}
+
+// Two processes started together: one seeds and cuts the pages it claims from the texts it
+// counted on; the other fetches every page it claims, as it counted none.
+TEST_F(ClusterCliTest, AProcessReusesOnlyTheTextsItCountedItself) {
+    constexpr int Count = 12;
+    site.SetDelayMs(20);
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Count)));
+    const auto first = Start(id);
+    const auto second = Start(id);
+    int served = 0;
+    int fetched = 0;
+    int seeders = 0;
+    for (const auto& run : {first.get(), second.get()}) {
+        const CliResult result = run->Wait();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        static const std::regex Sources(
+            "沿用计数时获取的网页：(\\d+) 个，重新获取的网页：(\\d+) 个");
+        std::smatch figures;
+        if (!std::regex_search(result.err, figures, Sources)) {
+            continue; // it took no page
+        }
+        const int own = std::stoi(figures[1]);
+        const int again = std::stoi(figures[2]);
+        EXPECT_TRUE(own == 0 || again == 0) << result.err;
+        seeders += own > 0 ? 1 : 0;
+        served += own;
+        fetched += again;
+    }
+    EXPECT_EQ(seeders, 1);
+    EXPECT_EQ(served + fetched, Count);
+    int requests = 0;
+    for (int page = 1; page <= Count; ++page) {
+        requests += site.Hits("/list_" + std::to_string(page) + ".htm");
+    }
+    EXPECT_EQ(requests, Count + fetched); // the seeding's, and the other process's own
     ExpectEveryRecordOnce(id, Count);
 }
 
