@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Rendered pages: list pages whose 20 records a script builds from a JSON file, gathered by
 # tarvik-cli with 3 workers in the browser (load + 500 ms network quiet, and with a wait_for
-# text), against the fetcher on the same pages (which sees no records, only the page). Prints
-# pages/s of the whole run (the seeding loads every page once more to count its records) and of
-# the gathering alone (the workers, from their first page to the end, read from the site's log),
+# text), against the fetcher on the same pages (which sees no records, only the page). Every page
+# is loaded once: by the seeding, which counts its records on it, and the workers cut the same
+# text. Prints pages/s of the whole run and of the loading and gathering alone (from the first
+# list page loaded to the end, read from the site's log),
 # the CPU time per page of tarvik-cli and its browser together, and the peak memory of the
 # browser (all its processes, PSS) and of tarvik-cli (RSS). The site forbids caching.
 # Targets: at least 20 rendered pages/s, browser under 1.5 GB.
@@ -79,18 +80,12 @@ print(f"{time.monotonic() - start:.3f} {time.time():.3f} {used.ru_utime + used.r
 PY
 )
     records=$(sqlite3 "$work/app/data/Task_1.mdb" "select count(*) from data")
-    # The workers load each list page the second time (the seeding's count was the first).
+    # From the first list page loaded (by the seeding's count) to the end of the run.
     gathered=$(python3 - "$work/access.log" "$ended" <<'PY'
 import sys
-seen, starts = set(), []
-for line in open(sys.argv[1]):
-    at, uri = line.split()
-    if uri.startswith("/list_"):
-        if uri in seen:
-            starts.append(float(at))
-        seen.add(uri)
+starts = [float(line.split()[0]) for line in open(sys.argv[1]) if line.split()[1].startswith("/list_")]
 if not starts:
-    sys.exit("the workers loaded no list page: see the task's log")
+    sys.exit("no list page was loaded: see the task's log")
 print(f"{float(sys.argv[2]) - min(starts):.3f}")
 PY
 )
