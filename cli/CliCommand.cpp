@@ -2,6 +2,7 @@
 #include "CliCommand.h"
 
 #include "AppSettings.h"
+#include "DbDamaged.h"
 #include "DbError.h"
 #include "DbUnavailable.h"
 #include "ErrorText.h"
@@ -22,6 +23,9 @@ int CliCommand::Fail(const std::string& message) {
 }
 
 int CliCommand::DatabaseFailure(const DbError& error) {
+    if (dynamic_cast<const DbDamaged*>(&error) != nullptr) {
+        return Fail(error.what()); // the whole message, path and damage included
+    }
     return Fail(WithDetail("数据库操作失败", error.what()));
 }
 

@@ -17,7 +17,8 @@ namespace ExitCode {
 constexpr int Ok = 0;
 constexpr int Failure = 1;
 constexpr int Usage = 2;
-constexpr int CreationFailed = 3; // also: the database server cannot be used
+constexpr int CreationFailed = 3;   // also: the database server cannot be used
+constexpr int RunningElsewhere = 4; // run, due, recover: another process runs the task
 constexpr int Interrupted = 130;
 } // namespace ExitCode
 

@@ -63,7 +63,13 @@ std::string RunCommand::Help() const {
            "记录数、已取页数/总页数、每秒记录数、用时和剩余时间。\n"
            "任务和采集线程的日志行（“找到记录：…”）在给出 --verbose 时写到标准错误输出；\n"
            "标准错误输出不是终端时总是写出。\n"
-           "退出状态：0 全部结束，3 无法建立结果数据库，130 被中断。\n";
+           "同一个任务同时只能由一个进程运行（桌面程序、run、due 都一样）：任务正在由另一个\n"
+           "进程运行时，显示“任务 N 正在由另一个进程运行（进程号 P），已跳过”，不碰这个任务，\n"
+           "其他任务照常运行，退出状态为 4。\n"
+           "任务的数据库文件已损坏时，先把它改名保存为 Task_N.damaged1.mdb（不会删除），再拒绝\n"
+           "运行并说明原因；可用“tarvik-cli recover 编号”取回其中能读出的记录。\n"
+           "退出状态：0 全部结束，1 数据库文件已损坏（已改名保存），3 无法建立结果数据库，\n"
+           "4 任务正在由另一个进程运行（已跳过），130 被中断。\n";
 }
 
 int RunCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -183,7 +189,13 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
     if (interrupts.Caught()) {
         return ExitCode::Interrupted;
     }
-    return view.CreationFailedSeen() ? ExitCode::CreationFailed : ExitCode::Ok;
+    if (view.CreationFailedSeen()) {
+        return ExitCode::CreationFailed;
+    }
+    if (view.DatabaseDamagedSeen()) {
+        return ExitCode::Failure;
+    }
+    return view.RunningElsewhereSeen() ? ExitCode::RunningElsewhere : ExitCode::Ok;
 }
 
 } // namespace tarvik

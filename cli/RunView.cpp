@@ -222,6 +222,17 @@ void RunView::CreationFailed(const std::string& taskId) {
     PrintLine(std::string(CreationFailedMessage) + "（任务 " + taskId + "）");
 }
 
+void RunView::RunningElsewhere(const std::string& taskId, long holder) {
+    m_runningElsewhere = true;
+    PrintLine("tarvik-cli: 任务 " + taskId + " 正在由另一个进程运行（进程号 " +
+              (holder > 0 ? std::to_string(holder) : std::string("未知")) + "），已跳过");
+}
+
+void RunView::DatabaseDamaged(const std::string&, const std::string& message) {
+    m_databaseDamaged = true;
+    PrintLine("tarvik-cli: " + message);
+}
+
 void RunView::HandlingFailed(const std::string& what) {
     PrintLine(ProgressChannel::HandlingFailedText(what));
 }

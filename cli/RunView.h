@@ -37,11 +37,15 @@ public:
     void Finish();
 
     bool CreationFailedSeen() const { return m_creationFailed; }
+    bool RunningElsewhereSeen() const { return m_runningElsewhere; }
+    bool DatabaseDamagedSeen() const { return m_databaseDamaged; }
 
     void StatusChanged(const std::string& taskId, int status) override;
     void ProgressChanged(const std::string& taskId, const std::string& progress) override;
     void RecordCountChanged(const std::string& taskId, const std::string& count) override;
     void CreationFailed(const std::string& taskId) override;
+    void RunningElsewhere(const std::string& taskId, long holder) override;
+    void DatabaseDamaged(const std::string& taskId, const std::string& message) override;
     void LineHandled() override {}
     // A line whose handling threw: the error is printed and the run goes on.
     void HandlingFailed(const std::string& what);
@@ -70,6 +74,8 @@ private:
     bool m_logLines;
     int m_shownLines = 0;
     bool m_creationFailed = false;
+    bool m_runningElsewhere = false;
+    bool m_databaseDamaged = false;
     std::map<std::string, RunStart> m_starts;
     std::string m_out; // not written yet
     QTimer m_flush;

@@ -10,6 +10,7 @@
 #include "InitCommand.h"
 #include "ListCommand.h"
 #include "OpenTaskCommand.h"
+#include "RecoverCommand.h"
 #include "RunCommand.h"
 #include "SaveTaskCommand.h"
 #include "TryCommand.h"
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands() {
     commands.push_back(std::make_unique<DueCommand>());
     commands.push_back(std::make_unique<TryCommand>());
     commands.push_back(std::make_unique<FailedCommand>());
+    commands.push_back(std::make_unique<RecoverCommand>());
     commands.push_back(std::make_unique<ExportCommand>());
     commands.push_back(std::make_unique<FetchCommand>());
     commands.push_back(std::make_unique<SaveTaskCommand>());

@@ -15,5 +15,10 @@ constexpr int WorkerCreated = 7;   // the worker of the line's worker id was cre
 constexpr int WorkerEnded = 8;     // the worker of the line's worker id ended
 constexpr int Seeded = 9;          // seeding finished
 constexpr int CreationFailed = 10; // making the result database failed
+// The run was refused: another process gathers the task; payload: its process id (-1 unknown).
+constexpr int RunningElsewhere = 11;
+// The run was refused: the result database is damaged and was renamed aside; payload: the
+// message for the user.
+constexpr int DatabaseDamaged = 12;
 
 } // namespace tarvik::LineCode

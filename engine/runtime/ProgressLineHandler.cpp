@@ -38,6 +38,17 @@ void ProgressLineHandler::Handle(const std::string& line) {
             m_team.Stop(taskId);
             m_view.CreationFailed(taskId);
             break;
+        case LineCode::RunningElsewhere: {
+            long holder = -1;
+            std::from_chars(payload.data(), payload.data() + payload.size(), holder);
+            m_team.Stop(taskId);
+            m_view.RunningElsewhere(taskId, holder);
+            break;
+        }
+        case LineCode::DatabaseDamaged:
+            m_team.Stop(taskId);
+            m_view.DatabaseDamaged(taskId, payload);
+            break;
         default:
             m_team.Dispatch(taskId, std::string(fields.workerId), payload, fields.code);
             break;

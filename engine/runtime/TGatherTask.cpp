@@ -3,6 +3,7 @@
 
 #include "AppSettings.h"
 #include "ClaimPageSource.h"
+#include "DamagedDatabase.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "FailedPages.h"
@@ -13,6 +14,7 @@
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TInitTaskThread.h"
+#include "TaskRunLock.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,14 +105,63 @@ void TGatherTask::ShowIntro() {
     }
 }
 
+bool TGatherTask::TakeRunLock() {
+    if (m_shared.OnServer || m_runLock) {
+        return true;
+    }
+    long holder = 0;
+    m_runLock = TaskRunLock::Take(m_shared.Db.Path(), &holder);
+    if (m_runLock) {
+        return true;
+    }
+    const std::string& id = m_shared.Info.Id;
+    WriteLog(LineCode::LogAppended, "任务 " + id + " 正在由另一个进程运行（进程号 " +
+                                        std::to_string(holder) + "），已跳过");
+    m_shared.Channel.Post(
+        ProgressLine(id, "0", LineCode::RunningElsewhere, std::to_string(holder)));
+    return false;
+}
+
+bool TGatherTask::KeptDamagedFile() {
+    const std::string& path = m_shared.Db.Path();
+    std::error_code error;
+    if (!std::filesystem::exists(AppSettings::NativePath(path), error) ||
+        std::filesystem::file_size(AppSettings::NativePath(path), error) == 0) {
+        return false; // nothing there to lose: an empty file is made anew
+    }
+    const std::string damage = DamagedDatabase::Check(path);
+    if (damage.empty()) {
+        return false;
+    }
+    m_shared.Db.Close();
+    QuitHeldWorkers(); // they stood in pages of the damaged file
+    const std::string kept = DamagedDatabase::KeepAside(path);
+    m_damagedMessage = DamagedDatabase::TaskMessage(m_shared.Info.Id, damage, kept);
+    std::replace(m_damagedMessage.begin(), m_damagedMessage.end(), '|', '/');
+    return true;
+}
+
 void TGatherTask::Run() {
     TTaskInfo& info = m_shared.Info;
     info.StopFlag.store(false);
+    if (!TakeRunLock()) {
+        return;
+    }
     WriteLog(LineCode::LogRestarted, "执行任务：" + info.Name);
     WriteLog(LineCode::LogAppended, "正在初始化任务 .. ");
     if (info.DbState <= DbStates::Failed) {
         const int state = PrepareDatabase();
         info.DbState = state;
+        if (state == DbStates::Failed && !m_damagedMessage.empty()) {
+            const std::string message = std::exchange(m_damagedMessage, {});
+            WriteLog(LineCode::LogAppended, message);
+            m_shared.Channel.Post(
+                ProgressLine(info.Id, "0", LineCode::Progress, ResultDatabase::NoProgress));
+            m_shared.Channel.Post(ProgressLine(info.Id, "0", LineCode::RecordCount, "0"));
+            info.RecordCount.store(0);
+            m_shared.Channel.Post(ProgressLine(info.Id, "0", LineCode::DatabaseDamaged, message));
+            return;
+        }
         if (state == DbStates::Failed) {
             WriteLog(LineCode::CreationFailed, {});
             return;
@@ -163,6 +214,9 @@ int TGatherTask::PrepareDatabase() {
     if (m_shared.OnServer) {
         return PrepareServer();
     }
+    if (KeptDamagedFile()) {
+        return DbStates::Failed;
+    }
     const bool restarting = std::exchange(info.Restarting, false);
     if (info.RetryFailed && !DbFile::Exists(m_shared.Db.Path())) {
         // A task that never ran has no failed pages: its retry visits nothing.
@@ -213,8 +267,10 @@ int TGatherTask::PrepareDatabase() {
             }
             return DbStates::Reused;
         } catch (const DbError&) {
-            // A result database that cannot be read back cannot be resumed either.
+            // A result database that cannot be read back cannot be resumed either; when it is
+            // damaged in a way the first look missed, it is kept aside and said.
             m_shared.Db.Close();
+            KeptDamagedFile();
             return DbStates::Failed;
         }
     }
@@ -413,6 +469,7 @@ void TGatherTask::Pause() {
         m_shared.Info.DbState = DbStates::NotPrepared;
     }
     m_shared.Db.Close();
+    m_runLock.reset();
     m_pausing = false;
 }
 
@@ -449,6 +506,7 @@ void TGatherTask::Stop() {
         }
     }
     m_shared.Db.Close();
+    m_runLock.reset();
     if (info.RetryFailed) {
         // The retry is over: the next start reads the whole page list again.
         info.RetryFailed = false;

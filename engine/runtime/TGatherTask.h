@@ -16,6 +16,7 @@ namespace tarvik {
 class AppSettings;
 class TGatherThread;
 class TInitTaskThread;
+class TaskRunLock;
 
 class TGatherTask final {
 public:
@@ -82,6 +83,13 @@ private:
     void LogPageSources();
     // The options' site settings with the task's own request headers and loading mode.
     FetchSettings TaskFetchSettings() const;
+    // Takes the task's run lock for this run unless held already (a file only: on a server the
+    // page claims share the work); false, with the refusal posted, when another process runs
+    // the task.
+    bool TakeRunLock();
+    // A result file that is damaged is renamed aside before anything touches it, and the run
+    // refused with what to do; true when that happened.
+    bool KeptDamagedFile();
 
     const AppSettings& m_settings;
     const std::string m_databaseUrl;
@@ -94,6 +102,10 @@ private:
     bool m_seedingLocked = false; // this process holds the server's task lock while it seeds
     // The file that holds the records of a replaced database, until the run's log names it.
     std::string m_keptFile;
+    // Held from Run until Pause or Stop: no other process gathers into the file meanwhile.
+    std::unique_ptr<TaskRunLock> m_runLock;
+    // The refusal of a damaged result database, posted by Run instead of a creation failure.
+    std::string m_damagedMessage;
 };
 
 } // namespace tarvik

@@ -9,6 +9,7 @@
 #include "DbFile.h"
 #include "ServerSchema.h"
 #include "SqlDialect.h"
+#include "TaskRunLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +201,13 @@ void ResultDatabase::Delete(const std::string& appPath, const std::string& taskI
         ServerSchema::DropTaskTables(*server);
         return;
     }
+    std::unique_ptr<TaskRunLock> lock;
     try {
+        long holder = 0;
+        lock = TaskRunLock::Take(FilePath(appPath, taskId), &holder);
+        if (!lock) {
+            return; // another process gathers into it: busy, left as it is
+        }
         DbFile::Remove(FilePath(appPath, taskId));
     } catch (const DbError&) { // not an id: there is no such file
         return;

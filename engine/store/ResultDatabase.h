@@ -69,7 +69,7 @@ public:
     static std::int64_t CountRecords(DbConnection& server);
     static std::string ProgressText(DbConnection& server);
     // Removes the file and the files kept from it (and their journal files); a missing or busy
-    // file is ignored. With a server URL, drops the task's tables on the server instead (throws
+    // file (also one that another process gathers into: TaskRunLock) is ignored. With a server URL, drops the task's tables on the server instead (throws
     // DbError when the server cannot be used).
     static void Delete(const std::string& appPath, const std::string& taskId,
                        const std::string& databaseUrl = {});

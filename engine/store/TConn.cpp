@@ -3,6 +3,8 @@
 #include "TConn.h"
 
 #include "ConnectionText.h"
+#include "DamagedDatabase.h"
+#include "DbDamaged.h"
 #include "DbError.h"
 #include "DbUnavailable.h"
 #include "ServerSchema.h"
@@ -14,7 +16,11 @@ std::string TConn::MainConnectionText(const std::string& appPath, const std::str
     if (!databaseUrl.empty()) {
         return ConnectionText::MakeServer(databaseUrl);
     }
-    return ConnectionText::Make(appPath + "data/main.mdb", appPath);
+    return ConnectionText::Make(MainPath(appPath), appPath);
+}
+
+std::string TConn::MainPath(const std::string& appPath) {
+    return appPath + "data/main.mdb";
 }
 
 TConn::TConn(const std::string& appPath, const std::string& databaseUrl)
@@ -22,6 +28,13 @@ TConn::TConn(const std::string& appPath, const std::string& databaseUrl)
       m_connection(DbConnection::Create(MainConnectionText(appPath, databaseUrl))) {}
 
 void TConn::Open() {
+    if (!ConnectionText::IsServer(m_connection->ConnectionText())) {
+        // Told before the opening, which would write to it (the settings table).
+        const std::string path = MainPath(m_appPath);
+        if (const std::string damage = DamagedDatabase::Check(path); !damage.empty()) {
+            throw DbDamaged(std::string(OpenFailedMessage) + "（" + path + "：" + damage + "）");
+        }
+    }
     m_connection->Open();
     if (ConnectionText::IsServer(m_connection->ConnectionText())) {
         try {

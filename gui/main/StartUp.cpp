@@ -4,6 +4,7 @@
 
 #include "AppLocation.h"
 #include "AppSettings.h"
+#include "DbDamaged.h"
 #include "DbError.h"
 #include "DbUnavailable.h"
 #include "ErrorText.h"
@@ -78,11 +79,21 @@ bool StartUp::OpenMainDatabase(const AppSettings& settings, QWidget& splash) {
             }
             url.clear();
             splash.show();
+        } catch (const DbDamaged& error) {
+            // Said with the file and its damage; nothing was written to it.
+            m_conn.reset();
+            splash.hide();
+            QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
+                                  QString::fromStdString(error.what()));
+            return false;
         } catch (const DbError&) {
             m_conn.reset();
             splash.hide();
             QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
-                                  QString::fromUtf8(TConn::OpenFailedMessage));
+                                  QString::fromUtf8(TConn::OpenFailedMessage) +
+                                      QStringLiteral("\n（") +
+                                      QString::fromStdString(TConn::MainPath(settings.AppPath())) +
+                                      QStringLiteral("）"));
             return false;
         }
     }

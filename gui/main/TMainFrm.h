@@ -145,6 +145,8 @@ private:
     void ProgressChanged(const std::string& taskId, const std::string& progress) override;
     void RecordCountChanged(const std::string& taskId, const std::string& count) override;
     void CreationFailed(const std::string& taskId) override;
+    void RunningElsewhere(const std::string& taskId, long holder) override;
+    void DatabaseDamaged(const std::string& taskId, const std::string& message) override;
     void LineHandled() override;
     // Puts the figures the lines brought since the last turn into their task rows.
     void ShowPendingFigures();

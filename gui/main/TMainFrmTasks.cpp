@@ -34,6 +34,14 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// What the window says of a task that another process (tarvik-cli, or a second copy of this
+// program) gathers: nothing of it is started, edited or deleted until that run ends.
+QString RunningElsewhereText(const std::string& taskId, long holder) {
+    return QStringLiteral("任务 %1 正在由另一个进程运行（进程号 %2），不能开始、编辑或删除它；"
+                          "请等那个进程结束后再试。")
+        .arg(Utf8(taskId), holder > 0 ? QString::number(holder) : QStringLiteral("未知"));
+}
+
 const char* const TaskActionNames[] = {"StartTask",   "PauseTask",  "DeleteTask", "RStartTask",
                                        "RetryFailed", "UpdateTask", "EditTask",   "viewReport",
                                        "Save_Task",   "Copy_Task"};
@@ -493,6 +501,14 @@ void TMainFrm::CreationFailed(const std::string&) {
                               ? QStringLiteral("创建数据库文件失败，请联系软件开发商！")
                               : QStringLiteral("无法在数据库服务器上建立或读取任务的表，"
                                                "请检查服务器的连接后再开始任务！"));
+}
+
+void TMainFrm::RunningElsewhere(const std::string& taskId, long holder) {
+    QMessageBox::warning(this, windowTitle(), RunningElsewhereText(taskId, holder));
+}
+
+void TMainFrm::DatabaseDamaged(const std::string&, const std::string& message) {
+    QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
 }
 
 void TMainFrm::LineHandled() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik::test {
@@ -39,6 +40,12 @@ public:
     void ProgressChanged(const std::string&, const std::string&) override {}
     void RecordCountChanged(const std::string&, const std::string&) override {}
     void CreationFailed(const std::string& taskId) override { failures.push_back(taskId); }
+    void RunningElsewhere(const std::string& taskId, long holder) override {
+        elsewhere.emplace_back(taskId, holder);
+    }
+    void DatabaseDamaged(const std::string& taskId, const std::string& message) override {
+        damaged.emplace_back(taskId, message);
+    }
     void LineHandled() override {}
 
     TestApp& app;
@@ -48,6 +55,8 @@ public:
     ProgressLineHandler handler;
     std::vector<std::string> lines;
     std::vector<std::string> failures;
+    std::vector<std::pair<std::string, long>> elsewhere;
+    std::vector<std::pair<std::string, std::string>> damaged;
 };
 
 } // namespace tarvik::test
