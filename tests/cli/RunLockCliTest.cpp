@@ -24,12 +24,12 @@
 namespace tarvik::test {
 namespace {
 
-constexpr int Pages = 12;
+constexpr int Pages = 16;
 
 class RunLockCliTest : public ::testing::Test {
 protected:
     RunLockCliTest() {
-        site.SetDelayMs(120); // a run lasts long enough for the second to meet it
+        site.SetDelayMs(150); // a run lasts long enough for the second to meet it
         id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
         app.WriteLimits(5, 2);
     }
@@ -106,9 +106,11 @@ TEST_F(RunLockCliTest, EveryKindOfRunIsRefusedWhileTheTaskRuns) {
 TEST_F(RunLockCliTest, TheLockOfAKilledRunnerDoesNotBlockTheNextOne) {
     {
         CliProcess run(app.Dir().string(), {"run", id});
-        while (run.Running() && StoredTitles().size() < 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Killed while it gathers: the lock held and some records stored.
+        while (run.Running() && StoredTitles().empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        ASSERT_TRUE(run.Running());
         ASSERT_GT(TaskRunLock::Holder(DbPath()), 0);
         run.Signal(SIGKILL);
         EXPECT_EQ(run.Wait().exitCode, -1);
