@@ -40,6 +40,12 @@ QStringList Tabs(const TMainFrm* main) {
     return captions;
 }
 
+// The workers fetch every page again instead of cutting the texts the seeding kept, so that the
+// run goes on while the test looks at it.
+void WorkersFetchEveryPage(TMainFrm* main, int task) {
+    main->TaskTeam().FindTask(std::to_string(task))->KeptTexts().SetBounds(0, 0);
+}
+
 } // namespace
 
 class TaskRunTest : public QObject {
@@ -58,6 +64,7 @@ void TaskRunTest::RunUpdatesRowAndPages() {
         installation.AddTask("loopback", 0, ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     TMainFrm* main = installation.Start();
+    WorkersFetchEveryPage(main, task);
     TaskListView* list = installation.TaskLists();
     QTreeWidgetItem* row = list->RowsOf(QString::number(task)).value(0);
     row->setSelected(true);
@@ -134,6 +141,7 @@ void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
         installation.AddTask("resume", 0, ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     TMainFrm* main = installation.Start();
+    WorkersFetchEveryPage(main, task);
     QTreeWidgetItem* row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);
     row->setSelected(true);
     main->Action(QStringLiteral("StartTask"))->trigger();
@@ -172,6 +180,7 @@ void TaskRunTest::AMainDatabaseThatCannotBeWrittenIsReportedAndTheTaskEnds() {
         installation.AddTask("locked", 0, ListPagesUrl(site), "1", std::to_string(Pages));
     installation.AddRule(task, 0, 0, "条目", "<li>", "</li>");
     TMainFrm* main = installation.Start();
+    WorkersFetchEveryPage(main, task);
     QTreeWidgetItem* row = installation.TaskLists()->RowsOf(QString::number(task)).value(0);
     row->setSelected(true);
     main->Action(QStringLiteral("StartTask"))->trigger();
