@@ -14,7 +14,9 @@ CREATE TABLE rules (
     repChar TEXT,
     repText TEXT,
     bUrl INTEGER DEFAULT 0,
-    bThunder INTEGER DEFAULT 0
+    bThunder INTEGER DEFAULT 0,
+    bEntity INTEGER DEFAULT 0,
+    bTrim INTEGER DEFAULT 0
 );
 CREATE INDEX rules_tid_fid ON rules (tid, fid);
 CREATE INDEX rules_fid ON rules (fid);

@@ -3,10 +3,12 @@
 #include "RecordExtractor.h"
 
 #include "DownloadLink.h"
+#include "HtmlEntities.h"
 #include "Replacements.h"
 #include "TagStripper.h"
 #include "TextSearch.h"
 #include "UrlHelpers.h"
+#include "WhitespaceTidy.h"
 
 namespace tarvik {
 
@@ -26,6 +28,12 @@ void CleanValue(RlTNode& rule, std::string_view found, std::string_view url) {
         value = DecodeDownloadLink(value);
     }
     StripTagsIn(value, rule.dHtml, rule.kHtml);
+    if (rule.bEntity) {
+        DecodeHtmlEntitiesIn(value);
+    }
+    if (rule.bTrim) {
+        TidyWhitespaceIn(value);
+    }
     ApplyReplacementsIn(value, rule.repText);
     if (!rule.bExt.empty()) {
         value.insert(0, rule.bExt);

@@ -31,8 +31,11 @@ struct RlTNode {
     std::string repText; // still encoded
     bool bUrl = false;
     bool bThunder = false;
-    std::string value; // the value the rule produced last
-    std::string fid;   // parent rule id in decimal, "0" at the top level
+    // Two cleaning steps beyond the tag lists, both off for every rule made before them.
+    bool bEntity = false; // decode HTML character references once the tags are gone
+    bool bTrim = false;   // tidy blanks and drop empty lines
+    std::string value;    // the value the rule produced last
+    std::string fid;      // parent rule id in decimal, "0" at the top level
 };
 
 class TRule final {

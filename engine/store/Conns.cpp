@@ -36,6 +36,7 @@ std::string Conns::CopyTask(DbConnection& source, DbConnection& destination, boo
         values.emplace_back(column, task->Field(column));
     }
     DbTransaction transaction(destination);
+    RuleRows::EnsureColumns(destination); // a file made from an older template
     const std::int64_t id = destination.Insert("tasklib", values);
     const std::string newTaskId = newId ? std::to_string(id) : std::string();
     CopyRuleTree(source, destination, "0", "0", newTaskId, srcTaskId);

@@ -4,6 +4,9 @@
 #include "DbQuery.h"
 #include "SqlDialect.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tarvik {
 namespace {
 
@@ -21,7 +24,20 @@ struct FlagColumn {
     const char* name;
     bool RlTNode::*field;
 };
-constexpr FlagColumn FlagColumns[] = {{"bUrl", &RlTNode::bUrl}, {"bThunder", &RlTNode::bThunder}};
+constexpr FlagColumn FlagColumns[] = {{"bUrl", &RlTNode::bUrl},
+                                      {"bThunder", &RlTNode::bThunder},
+                                      {"bEntity", &RlTNode::bEntity},
+                                      {"bTrim", &RlTNode::bTrim}};
+// The flags that came after the first files: a file without their columns reads them as false,
+// and EnsureColumns adds them.
+constexpr const char* LaterFlagColumns[] = {"bEntity", "bTrim"};
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 } // namespace
 
@@ -33,7 +49,8 @@ RlTNode RuleRows::Record(const DbQuery& row, Texts texts) {
         record.*column.field = texts == Texts::Gbk ? row.Gbk(column.name) : row.Text(column.name);
     }
     for (const FlagColumn& column : FlagColumns) {
-        record.*column.field = row.Bool(column.name);
+        const int index = row.FieldIndex(column.name);
+        record.*column.field = index >= 0 && row.Field(index).AsBool();
     }
     return record;
 }
@@ -44,7 +61,26 @@ void RuleRows::AppendColumns(const DbQuery& row, DbConnection::ColumnValues& val
         values.emplace_back(column.name, row.Field(column.name));
     }
     for (const FlagColumn& column : FlagColumns) {
-        values.emplace_back(column.name, row.Field(column.name));
+        const int index = row.FieldIndex(column.name);
+        if (index >= 0) { // else the destination's default: off, as the rule always was
+            values.emplace_back(column.name, row.Field(index));
+        }
+    }
+}
+
+void RuleRows::EnsureColumns(DbConnection& connection) {
+    const std::vector<std::string> columns = connection.ColumnNames("rules");
+    if (columns.empty()) {
+        return; // no rules table: not a definitions database
+    }
+    for (const char* name : LaterFlagColumns) {
+        const bool present =
+            std::any_of(columns.begin(), columns.end(),
+                        [name](const std::string& c) { return SameName(c, name); });
+        if (!present) {
+            connection.Execute(std::string("ALTER TABLE rules ADD COLUMN ") + name +
+                               " INTEGER DEFAULT 0");
+        }
     }
 }
 

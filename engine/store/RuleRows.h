@@ -23,8 +23,13 @@ public:
     // The record of the row the query stands on, `fid` included; the value slot stays empty.
     static RlTNode Record(const DbQuery& row, Texts texts);
     // Appends the row's rule columns (all but id, fid and tid) with their values exactly as
-    // stored, for copies that keep every value as it is.
+    // stored, for copies that keep every value as it is. A flag column the source lacks (a file
+    // from before it) is left out, so the destination's default, off, applies.
     static void AppendColumns(const DbQuery& row, DbConnection::ColumnValues& values);
+    // Adds the flag columns that later versions brought (bEntity, bTrim; 0 in every existing
+    // row) to the connection's `rules` when they are missing. Nothing without a `rules` table.
+    // Throws DbError (a read-only file).
+    static void EnsureColumns(DbConnection& connection);
 
     // One level of a task's rule tree: its rules below parentId, by ascending id.
     static std::unique_ptr<DbQuery> OpenLevel(DbConnection& connection, const std::string& taskId,

@@ -7,6 +7,7 @@
 #include "DbDamaged.h"
 #include "DbError.h"
 #include "DbUnavailable.h"
+#include "RuleRows.h"
 #include "ServerSchema.h"
 #include "TaskOptions.h"
 
@@ -39,6 +40,7 @@ void TConn::Open() {
     if (ConnectionText::IsServer(m_connection->ConnectionText())) {
         try {
             ServerSchema::EnsureMain(*m_connection, m_appPath);
+            RuleRows::EnsureColumns(*m_connection); // tables made by an earlier version
         } catch (const DbUnavailable&) {
             throw;
         } catch (const DbError& error) {
@@ -50,6 +52,11 @@ void TConn::Open() {
         TaskOptions::EnsureTable(*m_connection); // a main database from before the table
     } catch (const DbError&) {
         // Read-only: the tasks keep their settings of the task row alone.
+    }
+    try {
+        RuleRows::EnsureColumns(*m_connection); // a main database from before the columns
+    } catch (const DbError&) {
+        // Read-only: the rules read without the columns have both switches off.
     }
 }
 

@@ -22,11 +22,11 @@ public:
     static constexpr const char* OpenFailedMessage = "系统数据库被破坏，请重新安装本程序！";
 
     explicit TConn(const std::string& appPath, const std::string& databaseUrl = {});
-    // Opens the main database, making the task settings table when it is missing (on a server,
-    // every main table: ServerSchema::EnsureMain); throws DbError on failure, DbUnavailable when
-    // the server cannot be reached or its tables cannot be made, and DbDamaged (the start-up
-    // message with the path and the damage) for a damaged or empty file, which is then not
-    // opened at all.
+    // Opens the main database, making the task settings table and the later rule columns when
+    // they are missing (on a server, every main table: ServerSchema::EnsureMain); throws DbError
+    // on failure, DbUnavailable when the server cannot be reached or its tables cannot be made,
+    // and DbDamaged (the start-up message with the path and the damage) for a damaged or empty
+    // file, which is then not opened at all.
     void Open();
     // The main connection; used while closed (after compaction closed it), it opens again.
     DbConnection& sConn() { return *m_connection; }

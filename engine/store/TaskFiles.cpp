@@ -5,7 +5,9 @@
 #include "ConnectionText.h"
 #include "Conns.h"
 #include "DbConnection.h"
+#include "DbError.h"
 #include "DbFile.h"
+#include "RuleRows.h"
 
 #include <algorithm>
 
@@ -51,6 +53,12 @@ TaskFiles::SaveResult TaskFiles::SaveTask(const std::string& appPath, DbConnecti
 
 std::string TaskFiles::OpenTask(DbConnection& mainDb, const std::string& fileName) {
     const auto file = DbConnection::Create(FileConnectionText(fileName));
+    try {
+        RuleRows::EnsureColumns(*file); // a file saved by an earlier version
+    } catch (const DbError&) {
+        // Read-only or not a task file: its rules read with both later switches off, and a file
+        // that is no task database fails in the transfer below.
+    }
     std::string id = Conns::CopyTask(*file, mainDb, true, {}, {});
     file->Close();
     return id;

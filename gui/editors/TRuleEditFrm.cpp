@@ -166,6 +166,8 @@ QWidget* TRuleEditFrm::CreateFields() {
                                   "保留以下HTML标记，删除其他HTML标记（标记间以“|”分隔）", "kHtml");
     m_bUrl = AddCheck(g3, extra, "bUrl", "相对网址转换成绝对网址");
     m_bThunder = AddCheck(g3, extra, "bThunder", "讯雷、快车地址解码");
+    m_bEntity = AddCheck(g3, extra, "bEntity", "解码 HTML 实体");
+    m_bTrim = AddCheck(g3, extra, "bTrim", "整理空白");
 
     m_repList = AddField<QTableWidget>(g3, extra, "Label9", "字符串替换", "repList");
     m_repList->setColumnCount(2);
@@ -219,6 +221,8 @@ void TRuleEditFrm::FillControls(const RlTNode& rule) {
     m_kHtml->setText(QString::fromStdString(rule.kHtml));
     m_bUrl->setChecked(rule.bUrl);
     m_bThunder->setChecked(rule.bThunder);
+    m_bEntity->setChecked(rule.bEntity);
+    m_bTrim->setChecked(rule.bTrim);
     m_editRepText = QString::fromStdString(rule.repText);
 }
 
@@ -236,6 +240,8 @@ RlTNode TRuleEditFrm::ControlValues() const {
     rule.repText = m_editRepText.toStdString();
     rule.bUrl = m_bUrl->isChecked();
     rule.bThunder = m_bThunder->isChecked();
+    rule.bEntity = m_bEntity->isChecked();
+    rule.bTrim = m_bTrim->isChecked();
     return rule;
 }
 
@@ -265,6 +271,9 @@ void TRuleEditFrm::FormActivate() {
         setWindowTitle(QStringLiteral("规则编辑器 - 添加规则"));
         m_okBtn->setText(QStringLiteral("添加"));
         m_bKey->setChecked(false);
+        // Rules made from now on get clean values; rules that exist keep what they store.
+        m_bEntity->setChecked(true);
+        m_bTrim->setChecked(true);
     } else {
         for (const auto& [oldText, newText] : DecodeReplacementList(ToGbk(m_editRepText))) {
             AppendPair(FromGbk(oldText), FromGbk(newText));
@@ -291,7 +300,8 @@ void TRuleEditFrm::G2Click() {
         WindowLook::SetFieldEnabled(*field, data);
     }
     for (QWidget* control : {static_cast<QWidget*>(m_addBtn), static_cast<QWidget*>(m_bUrl),
-                             static_cast<QWidget*>(m_bThunder), static_cast<QWidget*>(m_bKey)}) {
+                             static_cast<QWidget*>(m_bThunder), static_cast<QWidget*>(m_bEntity),
+                             static_cast<QWidget*>(m_bTrim), static_cast<QWidget*>(m_bKey)}) {
         control->setEnabled(data);
     }
     if (!data) {

@@ -24,7 +24,8 @@ public:
 
     explicit TRuleEditFrm(QWidget* parent = nullptr);
 
-    // Adding (true, the controls keep the previous rule) or editing.
+    // Adding (true, the controls keep the previous rule, except that the entity and blank
+    // switches start ticked) or editing.
     void SetIsNewRule(bool isNewRule) { m_isNewRule = isNewRule; }
     bool IsNewRule() const { return m_isNewRule; }
     // The encoded replacement list: handed in before an edit, the rows' encoding after OK.
@@ -74,6 +75,8 @@ private:
     QLineEdit* m_repChar = nullptr;
     QCheckBox* m_bUrl = nullptr;
     QCheckBox* m_bThunder = nullptr;
+    QCheckBox* m_bEntity = nullptr;
+    QCheckBox* m_bTrim = nullptr;
     QCheckBox* m_bKey = nullptr;
     QTableWidget* m_repList = nullptr;
     QPlainTextEdit* m_bText = nullptr;

@@ -36,6 +36,8 @@ constexpr int ClientHeight = 520;
 constexpr int DescriptionMinHeight = 72;
 // The item of the loading-mode box that renders pages in the browser.
 constexpr int RenderedIndex = 1;
+// 自动检测: what a new task starts with, since most sites no longer use the ANSI code page.
+constexpr int DetectedCharsetIndex = 2;
 constexpr int HeadersHeight = 44;
 constexpr int FontPixels = 12;
 const char* const AllTasks = "所有任务";
@@ -166,6 +168,7 @@ QWidget* TTaskEditFrm::CreateBasicPage() {
     m_charSet = AddRow<QComboBox>(page, form, "Label8", "网页字符集", "CharSet");
     m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集"),
                          QStringLiteral("自动检测")});
+    m_charSet->setCurrentIndex(DetectedCharsetIndex);
     m_render = AddRow<QComboBox>(page, form, "Label10", "网页加载方式", "Render");
     m_render->addItems({QStringLiteral("直接下载"), QStringLiteral("浏览器渲染")});
     m_waitFor = AddRow<QLineEdit>(page, form, "Label11",
@@ -424,6 +427,8 @@ RlTNode TTaskEditFrm::RuleFromEditor() const {
         record.repChar = controls.repChar;
         record.bUrl = controls.bUrl;
         record.bThunder = controls.bThunder;
+        record.bEntity = controls.bEntity;
+        record.bTrim = controls.bTrim;
         record.repText = controls.repText;
         if (m_ruleEditor.KeyFieldTicked()) {
             record.rType = RuleType::Key;

@@ -27,13 +27,15 @@ protected:
                         "'http://h/list_*.htm', '1', '3', 1, True, '2024/1/2 3:04:05', True), "
                         "(5, 'other', 0, '', '', '0', '0', 0, False, '', False)");
         m_main->Execute("Insert Into rules (id, tid, fid, rType, rName, rlBegin, rlEnd, bExt, "
-                        "eExt, dHtml, kHtml, repChar, repText, bUrl, bThunder) Values "
-                        "(10, 4, 0, 1, '@', '<a href=\"', '\"', 'p', 's', '', '', '', '', 0, 0), "
+                        "eExt, dHtml, kHtml, repChar, repText, bUrl, bThunder, bEntity, bTrim) "
+                        "Values "
+                        "(10, 4, 0, 1, '@', '<a href=\"', '\"', 'p', 's', '', '', '', '', 0, 0, "
+                        "0, 0), "
                         "(11, 4, 10, 0, '标题', '<h1>', '</h1>', '', '', 'b', 'i', ';', "
-                        "'a$b|', 1, 1), "
-                        "(12, 4, 10, 2, '来源', 'fixed', '', '', '', '', '', '', '', 0, 0), "
-                        "(13, 4, 0, 3, '内容', '<p>', '</p>', '', '', '', '', '', '', 1, 0), "
-                        "(30, 5, 0, 0, 'x', '', '', '', '', '', '', '', '', 0, 0)");
+                        "'a$b|', 1, 1, 1, 0), "
+                        "(12, 4, 10, 2, '来源', 'fixed', '', '', '', '', '', '', '', 0, 0, 0, 0), "
+                        "(13, 4, 0, 3, '内容', '<p>', '</p>', '', '', '', '', '', '', 1, 0, 0, 1), "
+                        "(30, 5, 0, 0, 'x', '', '', '', '', '', '', '', '', 0, 0, 1, 1)");
     }
 
     // Every column of the task's rules in load order, ids and parent links left out.
@@ -45,7 +47,8 @@ protected:
             const RlTNode& n = list.Rule(i).Node();
             texts += std::to_string(n.rType) + n.rName + n.rlBegin + n.rlEnd + n.bExt + n.eExt +
                      n.dHtml + n.kHtml + n.repChar + n.repText + (n.bUrl ? "U" : "u") +
-                     (n.bThunder ? "T" : "t") + ";";
+                     (n.bThunder ? "T" : "t") + (n.bEntity ? "E" : "e") + (n.bTrim ? "W" : "w") +
+                     ";";
         }
         return texts;
     }

@@ -58,6 +58,16 @@ TEST_F(PgMain, HoldsTheMainTablesWithTheColumnsOfTheTemplate) {
     EXPECT_EQ(other->TableNames(), ServerSchema::MainTables());
 }
 
+// Main tables an earlier version made on the server gain the later rule columns, 0 in every row.
+TEST_F(PgMain, OlderMainTablesGainTheRuleColumns) {
+    Db().Execute("ALTER TABLE rules DROP COLUMN bEntity");
+    Db().Execute("ALTER TABLE rules DROP COLUMN bTrim");
+    Db().Execute("Insert Into rules (tid, fid, rType, rName) Values (4, 0, 0, 'a')");
+    TConn again(m_fixture.AppPath(), m_url);
+    again.Open();
+    EXPECT_EQ(test::Column(again.sConn(), "Select rName||bEntity||bTrim From rules"), "a00");
+}
+
 TEST_F(PgMain, ReadsColumnsByNameInAnyCaseAndByPosition) {
     Db().Execute(
         "Insert Into tasklib (name, dUrl, charset, bFull) Values ('名称', 'http://x/*', 1, True)");

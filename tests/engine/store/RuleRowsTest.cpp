@@ -4,6 +4,8 @@
 #include "RuleRows.h"
 #include "CodePage.h"
 #include "DbError.h"
+#include "TConn.h"
+#include "TaskFiles.h"
 #include "TempInstallation.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +32,16 @@ protected:
         record.repText = "a$b|";
         record.bUrl = true;
         record.bThunder = true;
+        record.bEntity = true;
+        record.bTrim = true;
         return record;
     }
 
     static std::string Texts(const RlTNode& r) {
         return std::to_string(r.rType) + "|" + r.rName + "|" + r.rlBegin + "|" + r.rlEnd + "|" +
                r.bExt + "|" + r.eExt + "|" + r.dHtml + "|" + r.kHtml + "|" + r.repChar + "|" +
-               r.repText + "|" + (r.bUrl ? "U" : "u") + (r.bThunder ? "T" : "t") + "|" + r.fid;
+               r.repText + "|" + (r.bUrl ? "U" : "u") + (r.bThunder ? "T" : "t") +
+               (r.bEntity ? "E" : "e") + (r.bTrim ? "W" : "w") + "|" + r.fid;
     }
 
     test::TempInstallation m_fixture;
@@ -82,7 +87,7 @@ TEST_F(RuleRowsTest, InsertedRecordReadsBackAsStoredOrInGbk) {
 
     const auto below = RuleRows::Level(*m_db, "4", std::to_string(page), RuleRows::Texts::Utf8);
     ASSERT_EQ(below.size(), 1u);
-    EXPECT_EQ(Texts(below[0].second), "0||||||||||ut|" + std::to_string(page));
+    EXPECT_EQ(Texts(below[0].second), "0||||||||||utew|" + std::to_string(page));
 }
 
 TEST_F(RuleRowsTest, LevelsAndDeletionStayWithinTheirTask) {
@@ -104,6 +109,89 @@ TEST_F(RuleRowsTest, LevelsAndDeletionStayWithinTheirTask) {
     RuleRows::DeleteTaskRules(*m_db, "1");
     EXPECT_EQ(test::Column(*m_db, "Select id From rules order by id"), "7,8");
     EXPECT_TRUE(RuleRows::OpenRule(*m_db, "5")->Eof());
+}
+
+// Files written before the entity and blank switches: a main database, a task file and the task
+// file template. Each opens, gains the two columns with 0 in every row, and its rules keep both
+// switches off; a rule that has them on keeps them through save, open and copy.
+class OlderRuleFilesTest : public testing::Test {
+protected:
+    // The file as an earlier version made it.
+    void WithoutColumns(const std::string& path) {
+        const auto file = m_fixture.Connect(path);
+        file->Execute("ALTER TABLE rules DROP COLUMN bEntity");
+        file->Execute("ALTER TABLE rules DROP COLUMN bTrim");
+    }
+    static std::string Flags(DbConnection& db) {
+        return test::Column(db, "Select rName||':'||bEntity||bTrim From rules order by id");
+    }
+
+    test::TempInstallation m_fixture;
+};
+
+TEST_F(OlderRuleFilesTest, AMainDatabaseOpensAndGainsTheColumnsOff) {
+    const std::string mainFile = m_fixture.DataFile("main.mdb");
+    WithoutColumns(mainFile);
+    m_fixture.Connect(mainFile)->Execute(
+        "Insert Into rules (id, tid, fid, rType, rName, bUrl) Values (1, 4, 0, 0, 'a', 1)");
+    TConn conn(m_fixture.AppPath());
+    conn.Open();
+    EXPECT_EQ(Flags(conn.sConn()), "a:00");
+    const auto level = RuleRows::Level(conn.sConn(), "4", "0", RuleRows::Texts::Gbk);
+    ASSERT_EQ(level.size(), 1u);
+    EXPECT_TRUE(level[0].second.bUrl);
+    EXPECT_FALSE(level[0].second.bEntity || level[0].second.bTrim);
+    conn.Open(); // a second opening finds them there
+    EXPECT_EQ(Flags(conn.sConn()), "a:00");
+}
+
+TEST_F(OlderRuleFilesTest, RowsWithoutTheColumnsReadWithBothOff) {
+    const std::string mainFile = m_fixture.DataFile("main.mdb");
+    WithoutColumns(mainFile);
+    const auto old = m_fixture.Connect(mainFile);
+    old->Execute("Insert Into rules (id, tid, fid, rType, rName) Values (1, 4, 0, 0, 'a')");
+    const auto row = RuleRows::OpenRule(*old, "1");
+    const RlTNode record = RuleRows::Record(*row, RuleRows::Texts::Utf8);
+    EXPECT_FALSE(record.bEntity || record.bTrim);
+    DbConnection::ColumnValues values;
+    RuleRows::AppendColumns(*row, values);
+    for (const auto& [column, value] : values) {
+        EXPECT_NE(column, "bEntity");
+        EXPECT_NE(column, "bTrim");
+    }
+}
+
+TEST_F(OlderRuleFilesTest, TaskFilesInBothDirections) {
+    const auto main = m_fixture.ConnectMain();
+    main->Execute("Insert Into tasklib (id, name, dUrl) Values (4, '任务', 'http://h/')");
+    main->Execute("Insert Into rules (id, tid, fid, rType, rName, bEntity, bTrim) Values "
+                  "(10, 4, 0, 0, 'both', 1, 1), (11, 4, 0, 0, 'trim', 0, 1), "
+                  "(12, 4, 0, 0, 'none', 0, 0)");
+
+    // A file saved by an earlier version opens with its rules' switches off, and gains them.
+    const std::string old = m_fixture.AppPath() + "old.tsk";
+    ASSERT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *main, "4", old),
+              TaskFiles::SaveResult::Saved);
+    WithoutColumns(old);
+    const std::string opened = TaskFiles::OpenTask(*main, old);
+    EXPECT_EQ(test::Column(*main, "Select rName||':'||bEntity||bTrim From rules where tid=" +
+                                      opened + " order by id"),
+              "both:00,trim:00,none:00");
+    EXPECT_EQ(Flags(*m_fixture.Connect(old)), "both:00,trim:00,none:00");
+
+    // Saving through a template from before the columns still carries the switches.
+    WithoutColumns(TaskFiles::TemplatePath(m_fixture.AppPath()));
+    const std::string saved = m_fixture.AppPath() + "new.tsk";
+    ASSERT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *main, "4", saved),
+              TaskFiles::SaveResult::Saved);
+    EXPECT_EQ(Flags(*m_fixture.Connect(saved)), "both:11,trim:01,none:00");
+    const std::string back = TaskFiles::OpenTask(*main, saved);
+    const std::string copied = TaskFiles::CopyTask(*main, back, "副本");
+    for (const std::string& id : {back, copied}) {
+        EXPECT_EQ(test::Column(*main, "Select rName||':'||bEntity||bTrim From rules where tid=" +
+                                          id + " order by id"),
+                  "both:11,trim:01,none:00");
+    }
 }
 
 } // namespace

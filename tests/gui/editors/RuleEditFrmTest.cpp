@@ -40,6 +40,7 @@ private slots:
     void replacementListRoundTrip();
     void hiddenFieldsAreCarried();
     void cancelKeepsTheEncodedList();
+    void newRulesCleanExistingRulesKeepTheirSwitches();
 };
 
 void RuleEditFrmTest::enablingByType_data() {
@@ -47,7 +48,7 @@ void RuleEditFrmTest::enablingByType_data() {
     QTest::addColumn<QString>("enabled");
     const QString dataControls = QStringLiteral(
         "rName rlBegin rlEnd bExt eExt dHtml kHtml repChar repList bText eText addBtn bUrl "
-        "bThunder bKey");
+        "bThunder bEntity bTrim bKey");
     QTest::newRow("数据") << 0 << dataControls;
     QTest::newRow("网页") << 1 << QStringLiteral("rlBegin rlEnd bExt eExt");
     QTest::newRow("固定值") << 2 << QStringLiteral("rName rlBegin");
@@ -62,7 +63,7 @@ void RuleEditFrmTest::enablingByType() {
     QCOMPARE(editor.TypeIndex(), type);
     const QStringList all =
         QStringLiteral("rName rlBegin rlEnd bExt eExt dHtml kHtml repChar repList bText "
-                       "eText addBtn bUrl bThunder bKey editBtn DelBtn")
+                       "eText addBtn bUrl bThunder bEntity bTrim bKey editBtn DelBtn")
             .split(QLatin1Char(' '));
     const QStringList expected = enabled.split(QLatin1Char(' '));
     for (const QString& name : all) {
@@ -190,6 +191,43 @@ void RuleEditFrmTest::cancelKeepsTheEncodedList() {
     Child<QPushButton>(editor, "DelBtn").click();
     Child<QPushButton>(editor, "BitBtn2").click();
     QCOMPARE(editor.EditRepText(), QStringLiteral("a$b|"));
+}
+
+// A rule being added starts with both cleaning switches ticked, whatever the rule shown before;
+// an existing rule shows and hands back what it stores.
+void RuleEditFrmTest::newRulesCleanExistingRulesKeepTheirSwitches() {
+    TRuleEditFrm editor;
+    auto& entity = Child<QCheckBox>(editor, "bEntity");
+    auto& trim = Child<QCheckBox>(editor, "bTrim");
+    QCOMPARE(entity.text(), QStringLiteral("解码 HTML 实体"));
+    QCOMPARE(trim.text(), QStringLiteral("整理空白"));
+
+    RlTNode old;
+    old.rName = "旧规则";
+    old.rlBegin = "<i>";
+    old.rlEnd = "</i>";
+    editor.SetIsNewRule(false);
+    editor.FillControls(old);
+    editor.show();
+    QVERIFY(entity.isVisible() && trim.isVisible());
+    QVERIFY(!entity.isChecked() && !trim.isChecked());
+    QVERIFY(!editor.ControlValues().bEntity && !editor.ControlValues().bTrim);
+    editor.hide();
+
+    editor.SetIsNewRule(true);
+    editor.show();
+    QVERIFY(entity.isChecked() && trim.isChecked());
+    trim.setChecked(false); // the user may still turn one off
+    RlTNode added = editor.ControlValues();
+    QVERIFY(added.bEntity && !added.bTrim);
+    editor.hide();
+
+    RlTNode cleaned = old;
+    cleaned.bTrim = true;
+    editor.SetIsNewRule(false);
+    editor.FillControls(cleaned);
+    editor.show();
+    QVERIFY(!entity.isChecked() && trim.isChecked());
 }
 
 QTEST_MAIN(RuleEditFrmTest)

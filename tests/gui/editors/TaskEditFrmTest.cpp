@@ -95,6 +95,7 @@ private slots:
     void headerValuesWithLineBreaksAreRefused();
     void browserRenderingAndItsWaitTextAreKept();
     void scheduleIsKeptAndTurnedOff();
+    void newTaskDetectsItsCharsetAndCleansNewRules();
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
@@ -290,6 +291,29 @@ void TaskEditFrmTest::newTaskAfterEditKeepsFields() {
     QCOMPARE(editors.Ok().text(), QStringLiteral("新建"));
     QCOMPARE(Child<QLineEdit>(editors.taskEditor, "tName").text(), QStringLiteral("旧任务"));
     QCOMPARE(editors.Root().childCount(), 0);
+}
+
+// A new task starts with 自动检测 and its new rules with both cleaning switches on; an existing
+// rule saved again keeps them off, so its task stores what it stored before.
+void TaskEditFrmTest::newTaskDetectsItsCharsetAndCleansNewRules() {
+    EditorFixture fixture;
+    const std::int64_t old = fixture.AddTask("旧任务", 0);
+    fixture.AddRule(old, 0, 0, "旧");
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    QCOMPARE(Child<QComboBox>(editors.taskEditor, "CharSet").currentIndex(), 2);
+    editors.FillBasics(QStringLiteral("http://h/p.htm"), QString(), QString());
+    editors.AddRule({0, "新"});
+    editors.AddRule({2, "固定"}); // the switches belong to data rules alone
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select charset From tasklib where name = '任务一'"), std::string("2"));
+
+    editors.taskEditor.SetIsNewTask(false); // the old task saved again
+    editors.taskEditor.SetEditedTaskId(static_cast<int>(old));
+    editors.taskEditor.show();
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select rName||bEntity||bTrim From rules order by tid, id"),
+             std::string("旧00,新11,固定00"));
 }
 
 void TaskEditFrmTest::categoryChoicesShowTheTree() {
