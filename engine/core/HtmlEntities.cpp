@@ -74,7 +74,7 @@ void AppendCharacters(std::string& out, char32_t first, char32_t second) {
     if (second != 0) {
         AppendUtf8(utf8, second);
     }
-    out += Utf8ToGbk(utf8);
+    out += Utf8ToGb18030(utf8);
 }
 
 char32_t NumericCharacter(std::uint32_t number) {

@@ -190,6 +190,28 @@ TEST_F(CliTest, TryCutsRecordsFromAFetchedPageOrAFile) {
     EXPECT_EQ(fromFile.out, "{\"名1\":\"P\\\"1\",\"值2\":\"q\\\\\"}\n");
 }
 
+// A rule with both cleaning switches and one without, on the same cell: try and every export
+// show the cleaned value beside the value as it always was.
+TEST_F(CliTest, TryAndExportsShowCleanedValues) {
+    LoopbackSite cells({{"/cells.htm", [](const auto&) {
+                             return LoopbackReply{"<td>\n  A &amp;  B &#20013;\n</td>"
+                                                  "<td>\n  A &amp;  B &#20013;\n</td>"};
+                         }}});
+    TaskSpec taskDef;
+    taskDef.url = cells.Base() + "/cells.htm";
+    taskDef.start = taskDef.end = "0";
+    taskDef.rules = {{"净", 0, "<td>", "</td>", 0, true}, {"原", 0, "<td>", "</td>"}};
+    const std::string id = app.AddTask(taskDef);
+    const CliResult tried = Cli({"try", id, taskDef.url});
+    EXPECT_EQ(tried.out, "{\"净1\":\"A & B 中\",\"原2\":\"\\n  A &amp;  B &#20013;\\n\"}\n");
+
+    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
+    const std::string csv = Cli({"export", id}).out;
+    EXPECT_NE(csv.find(",A & B 中,\"\n  A &amp;  B &#20013;\n\","), std::string::npos) << csv;
+    const std::string jsonl = Cli({"export", id, "--format", "jsonl"}).out;
+    EXPECT_NE(jsonl.find("\"净1\":\"A & B 中\""), std::string::npos) << jsonl;
+}
+
 TEST_F(CliTest, FailuresNameTheFileOrDatabaseWithTheSystemsDetail) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
     const std::string missing = (app.Dir() / "missing.htm").string();

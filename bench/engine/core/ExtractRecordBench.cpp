@@ -1,6 +1,6 @@
 // Every record of a list page of 1,000 rows with five rules, and of the page doubled, with the
-// fast marker search and with the byte-at-a-time one; and the markers' walk alone, without
-// cleaning the values, to show the search's own share.
+// fast marker search and with the byte-at-a-time one (and with the cleaning switches on); and the
+// markers' walk alone, without cleaning the values, to show the search's own share.
 #include "ByteWiseSearch.h"
 #include "RecordExtractor.h"
 #include "SamplePages.h"
@@ -26,10 +26,12 @@ void ReportPage(benchmark::State& state, const std::string& page, std::int64_t r
         static_cast<double>(records) / static_cast<double>(state.iterations());
 }
 
-// Arguments: page size in multiples of 1,000 rows; 1 for rich rules, 0 for plain ones.
+// Arguments: page size in multiples of 1,000 rows; 1 for rich rules, 0 for plain ones, 2 for
+// rich ones that also decode character references and tidy blanks.
 template <Extract ExtractOne> void BM_ExtractAll(benchmark::State& state) {
     const std::string page = ListPage(RowsPerPage * static_cast<int>(state.range(0)));
-    RuleList rules = ListPageRules(state.range(1) != 0 ? Cleaning::Rich : Cleaning::Plain);
+    const Cleaning cleaning[] = {Cleaning::Plain, Cleaning::Rich, Cleaning::Clean};
+    RuleList rules = ListPageRules(cleaning[state.range(1)]);
     ExtractContext context;
     context.rules = &rules;
     std::int64_t records = 0;
@@ -68,7 +70,7 @@ template <Search Find> void BM_MarkerWalk(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_ExtractAll, ExtractRecord)
-    ->ArgsProduct({{1, 2}, {1, 0}})
+    ->ArgsProduct({{1, 2}, {1, 0, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ExtractAll, ExtractRecordByteWise)
     ->ArgsProduct({{1, 2}, {1, 0}})

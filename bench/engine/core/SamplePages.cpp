@@ -17,12 +17,14 @@ std::string Hanzi(std::mt19937& random, int count) {
     return text;
 }
 
-void AppendRule(RuleList& rules, int id, const char* begin, const char* end, bool url) {
+void AppendRule(RuleList& rules, int id, const char* begin, const char* end, bool url, bool clean) {
     RlTNode node;
     node.fid = "0";
     node.rlBegin = begin;
     node.rlEnd = end;
     node.bUrl = url;
+    node.bEntity = clean;
+    node.bTrim = clean;
     rules.Append(std::to_string(id), std::make_unique<TRule>(node));
 }
 
@@ -46,13 +48,14 @@ std::string ListPage(int rows) {
 }
 
 RuleList ListPageRules(Cleaning cleaning) {
-    const bool rich = cleaning == Cleaning::Rich;
+    const bool clean = cleaning == Cleaning::Clean;
+    const bool rich = cleaning == Cleaning::Rich || clean;
     RuleList rules;
-    AppendRule(rules, 1, "<td class=\"t\"><a href=\"", "\"", rich);
-    AppendRule(rules, 2, "target=\"_blank\">", "</a>", false);
-    AppendRule(rules, 3, "<td class=\"p\">", "</td>", false);
-    AppendRule(rules, 4, "<td class=\"d\">", "</td>", false);
-    AppendRule(rules, 5, "<td class=\"c\">", rich ? "</td></tr>" : "<b>", false);
+    AppendRule(rules, 1, "<td class=\"t\"><a href=\"", "\"", rich, clean);
+    AppendRule(rules, 2, "target=\"_blank\">", "</a>", false, clean);
+    AppendRule(rules, 3, "<td class=\"p\">", "</td>", false, clean);
+    AppendRule(rules, 4, "<td class=\"d\">", "</td>", false, clean);
+    AppendRule(rules, 5, "<td class=\"c\">", rich ? "</td></tr>" : "<b>", false, clean);
     return rules;
 }
 

@@ -13,8 +13,9 @@ constexpr int RowsPerPage = 1000; // about 300 KB
 // A list page of the given rows (rows of about 300 bytes), with a pager near its end.
 std::string ListPage(int rows);
 // Five rules: link, title, price, date and description. Rich rules make the link absolute and
-// take the description with its tags, which are stripped; plain rules take text only.
-enum class Cleaning { Plain, Rich };
+// take the description with its tags, which are stripped; plain rules take text only. Clean
+// rules are rich ones that also decode character references and tidy blanks.
+enum class Cleaning { Plain, Rich, Clean };
 RuleList ListPageRules(Cleaning cleaning);
 
 constexpr const char* PageUrl = "http://www.example.com/list/index.asp?page=1";

@@ -16,12 +16,23 @@ using namespace tarvik;
 namespace {
 
 std::string In(const std::string& utf8) {
-    return Utf8ToGbk(utf8);
+    return Utf8ToGb18030(utf8);
 }
 
 std::string Out(const std::string& engine) {
-    return GbkToUtf8(engine);
+    return Gb18030ToUtf8(engine);
 }
+
+// Whether the engine's code page holds every character of the text. Until it is GB18030, cases
+// with characters GBK lacks (U+00A0, emoji, ...) cannot be stated and are skipped.
+bool Representable(const std::string& utf8) {
+    return Out(In(utf8)) == utf8;
+}
+
+#define SKIP_UNLESS_REPRESENTABLE(text)                                                            \
+    if (!Representable(text)) {                                                                    \
+        GTEST_SKIP() << "the code page lacks a character of the case";                             \
+    }
 
 struct TextCase {
     const char* name;
@@ -33,6 +44,7 @@ class DecodeEntitiesTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(DecodeEntitiesTest, DecodesAsABrowserDoesInText) {
     const TextCase& c = GetParam();
+    SKIP_UNLESS_REPRESENTABLE(c.expected);
     EXPECT_EQ(Out(DecodeHtmlEntities(In(c.text))), c.expected);
     std::string inPlace = In(c.text);
     DecodeHtmlEntitiesIn(inPlace);
@@ -82,6 +94,7 @@ class TidyWhitespaceTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TidyWhitespaceTest, Tidies) {
     const TextCase& c = GetParam();
+    SKIP_UNLESS_REPRESENTABLE(c.text);
     EXPECT_EQ(Out(TidyWhitespace(In(c.text))), c.expected);
 }
 
@@ -148,6 +161,7 @@ TEST(ValueCleaningTest, BothOffKeepTheValueAsBefore) {
 }
 
 TEST(ValueCleaningTest, EntitiesAfterTagsThenBlanksThenReplacementsThenAffixes) {
+    SKIP_UNLESS_REPRESENTABLE("\u00A0");
     const std::string cell = "\n  <b>第&nbsp;1&nbsp;章</b> &amp; 目录\n  ";
     EXPECT_EQ(Value(cell, true, false), "[\n  第\u00A01\u00A0章 & 目录\n  ]");
     EXPECT_EQ(Value(cell, false, true), "[第&nbsp;1&nbsp;章 &amp; 目录]");

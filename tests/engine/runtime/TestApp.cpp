@@ -39,7 +39,9 @@ std::string TestApp::AddTask(const TaskSpec& taskDef) {
                                               {"repChar", ""},
                                               {"repText", ""},
                                               {"bUrl", 0},
-                                              {"bThunder", 0}}));
+                                              {"bThunder", 0},
+                                              {"bEntity", rule.clean},
+                                              {"bTrim", rule.clean}}));
     }
     return std::to_string(id);
 }

@@ -15,7 +15,8 @@ struct RuleSpec {
     int type = 0;
     std::string begin;
     std::string end;
-    int parent = 0; // 1-based index of an earlier rule of the task, 0 for the top level
+    int parent = 0;     // 1-based index of an earlier rule of the task, 0 for the top level
+    bool clean = false; // bEntity and bTrim, as the rule editor makes new rules
 };
 
 struct TaskSpec {
