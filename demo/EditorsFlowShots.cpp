@@ -19,11 +19,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 using namespace tarvik;
 using namespace tarvik::test;
@@ -66,6 +69,12 @@ void AddRule(TTaskEditFrm& editor, const Rule& rule, const char* shotName) {
                 Child<QPushButton>(dialog, "addBtn").click();
             }
             Shot(dialog, shotName);
+            if (std::string_view(rule.type) == "G2_0") { // the switches below the fold too
+                auto& scroll = Child<QScrollArea>(dialog, "ScrollBox1");
+                scroll.ensureWidgetVisible(&Child<QCheckBox>(dialog, "bTrim"));
+                Shot(dialog, (std::string(shotName) + "-switches").c_str());
+                scroll.ensureWidgetVisible(&Child<QLineEdit>(dialog, "rName"));
+            }
             Child<QPushButton>(dialog, "okBtn").click();
         },
         [&editor] { Child<QPushButton>(editor, "AddBtn").click(); });
