@@ -2,6 +2,9 @@
 // bytes), so that U+00A0 (81 30 84 36) is found only where a character starts.
 #include "WhitespaceTidy.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvik {
 namespace {
 
@@ -30,6 +33,30 @@ std::size_t CharacterLength(const std::string& text, std::size_t i) {
     return InRange(second, 0x40, 0xFE) && second != 0x7F ? 2 : 1;
 }
 
+// Whether the tidy could change the text at all: only a byte below "!" (blanks, line breaks,
+// other controls) or the bytes of U+00A0 (wherever they stand) can. Most values (numbers,
+// dates, names) have none and are left as they are after one quick pass, eight bytes a step.
+bool MayChange(const std::string& text) {
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = 0x8080808080808080;
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (((word - Ones * '!') & ~word & Highs) != 0) { // a byte below "!"
+            return true;
+        }
+    }
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < '!') {
+            return true;
+        }
+    }
+    return text.find("\x81\x30\x84\x36") != std::string::npos;
+}
+
 bool IsNoBreakSpace(const std::string& text, std::size_t i) {
     return static_cast<unsigned char>(text[i]) == 0x81 && text[i + 1] == 0x30 &&
            static_cast<unsigned char>(text[i + 2]) == 0x84 && text[i + 3] == 0x36;
@@ -45,6 +72,9 @@ std::string TidyWhitespace(std::string_view text) {
 
 // Written over itself: the output never runs ahead of the input.
 void TidyWhitespaceIn(std::string& text) {
+    if (!MayChange(text)) {
+        return;
+    }
     std::size_t out = 0;
     bool lineHasText = false; // the current line has a character that stays
     bool anyText = false;
