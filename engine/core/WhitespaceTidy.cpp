@@ -1,5 +1,5 @@
 // The tidy walks the text one character at a time in the engine's code page (one, two or four
-// bytes), so that U+00A0 (81 30 84 36) is found only where a character starts.
+// bytes), so that U+00A0 (81 30 84 32) is found only where a character starts.
 #include "WhitespaceTidy.h"
 
 #include <cstdint>
@@ -54,12 +54,12 @@ bool MayChange(const std::string& text) {
             return true;
         }
     }
-    return text.find("\x81\x30\x84\x36") != std::string::npos;
+    return text.find("\x81\x30\x84\x32") != std::string::npos;
 }
 
 bool IsNoBreakSpace(const std::string& text, std::size_t i) {
     return static_cast<unsigned char>(text[i]) == 0x81 && text[i + 1] == 0x30 &&
-           static_cast<unsigned char>(text[i + 2]) == 0x84 && text[i + 3] == 0x36;
+           static_cast<unsigned char>(text[i + 2]) == 0x84 && text[i + 3] == 0x32;
 }
 
 } // namespace

@@ -260,17 +260,17 @@ TEST(HelpExamplesTest, EveryRuleExampleGivesTheValuesItShows) {
         RuleList rules;
         AppendRules(example, TopLevel, "0", rules);
         const auto pages = example.pages;
-        ExtractContext context{&rules,
-                               [&pages](const std::string& url) {
-                                   for (const auto& [address, text] : pages) {
-                                       if (address == url) {
-                                           return text;
-                                       }
-                                   }
-                                   ADD_FAILURE() << "no page " << url;
-                                   return std::string();
-                               },
-                               {}};
+        ExtractContext context;
+        context.rules = &rules;
+        context.fetch = [&pages](const std::string& url) {
+            for (const auto& [address, text] : pages) {
+                if (address == url) {
+                    return text;
+                }
+            }
+            ADD_FAILURE() << "no page " << url;
+            return std::string();
+        };
         std::map<std::string, std::vector<std::string>> values;
         for (int start = 0;;) {
             rules.ClearValues();

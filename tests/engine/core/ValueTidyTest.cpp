@@ -119,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "中文 emoji\U0001F600 \U00020000 é"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The bytes 81 30 84 36 of U+00A0 met across the boundary of two four-byte characters are not a
+// The bytes 81 30 84 32 of U+00A0 met across the boundary of two four-byte characters are not a
 // blank: the second half of one character and the first half of the next stay as they are.
 TEST(TidyWhitespaceBytesTest, NoBreakSpaceOnlyWhereACharacterStarts) {
-    const std::string straddling = "\x81\x30\x81\x30\x84\x36\x81\x30";
+    const std::string straddling = "\x81\x30\x81\x30\x84\x32\x81\x30";
     EXPECT_EQ(TidyWhitespace(straddling), straddling);
-    EXPECT_EQ(TidyWhitespace(std::string("a\x81\x30\x84\x36"
+    EXPECT_EQ(TidyWhitespace(std::string("a\x81\x30\x84\x32"
                                          "b")),
               "a b");
     // A second byte below 0x40 ends no two-byte character, and a truncated sequence is kept.
@@ -149,7 +149,8 @@ std::string Value(const std::string& cell, bool entity, bool trim, const std::st
     node.fid = "0";
     RuleList rules;
     rules.Append("1", std::make_unique<TRule>(node));
-    ExtractContext context{&rules, {}, {}};
+    ExtractContext context;
+    context.rules = &rules;
     const std::string page = In("<td>" + cell + "</td>");
     EXPECT_NE(ExtractRecord(context, "http://host/", page, "0", 0), 0);
     return Out(rules.Rule(0).Node().value);
