@@ -71,14 +71,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
     }
-    void ExpectEveryRecordOnce(const std::string& id, int count) {
+    void ExpectEveryRecordOnce(const std::string& id, int count, int perPage = PerPage) {
         std::map<std::string, int> stored;
         for (const auto& row : app.Rows(id, "select * from data")) {
             ++stored[row.at(1)];
         }
         std::map<std::string, int> expected;
         for (int page = 1; page <= count; ++page) {
-            for (int j = 1; j <= PerPage; ++j) {
+            for (int j = 1; j <= perPage; ++j) {
                 expected[RecordTitle(page, j)] = 1;
             }
         }
@@ -86,11 +86,11 @@ protected:
         EXPECT_TRUE(stored == expected) << "a record stored twice or missing";
         // The counts are those of one process: every page counted exactly its records.
         for (const auto& [url, page] : Pages(id)) {
-            EXPECT_EQ(page[0], std::to_string(PerPage)) << url;
-            EXPECT_EQ(page[1], std::to_string(PerPage)) << url;
+            EXPECT_EQ(page[0], std::to_string(perPage)) << url;
+            EXPECT_EQ(page[1], std::to_string(perPage)) << url;
         }
         const CliResult listed = CliProcess::Run(app.Dir().string(), {"--db", m_url, "list"});
-        EXPECT_NE(listed.out.find("\t" + std::to_string(count * PerPage) + "\t100.00\t"),
+        EXPECT_NE(listed.out.find("\t" + std::to_string(count * perPage) + "\t100.00\t"),
                   std::string::npos)
             << listed.out;
     }
@@ -131,11 +131,21 @@ TEST_F(ClusterCliTest, ThreeProcessesKilledAtRandomStoreEveryRecordOnce) {
     ExpectEveryRecordOnce(id, Count);
 }
 
+// The killed process's worker is fetching a linked page of its page's first record (the list
+// pages' texts come from its seeding).
 TEST_F(ClusterCliTest, ThePageOfAKilledProcessIsFinishedByAnotherAfterItsLease) {
     constexpr int Count = 3;
+    constexpr int Few = 5; // records per page, each with its linked page
     WriteOptions(1);
-    site.SetDelayMs(1000); // seeding fetches every list page too
-    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Count)));
+    std::vector<LoopbackPage> pages = RecordPages(Few);
+    for (LoopbackPage& page : pages) {
+        page.slow = page.path.starts_with("/d/");
+    }
+    LoopbackSite linked(std::move(pages), 1000);
+    TaskSpec taskDef = TestApp::ListTask(linked.Base(), "1", std::to_string(Count));
+    taskDef.rules = {
+        {"标题", 0, "<b>", "</b>"}, {"链接", 1, "<a href=\"", "\""}, {"正文", 0, "<p>", "</p>", 2}};
+    const std::string id = app.AddTask(taskDef);
     std::string held;
     {
         const auto holder = Start(id);
@@ -151,10 +161,10 @@ TEST_F(ClusterCliTest, ThePageOfAKilledProcessIsFinishedByAnotherAfterItsLease) 
             }
         }
         ASSERT_FALSE(held.empty());
-        holder->Signal(SIGKILL); // its worker is fetching the page it claimed
+        holder->Signal(SIGKILL); // its worker is inside the page it claimed
         holder->Wait();
     }
-    site.SetDelayMs(0);
+    linked.SetDelayMs(0);
     const auto killedAt = std::chrono::steady_clock::now();
     const CliResult other = Start(id)->Wait();
     EXPECT_EQ(other.exitCode, 0) << other.err;
@@ -165,7 +175,7 @@ TEST_F(ClusterCliTest, ThePageOfAKilledProcessIsFinishedByAnotherAfterItsLease) 
     }
     RunUntilDone(id, Count);
     EXPECT_EQ(Pages(id).at(held)[2], "1");
-    ExpectEveryRecordOnce(id, Count);
+    ExpectEveryRecordOnce(id, Count, Few);
 }
 
 // Two processes started together: one seeds and cuts the pages it claims from the texts it

@@ -104,6 +104,17 @@ TEST_F(RunLockCliTest, EveryKindOfRunIsRefusedWhileTheTaskRuns) {
 }
 
 TEST_F(RunLockCliTest, TheLockOfAKilledRunnerDoesNotBlockTheNextOne) {
+    // The workers spend their time on the records' linked pages: the list pages' texts come
+    // from the seeding, which fetched them to count their records.
+    std::vector<LoopbackPage> pages = RecordPages();
+    for (LoopbackPage& page : pages) {
+        page.slow = page.path.starts_with("/d/");
+    }
+    LoopbackSite linked(std::move(pages), 50);
+    TaskSpec task = TestApp::ListTask(linked.Base(), "1", std::to_string(Pages));
+    task.rules = {
+        {"标题", 0, "<b>", "</b>"}, {"链接", 1, "<a href=\"", "\""}, {"正文", 0, "<p>", "</p>", 2}};
+    id = app.AddTask(task);
     {
         CliProcess run(app.Dir().string(), {"run", id});
         // Killed while it gathers: the lock held and some records stored.
