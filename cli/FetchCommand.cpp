@@ -12,8 +12,9 @@ std::string FetchCommand::Help() const {
     return "用法：tarvik-cli fetch 网址 [--utf8] [--headers] [--raw] [--render [--wait-for 文字]]\n"
            "输出网页采集器为该网址取回的内容：--utf8 按 UTF-8 读取网页，--headers 先输出\n"
            "响应头。文本由 GBK 转为 UTF-8 显示，给出 --raw 时原样输出字节。\n"
-           "--render 用浏览器（chromium）打开网页，输出脚本运行后的网页文本：网页加载完成且\n"
-           "网络静止 500 毫秒后读取；给出 --wait-for 时，等到网页中出现该文字即读取。最多等 30 "
+           "--render 用浏览器（chromium）打开网页，输出脚本运行后的网页文本（script、style、\n"
+           "template 中的内容已去掉）：网页加载完成且网络静止 500 毫秒后读取；给出 --wait-for\n"
+           "时，等到网页显示出该文字（在网页的可见文字中找，不在脚本源码中找）即读取。最多等 30 "
            "秒。\n";
 }
 

@@ -26,8 +26,9 @@ struct FetchSettings {
     std::vector<std::string> headers;
     // The pages are rendered in the browser (PageRenderer) instead of fetched.
     bool render = false;
-    // Rendering only: the page is ready as soon as its document holds this text (engine text);
-    // empty: when it has loaded and the network has been quiet for 500 ms.
+    // Rendering only: the page is ready as soon as it shows this text (engine text) in its
+    // body's rendered text, where no script or style source appears; empty: when it has loaded
+    // and the network has been quiet for 500 ms.
     std::string waitFor = {};
 
     bool operator==(const FetchSettings&) const = default;

@@ -22,11 +22,19 @@ constexpr auto CancelCheck = std::chrono::milliseconds(100);
 constexpr const char* LeftTheWeb = "网页转到了非网页地址，浏览器不读取";
 
 // The start of an expression on the tab's document: null when the tab has left the web for
-// another scheme; `whole` gives the document as the extraction reads it, `cut` cuts it at the
-// body cap.
+// another scheme; `whole` gives the document as the extraction reads it: a copy without the
+// contents of script, style and template elements, so that no marker matches in a script's
+// source; `cut` cuts it at the body cap; `shown` is the text the page shows, as a person reads
+// it (the body's rendered text, in which no script or style source appears).
 const std::string DocumentTaker =
     "if (location.protocol !== 'http:' && location.protocol !== 'https:') return null; "
-    "const whole = () => { const d = document.documentElement; return d ? d.outerHTML : ''; }; "
+    "const whole = () => { const d = document.documentElement; if (!d) return ''; "
+    "const copy = d.cloneNode(true); "
+    "for (const e of copy.querySelectorAll('script, style, template')) { "
+    "if (e.content) e.content.replaceChildren(); "
+    "e.replaceChildren(); } return copy.outerHTML; }; "
+    "const shown = () => { const b = document.body || document.documentElement; "
+    "return b ? b.innerText : ''; }; "
     "const cut = h => h.length > " +
     std::to_string(MaxBodyBytes) + " ? h.slice(0, " + std::to_string(MaxBodyBytes) + ") : h;";
 
@@ -35,13 +43,13 @@ std::string DocumentExpression() {
     return "(() => { " + DocumentTaker + " return cut(whole()); })()";
 }
 
-// The document once it holds text: at once when it does, else when a change of the document
-// brings it (a promise on a MutationObserver, so that nothing is polled); false when it has not
-// come within ms.
+// The document once the page shows text: at once when it does, else when a change of the
+// document brings it (a promise on a MutationObserver, so that nothing is polled); false when
+// it has not come within ms.
 std::string WaitExpression(const std::string& text, std::chrono::milliseconds ms) {
-    return "(() => { " + DocumentTaker +
-           " const found = () => { const h = whole(); return h.includes(" + Json(text).dump() +
-           ") ? cut(h) : undefined; }; const now = found(); if (now !== undefined) return now; "
+    return "(() => { " + DocumentTaker + " const found = () => shown().includes(" +
+           Json(text).dump() +
+           ") ? cut(whole()) : undefined; const now = found(); if (now !== undefined) return now; "
            "return new Promise(done => { const seen = new MutationObserver(() => { "
            "const h = found(); if (h !== undefined) { seen.disconnect(); clearTimeout(timer); "
            "done(h); } }); const timer = setTimeout(() => { seen.disconnect(); done(false); }, " +

@@ -25,10 +25,12 @@ public:
     PageRenderer(const PageRenderer&) = delete;
     PageRenderer& operator=(const PageRenderer&) = delete;
 
-    // The rendered document (document.documentElement.outerHTML) of url in GBK, CR LF pairs
-    // removed, under settings as the fetcher takes them (host gate, retries of transient
-    // failures, proxy, user agent, headers) and settings.waitFor. A page not ready within the
-    // pool's page cap, or whose browser failed more than MaxBrowserRestarts times, is failed.
+    // The rendered document of url (document.documentElement.outerHTML with the contents of its
+    // script, style and template elements left out) in GBK, CR LF pairs removed, under settings
+    // as the fetcher takes them (host gate, retries of transient failures, proxy, user agent,
+    // headers) and settings.waitFor, which is looked for in the text the page shows (the body's
+    // rendered text), never in script or style source. A page not ready within the pool's page
+    // cap, or whose browser failed more than MaxBrowserRestarts times, is failed.
     FetchOutcome Render(std::string_view url, const FetchSettings& settings,
                         const std::function<bool()>& cancelled = {});
 

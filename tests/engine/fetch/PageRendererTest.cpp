@@ -100,8 +100,7 @@ FetchSettings Rendered(const std::string& waitFor = {}) {
 class PageRendererTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(BrowserPool::Installed())
-            << BrowserTrace::MissingBrowser;
+        ASSERT_TRUE(BrowserPool::Installed()) << BrowserTrace::MissingBrowser;
         trace.ApplyToProcess();
         setenv("no_proxy", "127.0.0.1", 1);
     }
@@ -109,7 +108,8 @@ protected:
         renderer.reset();
         BrowserPool::Process().Shutdown();
         BrowserPool::Process().SetCaps(RenderCaps());
-        EXPECT_TRUE(trace.WaitUntilGone()) << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
+        EXPECT_TRUE(trace.WaitUntilGone())
+            << "a browser process or its folder was left behind (" << trace.Leftovers() << ")";
     }
     FetchOutcome Render(const std::string& path, const FetchSettings& settings = Rendered()) {
         return renderer->Render(site.Base() + path, settings);
@@ -126,6 +126,9 @@ TEST_F(PageRendererTest, AListBuiltByScriptIsInTheRenderedPageOnlyWithoutImagesA
     const FetchOutcome rendered = Render("/list.htm", settings);
     EXPECT_FALSE(rendered.failed) << rendered.reason;
     EXPECT_THAT(rendered.text, HasSubstr("<li><b>" + GbkJia + "</b></li><li><b>B</b></li>"));
+    // The script that built it is there, its source is not: no marker matches inside it.
+    EXPECT_THAT(rendered.text, HasSubstr("<script></script>"));
+    EXPECT_THAT(rendered.text, Not(HasSubstr("items.json")));
     EXPECT_EQ(site.Hits("/pic.png"), 0);
     EXPECT_EQ(site.LastHeader("/items.json", "X-Task"), "7");
     EXPECT_THAT(site.LastHeader("/list.htm", "User-Agent"), Not(HasSubstr("Headless")));
@@ -159,7 +162,7 @@ TEST_F(PageRendererTest, WaitForTakesTheTextOfTheNewDocumentAndFailsAtTheCap) {
     // In this order on one tab: each page follows one whose document held its text.
     const std::vector<Case> cases = {
         {"/late.htm", "late text", "", "<p>late text</p>"},
-        {"/list.htm", "<ul id=\"list\">", "", "<ul id=\"list\">"},
+        {"/list.htm", "C", "", "<li><b>C</b></li>"},
         {"/late.htm", "late text", "", "<p>late text</p>"},
         // replaced by another document that gets the text later
         {"/hop.htm", "late text", "", "<p>landed</p>"},

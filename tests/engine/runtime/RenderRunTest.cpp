@@ -27,7 +27,8 @@ constexpr int PerPage = 3;
 
 // /js_<n>.htm fills its list from /data_<n>.json (slow); /late_<n>.htm adds its one record a
 // second after loading; /stuck_<n>.htm waits for a script that answers only after the delay.
-// The scripts write no "<b>" themselves, so their own text holds no record.
+// The scripts write no "<b>" themselves (but /shown_<n>.htm's, whose source the extraction never
+// sees).
 std::vector<LoopbackPage> ScriptPages() {
     const std::string head = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>";
     return {
@@ -80,6 +81,21 @@ std::vector<LoopbackPage> ScriptPages() {
          [head](const auto&) {
              return LoopbackReply{head +
                                   "<b>S</b><script src=\"/hang.js\"></script></body></html>"};
+         }},
+        // /shown_<n>.htm: its script holds the wait text "共" and the markers before it builds
+        // the list half a second after loading; a style and a template hold markers too. Only
+        // the built list is what the page shows.
+        {"/shown_(\\d+)\\.htm",
+         [head](const auto& match) {
+             return LoopbackReply{
+                 head +
+                 "<style>/* <b>style</b> */</style><template><b>template</b></template>"
+                 "<div id=\"list\"></div><script>var data = [['A" +
+                 match[1] + "-1'], ['A" + match[1] +
+                 "-2']]; setTimeout(function () { var h = ''; for (var i = 0; i < data.length; "
+                 "i++) { h += '<b>' + data[i][0] + '</b>'; } document.getElementById('list')"
+                 ".innerHTML = h + '<p>\xE5\x85\xB1 ' + data.length + ' \xE6\x9D\xA1</p>'; }, "
+                 "500);</script></body></html>"};
          }},
         {"/hang.js",
          [](const auto&) {
@@ -184,6 +200,15 @@ TEST_F(RenderRunTest, WaitForTakesThePageOnceTheTextCame) {
                                                               "1",
                                                               "\xE6\x99\x9A\xE5\x88\xB0"
                                                               "2"}));
+}
+
+TEST_F(RenderRunTest, TheWaitTextIsLookedForInWhatThePageShowsAndNoScriptYieldsRecords) {
+    const std::string id = AddTask("/shown_*.htm", 2, true, "\xE5\x85\xB1"); // 共
+    TeamHarness harness(app);
+    Run(harness, id);
+    EXPECT_EQ(app.SortedTitles(id), (std::vector<std::string>{"A1-1", "A1-2", "A2-1", "A2-2"}));
+    // The seeding counted the same blocks on the same documents.
+    EXPECT_EQ(harness.Task(id).Info().Progress, "100.00");
 }
 
 TEST_F(RenderRunTest, APageThatNeverFinishesLandsInTheLedger) {
