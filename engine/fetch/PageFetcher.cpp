@@ -131,11 +131,12 @@ struct PageFetcher::Attempt {
     std::string contentType;
     std::string retryAfter;
 
-    // The page as a plain fetch returns it.
-    std::string Text(int charset, bool withHeaders) {
+    // The page as a plain fetch returns it; the header block goes into headers as received.
+    std::string Text(int charset, bool withHeaders, std::string& headersOut) {
         if (!opened) {
             return {};
         }
+        headersOut = withHeaders ? headers : std::move(headers);
         if (charset == AutoCharset) {
             const std::string detected = PageCharset::Detect(body, contentType);
             body = PageCharset::ToGbk(std::move(body), detected);
@@ -177,7 +178,7 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
             attempt.result != CURLE_OK &&
             (!attempt.opened || RetryPolicy::IsTransientError(attempt.result));
         if (!statusFailed && !transferFailed) {
-            outcome.text = attempt.Text(charset, withHeaders);
+            outcome.text = attempt.Text(charset, withHeaders, outcome.headers);
             return outcome;
         }
         const bool transient = statusFailed || RetryPolicy::IsTransientError(attempt.result);
@@ -185,7 +186,7 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
             outcome.failed = true;
             outcome.reason = statusFailed ? FetchFailure::ForStatus(attempt.status)
                                           : FetchFailure::ForError(attempt.result);
-            outcome.text = attempt.Text(charset, withHeaders);
+            outcome.text = attempt.Text(charset, withHeaders, outcome.headers);
             return outcome;
         }
         std::optional<std::chrono::milliseconds> pause;

@@ -36,6 +36,9 @@ struct FetchOutcome {
     bool cancelled = false;
     int tries = 0;
     std::string reason; // Chinese, when failed
+    // The header block of the last response as received (status line and header lines, each
+    // ended by CR LF), once a response opened; empty from the browser.
+    std::string headers;
 };
 
 // One HTTP handle, reused from call to call so that keep-alive connections are reused. A

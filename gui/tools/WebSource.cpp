@@ -1,19 +1,40 @@
-// Address row on top, the text in the middle, encoding and header options in a bar below.
+// Address row on top, the text in the middle, the source kind, encoding and header options in a
+// bar below. Pages are read on the loader's thread, so the window never waits for a site.
 #include "WebSource.h"
 
 #include "CodePage.h"
 #include "PageFetcher.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tarvik {
+namespace {
+
+// The header block as lines: the status line, then one header a line.
+QString HeaderLines(const std::string& block, int charset) {
+    const QString text = charset == Utf8Charset ? QString::fromUtf8(block)
+                                                : QString::fromStdString(Gb18030ToUtf8(block));
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) {
+            lines << trimmed;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TWebSourceFrm"));
@@ -33,9 +54,12 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
     view->setObjectName(QStringLiteral("SpeedButton1"));
     view->setText(QStringLiteral("查看"));
     view->setAutoRaise(true);
+    m_state = new QLabel(urlPan);
+    m_state->setObjectName(QStringLiteral("FetchState"));
     urlRow->addWidget(label);
     urlRow->addWidget(m_url, 1);
     urlRow->addWidget(view);
+    urlRow->addWidget(m_state);
 
     m_memo1 = new QPlainTextEdit(this);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
@@ -45,17 +69,38 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
     m_memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* bar = new QHBoxLayout();
+    m_fetched = new QRadioButton(QStringLiteral("下载的源码"), this);
+    m_fetched->setObjectName(QStringLiteral("SourceFetched"));
+    m_fetched->setToolTip(QStringLiteral("网页的原始内容，与“直接下载”的任务读到的相同"));
+    m_fetched->setChecked(true);
+    m_rendered = new QRadioButton(QStringLiteral("渲染后的源码"), this);
+    m_rendered->setObjectName(QStringLiteral("SourceRendered"));
+    m_rendered->setToolTip(QStringLiteral(
+        "浏览器运行网页脚本后的内容（不含脚本和样式），与“浏览器渲染”的任务读到的相同"));
+    auto* kinds = new QButtonGroup(this);
+    kinds->addButton(m_fetched);
+    kinds->addButton(m_rendered);
+    auto* line = new QFrame(this);
+    line->setObjectName(QStringLiteral("SourceKindLine"));
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
     m_r1 = new QRadioButton(QStringLiteral("Ansi编码"), this);
     m_r1->setObjectName(QStringLiteral("R1"));
     m_r1->setChecked(true);
-    auto* r2 = new QRadioButton(QStringLiteral("UTF-8编码"), this);
-    r2->setObjectName(QStringLiteral("R2"));
+    m_r2 = new QRadioButton(QStringLiteral("UTF-8编码"), this);
+    m_r2->setObjectName(QStringLiteral("R2"));
+    auto* encodings = new QButtonGroup(this);
+    encodings->addButton(m_r1);
+    encodings->addButton(m_r2);
     auto* c1 = new QCheckBox(QStringLiteral("自动换行"), this);
     c1->setObjectName(QStringLiteral("C1"));
     m_c2 = new QCheckBox(QStringLiteral("查看信息头"), this);
     m_c2->setObjectName(QStringLiteral("C2"));
+    bar->addWidget(m_fetched);
+    bar->addWidget(m_rendered);
+    bar->addWidget(line);
     bar->addWidget(m_r1);
-    bar->addWidget(r2);
+    bar->addWidget(m_r2);
     bar->addWidget(c1);
     bar->addWidget(m_c2);
     bar->addStretch();
@@ -68,20 +113,46 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
     connect(view, &QToolButton::clicked, this, &TWebSourceFrm::SpeedButton1Click);
     connect(m_url, &QLineEdit::returnPressed, this, &TWebSourceFrm::SpeedButton1Click);
     connect(m_r1, &QRadioButton::clicked, this, &TWebSourceFrm::SpeedButton1Click);
-    connect(r2, &QRadioButton::clicked, this, &TWebSourceFrm::SpeedButton1Click);
+    connect(m_r2, &QRadioButton::clicked, this, &TWebSourceFrm::SpeedButton1Click);
     connect(m_c2, &QCheckBox::clicked, this, &TWebSourceFrm::SpeedButton1Click);
+    connect(m_fetched, &QRadioButton::clicked, this, &TWebSourceFrm::SourceKindChanged);
+    connect(m_rendered, &QRadioButton::clicked, this, &TWebSourceFrm::SourceKindChanged);
     connect(c1, &QCheckBox::toggled, this, [this](bool wrap) {
         m_memo1->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         m_memo1->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff
                                                    : Qt::ScrollBarAlwaysOn);
     });
+    connect(&m_loader, &PageSourceLoader::Loaded, this, &TWebSourceFrm::ShowPage);
+}
+
+void TWebSourceFrm::SourceKindChanged() {
+    const bool fetched = m_fetched->isChecked();
+    m_r1->setEnabled(fetched);
+    m_r2->setEnabled(fetched);
+    m_c2->setEnabled(fetched);
+    SpeedButton1Click();
 }
 
 void TWebSourceFrm::SpeedButton1Click() {
-    const std::string url = Utf8ToGb18030(m_url->text().toStdString());
-    const int charset = m_r1->isChecked() ? 0 : 1;
-    const std::string page = FetchPage(url, charset, m_c2->isChecked());
-    m_memo1->setPlainText(QString::fromStdString(Gb18030ToUtf8(page)));
+    PageSourceLoader::Request request;
+    request.url = Utf8ToGb18030(m_url->text().toStdString());
+    request.render = m_rendered->isChecked();
+    request.charset = m_r1->isChecked() ? 0 : Utf8Charset;
+    m_charsetAsked = request.charset;
+    m_headersAsked = !request.render && m_c2->isChecked();
+    m_state->setText(request.render ? QStringLiteral("正在渲染网页……")
+                                    : QStringLiteral("正在读取网页……"));
+    m_loader.Load(std::move(request));
+}
+
+void TWebSourceFrm::ShowPage(const PageSourceLoader::Result& result) {
+    m_state->clear();
+    QString text;
+    if (m_headersAsked && !result.headers.empty()) {
+        text = HeaderLines(result.headers, m_charsetAsked) + QStringLiteral("\n\n");
+    }
+    text += QString::fromStdString(Gb18030ToUtf8(result.text));
+    m_memo1->setPlainText(text);
 }
 
 } // namespace tarvik

@@ -1,9 +1,13 @@
-// The page source viewer: a page exactly as the workers receive it, to find a rule's markers.
+// The page source viewer: a page exactly as the workers receive it, downloaded or rendered by
+// the browser, to find a rule's markers.
 #pragma once
+
+#include "PageSourceLoader.h"
 
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -17,13 +21,25 @@ public:
     explicit TWebSourceFrm(QWidget* parent = nullptr);
 
 private:
-    // The fetch runs on the window thread: the window waits until the page has been read.
+    // Starts reading the page on the loader's thread; the window stays usable meanwhile and
+    // shows the page when it came (a newer click replaces the reading).
     void SpeedButton1Click();
+    void ShowPage(const PageSourceLoader::Result& result);
+    // The encoding and header options apply to the downloaded source only.
+    void SourceKindChanged();
 
+    PageSourceLoader m_loader;
     QLineEdit* m_url = nullptr;
+    QLabel* m_state = nullptr;
     QPlainTextEdit* m_memo1 = nullptr;
+    QRadioButton* m_fetched = nullptr;
+    QRadioButton* m_rendered = nullptr;
     QRadioButton* m_r1 = nullptr;
+    QRadioButton* m_r2 = nullptr;
     QCheckBox* m_c2 = nullptr;
+    // The options of the reading whose page is awaited.
+    bool m_headersAsked = false;
+    int m_charsetAsked = 0;
 };
 
 } // namespace tarvik
