@@ -73,6 +73,23 @@ std::string NextElapsed(std::string_view elapsed) {
     return std::to_string(h) + ":" + std::to_string(m) + ":" + std::to_string(s);
 }
 
+std::string KeptElapsed(std::string_view stored) {
+    // At most 9 digits an hour count, 2 for minutes and seconds: far beyond any real run.
+    constexpr std::size_t MaxDigits[] = {9, 2, 2};
+    constexpr long long Sixty = 60;
+    std::size_t index = 0;
+    bool valid = true;
+    ForEachSplitItem(stored, ":", [&](std::string_view part) {
+        long long value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        valid = valid && index < std::size(MaxDigits) && !part.empty() &&
+                part.size() <= MaxDigits[index] && error == std::errc() &&
+                end == part.data() + part.size() && value >= 0 && (index == 0 || value < Sixty);
+        ++index;
+    });
+    return valid && index == std::size(MaxDigits) ? std::string(stored) : std::string("0:0:0");
+}
+
 std::string ProgressLine(std::string_view taskId, std::string_view workerId, int code,
                          std::string_view payload) {
     std::string line;

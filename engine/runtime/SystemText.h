@@ -22,6 +22,10 @@ std::string ProgressText(std::int64_t found, std::int64_t expected);
 // A task's running time "h:m:s" one second later; the hours have no bound.
 std::string NextElapsed(std::string_view elapsed);
 
+// A running time kept from an earlier run of the program: the text when it is "h:m:s" (decimal
+// digits, minutes and seconds below 60), else "0:0:0".
+std::string KeptElapsed(std::string_view stored);
+
 // task id | worker id | code | payload
 std::string ProgressLine(std::string_view taskId, std::string_view workerId, int code,
                          std::string_view payload);

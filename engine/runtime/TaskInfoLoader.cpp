@@ -9,6 +9,7 @@
 #include "RuleLoader.h"
 #include "ServerFigures.h"
 #include "SqlDialect.h"
+#include "SystemText.h"
 #include "TaskLib.h"
 #include "TaskOptions.h"
 
@@ -38,6 +39,7 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->Render =
         TaskOptions::Read(mainDb, info->Id, TaskOptions::Render) == TaskOptions::RenderByBrowser;
     info->WaitFor = Utf8ToGb18030(TaskOptions::Read(mainDb, info->Id, TaskOptions::WaitFor));
+    info->Elapsed = KeptElapsed(TaskOptions::Read(mainDb, info->Id, TaskOptions::Elapsed));
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }

@@ -68,8 +68,9 @@ void TaskOptions::CopyAll(DbConnection& source, const std::string& sourceTaskId,
                           DbConnection& destination, const std::string& destinationTaskId) {
     std::vector<std::pair<std::string, std::string>> settings;
     try {
-        const auto query = source.OpenQuery("Select name, value From taskopts where tid = " +
-                                            SqlDialect::IdText(sourceTaskId) + " order by rowid");
+        const auto query = source.OpenQuery(
+            "Select name, value From taskopts where tid = " + SqlDialect::IdText(sourceTaskId) +
+            " and name <> " + SqlDialect::QuoteLiteral(Elapsed) + " order by rowid");
         for (; !query->Eof(); query->Next()) {
             settings.emplace_back(query->Text("name"), query->Text("value"));
         }

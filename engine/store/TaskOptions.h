@@ -25,6 +25,10 @@ public:
     static constexpr const char* RenderByBrowser = "1";
     // Rendered pages: the text whose appearance in the document makes the page ready.
     static constexpr const char* WaitFor = "wait_for";
+    // The running time ("h:m:s") the task had when it last stopped, so that it counts on after
+    // the program starts again. It belongs to the gathered data: it does not travel with the
+    // task (CopyAll) and goes when the task is edited.
+    static constexpr const char* Elapsed = "elapsed";
 
     // Makes the table when it is missing.
     static void EnsureTable(DbConnection& connection);
@@ -34,8 +38,9 @@ public:
     // Replaces the setting; an empty value removes its row. Makes the table when missing.
     static void Write(DbConnection& connection, const std::string& taskId, std::string_view name,
                       const std::string& value);
-    // Every setting of sourceTaskId in source becomes one of destinationTaskId in destination
-    // (whose own rows for it are replaced). Nothing comes from a source without the table.
+    // Every setting of sourceTaskId in source but its running time becomes one of
+    // destinationTaskId in destination (whose own rows for it are replaced). Nothing comes from a
+    // source without the table.
     static void CopyAll(DbConnection& source, const std::string& sourceTaskId,
                         DbConnection& destination, const std::string& destinationTaskId);
     // Removes every setting of the task.

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTreeView>
@@ -58,7 +59,15 @@ TDynaPage::TDynaPage(QStackedWidget* book, QTabBar* tabs) : m_book(book), m_tabs
 
 void TDynaPage::FlushRows() {
     for (const Page& page : m_pages) {
+        // A page shown at its end follows the newest row; one the user scrolled up in stays
+        // where it is, so that a row being read does not run away.
+        const QScrollBar* bar = page.view->verticalScrollBar();
+        const bool following = bar->value() >= bar->maximum();
+        const int before = page.rows->rowCount();
         page.rows->Announce();
+        if (following && page.rows->rowCount() != before) {
+            page.view->scrollToBottom();
+        }
     }
 }
 

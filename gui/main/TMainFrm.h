@@ -70,6 +70,9 @@ public:
     void LoadTaskList(int nodeId, bool force);
     void UpdateTaskActions();
     void SetTaskRunDate(const QString& taskId);
+    // Keeps the task's running time in the main database, so that it counts on after the
+    // program starts again.
+    void KeepElapsed(const std::string& taskId);
     // Handles every line the channel delivers (MsgSndChange).
     void MsgSndChange(const std::string& line);
     // One second of running time for every running row.

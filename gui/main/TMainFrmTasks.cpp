@@ -20,6 +20,7 @@
 #include "TaskInfoLoader.h"
 #include "TaskLib.h"
 #include "TaskListView.h"
+#include "TaskOptions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -236,6 +237,16 @@ void TMainFrm::SetTaskRunDate(const QString& taskId) {
     TaskLib::SetRunDate(*m_connection, taskId.toStdString(), NowText());
 }
 
+void TMainFrm::KeepElapsed(const std::string& taskId) {
+    TGatherTask* task = m_team->FindTask(taskId);
+    if (task == nullptr || m_connection == nullptr) {
+        return;
+    }
+    const std::string& elapsed = task->Info().Elapsed;
+    TaskOptions::Write(*m_connection, taskId, TaskOptions::Elapsed,
+                       elapsed == "0:0:0" ? std::string() : elapsed);
+}
+
 QStringList TMainFrm::SelectedTaskIds() const {
     QStringList ids;
     for (const QTreeWidgetItem* row : m_taskLists->SelectedRows()) {
@@ -390,7 +401,17 @@ void TMainFrm::Timer1Timer() {
         const QString next =
             TaskListView::NextElapsed(TaskListView::SubItemText(row, TaskListView::Elapsed));
         m_taskLists->SetSubItem(row, TaskListView::Elapsed, next);
-        m_team->SetElapsed(TaskListView::TaskId(row).toStdString(), next.toStdString());
+        const std::string id = TaskListView::TaskId(row).toStdString();
+        m_team->SetElapsed(id, next.toStdString());
+        if (next.endsWith(QLatin1String(":0"))) {
+            // Once a minute as well, so that a program that ends without stopping its tasks
+            // loses at most a minute of the count.
+            try {
+                KeepElapsed(id);
+            } catch (const DbError&) {
+                // a busy main database: the next minute or the next stop keeps it
+            }
+        }
     }
 }
 
@@ -460,6 +481,9 @@ void TMainFrm::StatusChanged(const std::string& taskId, int status) {
     for (QTreeWidgetItem* row : m_taskLists->RowsOf(id)) {
         m_taskLists->SetStatus(row, status);
         SetTaskRunDate(id);
+    }
+    if (status != TaskStatus::Running) {
+        KeepElapsed(taskId);
     }
 }
 

@@ -52,6 +52,18 @@ TEST(SystemTextTest, ShortDateOfTheCompilersDate) {
     EXPECT_NE(ShortDateOf(__DATE__), "");
 }
 
+TEST(SystemTextTest, AKeptRunningTimeIsTakenOnlyWhenItIsOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0:0:0", "0:0:0"},   {"12:34:56", "12:34:56"}, {"123456789:59:59", "123456789:59:59"},
+        {"", "0:0:0"},        {"1:60:0", "0:0:0"},      {"1:2", "0:0:0"},
+        {"1:2:3:4", "0:0:0"}, {"a:b:c", "0:0:0"},       {"-1:2:3", "0:0:0"},
+        {"1::3", "0:0:0"},    {" 1:2:3", "0:0:0"},      {"1234567890:0:0", "0:0:0"},
+    };
+    for (const auto& [stored, shown] : cases) {
+        EXPECT_EQ(KeptElapsed(stored), shown) << stored;
+    }
+}
+
 // A line is read in place into its four fields; the payload ends at a further "|".
 TEST(SystemTextTest, ReadProgressLineTakesTheFourFields) {
     struct Case {

@@ -1,9 +1,10 @@
 // The log pages' rows: added rows reach their page's view together when the window thread
 // turns to its timers or the tabs are refreshed, in order, with a changed last message, and
 // rows of a cleared or deleted page never arrive; rows keep their texts however many blocks of
-// text they fill.
+// text they fill; a page follows its newest row unless the user scrolled up.
 #include "TDynaPage.h"
 
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -17,6 +18,7 @@ private slots:
     void RowsArriveInOrderWithTheLastMessageChanged();
     void RowsOfAClearedOrDeletedPageNeverArrive();
     void RowsKeepTheirTextsAcrossBlocks();
+    void ThePageFollowsTheNewestRowUnlessScrolledUp();
 };
 
 namespace {
@@ -107,6 +109,45 @@ void TDynaPageTest::RowsKeepTheirTextsAcrossBlocks() {
     }
     QCOMPARE(rows[Rows], QStringLiteral("12:00:01|") + QString::fromStdString(huge));
     QCOMPARE(rows.back(), QStringLiteral("12:00:02|任务完成！！"));
+}
+
+void TDynaPageTest::ThePageFollowsTheNewestRowUnlessScrolledUp() {
+    LogPages log;
+    TDynaPage& pages = log.pages;
+    log.book.resize(400, 120);
+    log.book.show();
+    pages.AddPage("1", "任务信息");
+    pages.RefreshTabs();
+    const auto add = [&pages](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            pages.AddRow(0, {"t", "行 " + std::to_string(i)});
+        }
+    };
+    QScrollBar* bar = pages.View(0)->verticalScrollBar();
+    add(0, 100);
+    QTRY_COMPARE(RowCount(pages.View(0)), 100);
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // Rows that come later keep the newest in view, batch after batch.
+    add(100, 150);
+    QTRY_COMPARE(RowCount(pages.View(0)), 150);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const QModelIndex last = pages.View(0)->model()->index(149, 2);
+    QVERIFY(pages.View(0)->viewport()->rect().intersects(pages.View(0)->visualRect(last)));
+
+    // Scrolled up, the page stays where the user left it while rows keep coming.
+    bar->setValue(10);
+    add(150, 200);
+    QTRY_COMPARE(RowCount(pages.View(0)), 200);
+    QCOMPARE(bar->value(), 10);
+
+    // Back at the end, it follows again.
+    bar->setValue(bar->maximum());
+    add(200, 210);
+    QTRY_COMPARE(RowCount(pages.View(0)), 210);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(bar->value() > 10);
 }
 
 } // namespace tarvik

@@ -9,6 +9,7 @@
 #include "TMainFrm.h"
 #include "TTaskTeam.h"
 #include "TaskListView.h"
+#include "TaskOptions.h"
 #include "TaskProgressDelegate.h"
 
 #include <QAction>
@@ -54,6 +55,7 @@ private slots:
     void ProgressLinesChangeTheRow();
     void ViewingATaskThatNeverRanSaysSo();
     void TimerCountsRunningRows();
+    void RunningTimeCountsOnAfterARestart();
     void TimedTasksStartFromTheScheduleTimer();
     void NextElapsed_data();
     void NextElapsed();
@@ -207,6 +209,33 @@ void TaskListTest::TimerCountsRunningRows() {
              QStringLiteral("0:59:59"));
     QCOMPARE(main->TaskTeam().FindTask(std::to_string(running))->Info().Elapsed,
              std::string("1:0:0"));
+}
+
+void TaskListTest::RunningTimeCountsOnAfterARestart() {
+    GuiInstallation installation;
+    const int task = installation.AddTask("long", 0);
+    const std::string id = std::to_string(task);
+    TMainFrm* main = installation.Start();
+    main->Channel().Post(id + "|0|3|0"); // running
+    installation.TaskLists()->SetSubItem(RowOf(installation.TaskLists(), task),
+                                         TaskListView::Elapsed, QStringLiteral("2:3:58"));
+    main->Timer1Timer();
+    QCOMPARE(TaskOptions::Read(installation.Db(), id, TaskOptions::Elapsed), std::string());
+    main->Timer1Timer(); // a full minute is kept at once
+    QCOMPARE(TaskOptions::Read(installation.Db(), id, TaskOptions::Elapsed), std::string("2:4:0"));
+    main->Timer1Timer();
+    main->Channel().Post(id + "|0|3|1"); // stopped: the time so far is kept
+    QCOMPARE(TaskOptions::Read(installation.Db(), id, TaskOptions::Elapsed), std::string("2:4:1"));
+    QVERIFY(main->close());
+
+    main = installation.Start();
+    TaskListView* list = installation.TaskLists();
+    QCOMPARE(TaskListView::SubItemText(RowOf(list, task), TaskListView::Elapsed),
+             QStringLiteral("2:4:1"));
+    main->Channel().Post(id + "|0|3|0");
+    main->Timer1Timer();
+    QCOMPARE(TaskListView::SubItemText(RowOf(list, task), TaskListView::Elapsed),
+             QStringLiteral("2:4:2"));
 }
 
 void TaskListTest::NextElapsed_data() {
