@@ -7,6 +7,7 @@
 #include "DbConnection.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "DbQuery.h"
 #include "RuleRows.h"
 
 #include <algorithm>
@@ -51,7 +52,8 @@ TaskFiles::SaveResult TaskFiles::SaveTask(const std::string& appPath, DbConnecti
     return SaveResult::Saved;
 }
 
-std::string TaskFiles::OpenTask(DbConnection& mainDb, const std::string& fileName) {
+std::string TaskFiles::OpenTask(DbConnection& mainDb, const std::string& fileName,
+                                const std::string& newName) {
     const auto file = DbConnection::Create(FileConnectionText(fileName));
     try {
         RuleRows::EnsureColumns(*file); // a file saved by an earlier version
@@ -59,9 +61,23 @@ std::string TaskFiles::OpenTask(DbConnection& mainDb, const std::string& fileNam
         // Read-only or not a task file: its rules read with both later switches off, and a file
         // that is no task database fails in the transfer below.
     }
-    std::string id = Conns::CopyTask(*file, mainDb, true, {}, {});
+    std::string id = Conns::CopyTask(*file, mainDb, true, newName, {});
     file->Close();
     return id;
+}
+
+std::string TaskFiles::TaskName(const std::string& fileName) {
+    const auto file = DbConnection::Create(FileConnectionText(fileName));
+    std::string name;
+    {
+        const auto task = file->OpenQuery("Select name From tasklib order by id");
+        if (task->Eof()) {
+            throw DbError("the file holds no task");
+        }
+        name = task->Text("name");
+    }
+    file->Close();
+    return name;
 }
 
 std::string TaskFiles::CopyTask(DbConnection& mainDb, const std::string& taskId,

@@ -30,9 +30,13 @@ public:
     // TemplateMissing / CopyFailed name the message to show; transfer errors throw DbError.
     static SaveResult SaveTask(const std::string& appPath, DbConnection& mainDb,
                                const std::string& taskId, const std::string& fileName);
-    // Adds the file's first task with its rules as a new task; returns its id. A file that is
-    // not a task database throws DbError and leaves the main database as it was.
-    static std::string OpenTask(DbConnection& mainDb, const std::string& fileName);
+    // Adds the file's first task with its rules as a new task, named newName when it is not
+    // empty; returns its id. A file that is not a task database throws DbError and leaves the
+    // main database as it was.
+    static std::string OpenTask(DbConnection& mainDb, const std::string& fileName,
+                                const std::string& newName = {});
+    // The name of the file's first task; DbError when it holds none or is no task database.
+    static std::string TaskName(const std::string& fileName);
     // Copies the task under name (kept with its blanks); a name of blanks only does nothing and
     // returns "". Returns the new task's id.
     static std::string CopyTask(DbConnection& mainDb, const std::string& taskId,

@@ -9,6 +9,8 @@
 #include "SqlDialect.h"
 #include "TaskOptions.h"
 
+#include <set>
+
 namespace tarvik {
 
 std::unique_ptr<DbQuery> TaskLib::OpenCategory(DbConnection& connection, int categoryId) {
@@ -36,6 +38,31 @@ std::vector<std::string> TaskLib::DeletedIds(DbConnection& connection) {
 
 std::unique_ptr<DbQuery> TaskLib::OpenTask(DbConnection& connection, const std::string& id) {
     return connection.OpenQuery("Select * From tasklib where id=" + SqlDialect::IdText(id));
+}
+
+std::vector<std::string> TaskLib::IdsNamed(DbConnection& connection, const std::string& name) {
+    std::vector<std::string> ids;
+    const auto query = connection.OpenQuery(
+        "Select id from tasklib where name = " + SqlDialect::QuoteLiteral(name) +
+        " and not bDeleted order by id");
+    for (; !query->Eof(); query->Next()) {
+        ids.push_back(query->Text("id"));
+    }
+    return ids;
+}
+
+std::string TaskLib::FreeName(DbConnection& connection, const std::string& name) {
+    std::set<std::string> taken;
+    const auto query = connection.OpenQuery("Select name from tasklib");
+    for (; !query->Eof(); query->Next()) {
+        taken.insert(query->Text("name"));
+    }
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = name + " (" + std::to_string(n) + ")";
+        if (!taken.contains(candidate)) {
+            return candidate;
+        }
+    }
 }
 
 std::int64_t TaskLib::Insert(DbConnection& connection, const DbConnection::ColumnValues& values) {

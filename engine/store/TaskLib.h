@@ -25,6 +25,10 @@ public:
     static std::vector<std::string> DeletedIds(DbConnection& connection);
     // The task's row (no row when there is none).
     static std::unique_ptr<DbQuery> OpenTask(DbConnection& connection, const std::string& id);
+    // The tasks not deleted whose name is name as written, in the order of their ids.
+    static std::vector<std::string> IdsNamed(DbConnection& connection, const std::string& name);
+    // name + " (n)" with the least n from 2 that no task has, in the recycle bin neither.
+    static std::string FreeName(DbConnection& connection, const std::string& name);
 
     // A new task row with these columns; returns its id.
     static std::int64_t Insert(DbConnection& connection, const DbConnection::ColumnValues& values);

@@ -32,6 +32,8 @@ public:
 
     // The path of a database to preset as the source; empty for none.
     void SetPresetSourceDb(const QString& path) { m_presetSourceDb = path; }
+    // The name the merge script's save dialog proposes (the source task's name); empty for none.
+    void SetPresetName(const QString& name) { m_presetName = name; }
     const QString& PresetSourceDb() const { return m_presetSourceDb; }
 
 protected:
@@ -72,6 +74,7 @@ private:
     template <typename Handler> void Guarded(Handler handler);
 
     QString m_presetSourceDb;
+    QString m_presetName;
     QStackedWidget* m_steps = nullptr;
     Side m_source;
     Side m_dest;

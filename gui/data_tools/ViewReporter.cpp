@@ -6,6 +6,7 @@
 #include "ConnectionText.h"
 #include "DataToolsUi.h"
 #include "Expdb.h"
+#include "FileFolders.h"
 #include "RecordTableModel.h"
 #include "ResultRecords.h"
 #include "Viewer.h"
@@ -75,15 +76,13 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
 
     m_view1 = MakeAction("View1", QStringLiteral("详细内容(&V)..."));
     connect(m_view1, &QAction::triggered, this, &TviewReporterFrm::View1Execute);
-    connect(MakeAction("Export1", QStringLiteral("导出数据(&E)...")), &QAction::triggered, this,
-            &TviewReporterFrm::Export1Execute);
     for (const ExportEntry& entry : ExportEntries) {
-        KeptFileDialog* dialog =
-            m_exportDialogs
-                .emplace_back(std::make_unique<KeptFileDialog>(
-                    this, QString::fromLatin1(entry.dialog), QFileDialog::AcceptSave,
-                    QString::fromLatin1(entry.suffix), QString::fromUtf8(entry.filter)))
-                .get();
+        KeptFileDialog* dialog = m_exportDialogs
+                                     .emplace_back(std::make_unique<KeptFileDialog>(
+                                         this, QString::fromLatin1(entry.dialog),
+                                         QFileDialog::AcceptSave, QString::fromLatin1(entry.suffix),
+                                         QString::fromUtf8(entry.filter), FileFolders::Exports))
+                                     .get();
         connect(MakeAction(entry.action, QString::fromUtf8(entry.text)), &QAction::triggered, this,
                 [this, dialog, format = entry.format] { ExportExecute(format, *dialog); });
     }
@@ -91,6 +90,11 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     copy1->setShortcut(QKeySequence::Copy);
     copy1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(copy1, &QAction::triggered, this, &TviewReporterFrm::Copy1Execute);
+    m_menuActions << nullptr;
+    // The merge tool writes into another database: apart from the exports, so that it is not
+    // taken for one.
+    connect(MakeAction("Export1", QStringLiteral("合并到其他数据库(&M)...")), &QAction::triggered,
+            this, &TviewReporterFrm::Export1Execute);
     m_menuActions << nullptr;
     connect(MakeAction("Close1", QStringLiteral("关闭窗口(&X)")), &QAction::triggered, this,
             &QDialog::accept);
@@ -286,6 +290,7 @@ void TviewReporterFrm::Export1Execute() {
         return;
     }
     m_expdb.SetPresetSourceDb(m_dbPath);
+    m_expdb.SetPresetName(windowTitle());
     RunAndReload([this] { m_expdb.exec(); });
 }
 
@@ -305,7 +310,8 @@ void TviewReporterFrm::Copy1Execute() {
 }
 
 void TviewReporterFrm::ExportExecute(ExportFormat format, KeptFileDialog& dialog) {
-    const QString file = dialog.Run();
+    // The list's caption is the task's name.
+    const QString file = dialog.Run(windowTitle());
     if (file.isEmpty()) {
         return;
     }

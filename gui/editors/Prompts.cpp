@@ -1,6 +1,10 @@
 // Message boxes, input box and file dialogs behind replaceable hooks.
 #include "Prompts.h"
 
+#include "FileFolders.h"
+
+#include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QStringList>
@@ -27,11 +31,18 @@ Prompts::FileHook& FileHookSlot() {
 
 QMessageBox::StandardButton Prompts::Message(QWidget* parent, QMessageBox::Icon icon,
                                              const QString& text,
-                                             QMessageBox::StandardButtons buttons) {
+                                             QMessageBox::StandardButtons buttons,
+                                             const ButtonTexts& buttonTexts) {
     if (MessageHookSlot()) {
         return MessageHookSlot()(icon, text, buttons);
     }
     QMessageBox box(icon, QString::fromUtf8(Title), text, buttons, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    for (const auto& [button, caption] : buttonTexts) {
+        if (QAbstractButton* shown = box.button(button)) {
+            shown->setText(caption);
+        }
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -46,18 +57,33 @@ QString Prompts::AskText(QWidget* parent, const QString& caption, const QString&
 }
 
 QString Prompts::ChooseFile(QWidget* parent, const FileChoice& choice) {
+    FileChoice shown = choice;
+    if (shown.folderKind != nullptr && shown.directory.isEmpty()) {
+        shown.directory = FileFolders::Folder(shown.folderKind);
+    }
+    QString file;
     if (FileHookSlot()) {
-        return FileHookSlot()(choice);
+        file = FileHookSlot()(shown);
+    } else {
+        // A file name in the start path is what the dialog selects at first.
+        QString start = shown.directory;
+        if (!shown.proposedName.isEmpty()) {
+            start = start.isEmpty() ? shown.proposedName : QDir(start).filePath(shown.proposedName);
+        }
+        QFileDialog dialog(parent, shown.caption, start, QtFilter(shown.filter));
+        dialog.setObjectName(QStringLiteral("FileDialog"));
+        dialog.setAcceptMode(shown.saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(shown.saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(shown.defaultSuffix);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            file = dialog.selectedFiles().constFirst();
+        }
     }
-    QFileDialog dialog(parent, choice.caption, choice.directory, QtFilter(choice.filter));
-    dialog.setAcceptMode(choice.saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(choice.saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(choice.defaultSuffix);
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
+    if (!file.isEmpty() && shown.folderKind != nullptr) {
+        FileFolders::Remember(shown.folderKind, file);
     }
-    return dialog.selectedFiles().constFirst();
+    return file;
 }
 
 void Prompts::SetMessageHook(MessageHook hook) {

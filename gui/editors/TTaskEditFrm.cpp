@@ -2,10 +2,12 @@
 // the task row and rewrites its rules depth-first, so that their ids ascend in display order.
 #include "TTaskEditFrm.h"
 
+#include "AppSettings.h"
 #include "CategoryChoices.h"
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "ErrorText.h"
+#include "LargeTaskQuestion.h"
 #include "Prompts.h"
 #include "RuleNodeImages.h"
 #include "RuleRows.h"
@@ -447,6 +449,9 @@ void TTaskEditFrm::OkBtnClick() {
         Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(headersProblem));
         return;
     }
+    if (!LargeTaskConfirmed()) {
+        return;
+    }
     try {
         SaveTask();
     } catch (const DbError& error) {
@@ -456,6 +461,18 @@ void TTaskEditFrm::OkBtnClick() {
         return;
     }
     accept();
+}
+
+bool TTaskEditFrm::LargeTaskConfirmed() {
+    const std::int64_t pages = LargeTaskQuestion::PageCount(m_dUrlb->text(), m_dUrle->text());
+    if (pages <= LargeTaskQuestion::PageLimit) {
+        return true;
+    }
+    const int delayMs = AppSettings::Global().SiteSettings().hostDelayMs;
+    const QString text = LargeTaskQuestion::Text(
+        pages, LargeTaskQuestion::LeastCountingMs(pages, m_dUrl->text(), delayMs), delayMs);
+    return Prompts::Message(this, QMessageBox::Question, text,
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TTaskEditFrm::SaveTask() {
@@ -485,6 +502,10 @@ void TTaskEditFrm::SaveTask() {
         TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::WaitFor,
                            rendered ? m_waitFor->text().toStdString() : std::string());
         ScheduleStore::Write(connection, std::to_string(taskId), m_schedule->Value());
+        if (!m_isNewTask) {
+            // An edited task starts over without its gathered data: its running time too.
+            TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::Elapsed, {});
+        }
         transaction.Commit();
     } catch (...) {
         m_editedTaskId = savedId;

@@ -62,6 +62,8 @@ private:
     void MoveRule(int step);
     void CheckTask();
     void OkBtnClick();
+    // Above LargeTaskQuestion::PageLimit pages, whether the user still wants the task saved.
+    bool LargeTaskConfirmed();
     void SaveTask();
     DbConnection::ColumnValues WriteTaskFields() const;
     void SaveRuleNodes(QTreeWidgetItem* node, std::int64_t parentId);

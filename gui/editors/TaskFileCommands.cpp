@@ -3,11 +3,16 @@
 
 #include "DbError.h"
 #include "DbFile.h"
+#include "DbQuery.h"
 #include "DbTransaction.h"
 #include "ErrorText.h"
+#include "FileFolders.h"
 #include "Prompts.h"
+#include "ResultDatabase.h"
 #include "TaskFiles.h"
 #include "TaskLib.h"
+
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -18,6 +23,7 @@ Prompts::FileChoice TaskFileChoice(const char* caption, bool saving) {
     choice.filter = QString::fromUtf8(TaskFiles::FileFilter);
     choice.defaultSuffix = QString::fromUtf8(TaskFiles::DefaultExtension);
     choice.saving = saving;
+    choice.folderKind = FileFolders::TaskFiles;
     return choice;
 }
 
@@ -29,7 +35,12 @@ void ShowError(QWidget* parent, const QString& text) {
 
 void TaskFileCommands::Save_TaskExecute(QWidget* parent, const std::string& appPath,
                                         DbConnection& mainDb, const std::string& taskId) {
-    const QString file = Prompts::ChooseFile(parent, TaskFileChoice(SaveCaption, true));
+    Prompts::FileChoice choice = TaskFileChoice(SaveCaption, true);
+    if (const auto task = TaskLib::OpenTask(mainDb, taskId); !task->Eof()) {
+        choice.proposedName =
+            FileFolders::FileName(QString::fromStdString(task->Text("name")), choice.defaultSuffix);
+    }
+    const QString file = Prompts::ChooseFile(parent, choice);
     if (!file.isEmpty()) {
         SaveToFile(parent, appPath, mainDb, taskId, file.toStdString());
     }
@@ -59,25 +70,81 @@ bool TaskFileCommands::SaveToFile(QWidget* parent, const std::string& appPath, D
     return false;
 }
 
-std::string TaskFileCommands::Open_TaskExecute(QWidget* parent, DbConnection& mainDb) {
+std::string TaskFileCommands::Open_TaskExecute(QWidget* parent, DbConnection& mainDb,
+                                               const Replacement& replacement) {
     const QString file = Prompts::ChooseFile(parent, TaskFileChoice(OpenCaption, false));
-    return file.isEmpty() ? std::string() : OpenFile(parent, mainDb, file.toStdString());
+    return file.isEmpty() ? std::string()
+                          : OpenFile(parent, mainDb, file.toStdString(), replacement);
 }
 
 std::string TaskFileCommands::OpenFile(QWidget* parent, DbConnection& mainDb,
-                                       const std::string& fileName) {
-    try {
-        DbTransaction transaction(mainDb);
-        const std::string id = TaskFiles::OpenTask(mainDb, fileName);
-        TaskLib::MapMissingCategory(mainDb, id);
-        transaction.Commit();
-        return id;
-    } catch (const DbError& error) {
+                                       const std::string& fileName,
+                                       const Replacement& replacement) {
+    const auto failed = [parent, &fileName](const DbError& error) {
         ShowError(parent, QString::fromStdString(WithDetail("打开任务文件：[" + fileName +
                                                                 "]失败，它不是有效的任务文件！",
                                                             error.what())));
-        return {};
+        return std::string();
+    };
+    std::string newName;
+    std::string replaced;
+    try {
+        const std::string name = TaskFiles::TaskName(fileName);
+        if (const std::vector<std::string> same = TaskLib::IdsNamed(mainDb, name); !same.empty()) {
+            const std::string freeName = TaskLib::FreeName(mainDb, name);
+            const QMessageBox::StandardButton answer =
+                Prompts::Message(parent, QMessageBox::Question,
+                                 QString::fromStdString(SameNameQuestion(name, freeName)),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 {{QMessageBox::Yes, QStringLiteral("替换(&R)")},
+                                  {QMessageBox::No, QStringLiteral("都保留(&K)")},
+                                  {QMessageBox::Cancel, QStringLiteral("取消")}});
+            if (answer == QMessageBox::Yes) {
+                replaced = same.front();
+            } else if (answer == QMessageBox::No) {
+                newName = freeName;
+            } else {
+                return {};
+            }
+        }
+    } catch (const DbError& error) {
+        return failed(error);
     }
+    if (!replaced.empty() && replacement.removeFromTeam) {
+        replacement.removeFromTeam(replaced);
+    }
+    std::string id;
+    try {
+        DbTransaction transaction(mainDb);
+        id = TaskFiles::OpenTask(mainDb, fileName, newName);
+        if (replaced.empty()) {
+            TaskLib::MapMissingCategory(mainDb, id);
+        } else {
+            TaskLib::Update(mainDb, id,
+                            {{"cid", TaskLib::OpenTask(mainDb, replaced)->Field("cid")}});
+            TaskLib::DeleteForGood(mainDb, replaced);
+        }
+        transaction.Commit();
+    } catch (const DbError& error) {
+        return failed(error);
+    }
+    if (!replaced.empty() && !replacement.appPath.empty()) {
+        try {
+            ResultDatabase::Delete(replacement.appPath, replaced, replacement.databaseUrl);
+        } catch (const DbError& error) {
+            ShowError(parent, QString::fromStdString(WithDetail(
+                                  "原任务的数据未能删除，可以在数据目录中手工删除", error.what())));
+        }
+    }
+    return id;
+}
+
+std::string TaskFileCommands::SameNameQuestion(const std::string& name,
+                                               const std::string& freeName) {
+    return "已经有名为“" + name +
+           "”的任务。\n\n替换：删除原有的任务（连同它搜集的数据），"
+           "换成文件中的任务；\n都保留：文件中的任务改名为“" +
+           freeName + "”；\n取消：不打开这个任务文件。";
 }
 
 std::string TaskFileCommands::Copy_TaskExecute(QWidget* parent, DbConnection& mainDb,

@@ -65,7 +65,10 @@ void TMainFrm::ConnectWindows() {
     on("viewReport", [this] { viewReportExecute(); });
     connect(m_taskLists, &QTreeWidget::itemDoubleClicked, this, [this] { viewReportExecute(); });
     on("Open_Task", [this, reloadWhen] {
-        reloadWhen(!TaskFileCommands::Open_TaskExecute(this, *m_connection).empty());
+        const TaskFileCommands::Replacement replacement{
+            [this](const std::string& id) { m_team->Remove(id); }, m_settings.AppPath(),
+            m_databaseUrl};
+        reloadWhen(!TaskFileCommands::Open_TaskExecute(this, *m_connection, replacement).empty());
     });
     on("Save_Task", [this] {
         if (const QTreeWidgetItem* row = m_taskLists->FirstSelected()) {
@@ -99,6 +102,7 @@ void TMainFrm::ConnectWindows() {
             return;
         }
         m_expdb->SetPresetSourceDb(QString());
+        m_expdb->SetPresetName(QString());
         m_expdb->exec();
     });
     on("O2", [this] { m_option->O2Click(); });

@@ -1,15 +1,20 @@
 // The record list: its columns and shortened values, its count line, reading afresh, search,
-// sort, copy, and the commands that open the viewer, the merge window and the exports.
+// sort, copy, and the commands that open the viewer, the merge window and the exports, whose
+// dialogs propose the task's name and start where the last export went.
 #include "ViewReporter.h"
+#include "AppSettings.h"
 #include "DataToolsFixture.h"
 #include "Expdb.h"
+#include "FileFolders.h"
 #include "RecordCsvWriter.h"
 #include "Viewer.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,9 +89,7 @@ private slots:
         QCOMPARE(List(frm)->columnWidth(0), 1);
     }
 
-    void valuesAreShortenedToHundredBytes_data() {
-        AddHundredByteCutRows();
-    }
+    void valuesAreShortenedToHundredBytes_data() { AddHundredByteCutRows(); }
     void valuesAreShortenedToHundredBytes() {
         QFETCH(QString, value);
         QFETCH(QString, shown);
@@ -164,13 +167,15 @@ private slots:
         for (const QAction* action : popup->actions()) {
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }
-        QCOMPARE(texts,
-                 (QStringList{QStringLiteral("详细内容(&V)..."), QStringLiteral("导出数据(&E)..."),
-                              QStringLiteral("导出CSV文件(&C)..."),
-                              QStringLiteral("导出Excel文件(&X)..."),
-                              QStringLiteral("导出JSON Lines文件(&J)..."),
-                              QStringLiteral("复制选定记录(&Y)"), QStringLiteral("-"),
-                              QStringLiteral("关闭窗口(&X)")}));
+        // The merge tool is no export: its entry says where the records go, apart from the
+        // exports.
+        QCOMPARE(texts, (QStringList{QStringLiteral("详细内容(&V)..."),
+                                     QStringLiteral("导出CSV文件(&C)..."),
+                                     QStringLiteral("导出Excel文件(&X)..."),
+                                     QStringLiteral("导出JSON Lines文件(&J)..."),
+                                     QStringLiteral("复制选定记录(&Y)"), QStringLiteral("-"),
+                                     QStringLiteral("合并到其他数据库(&M)..."), QStringLiteral("-"),
+                                     QStringLiteral("关闭窗口(&X)")}));
         QCOMPARE(popup->defaultAction(), Action(frm, "View1"));
     }
 
@@ -209,6 +214,57 @@ private slots:
                                     "3,三,,\r\n";
         QCOMPARE(file.readAll(), expected);
         QVERIFY(!QFile::exists(csv + QStringLiteral(".part")));
+    }
+
+    void exportsProposeTheTaskNameAndStartWhereTheLastWent() {
+        const QString app = Path(QStringLiteral("app"));
+        QVERIFY(QDir().mkpath(app + QStringLiteral("/data")));
+        AppSettings::Global().SetAppPath(app.toStdString());
+        const QString folder = Path(QStringLiteral("导出"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString db = Path(QStringLiteral("named.mdb"));
+        MakeResultDatabase(db, {{"一", "1"}});
+        QString proposed;
+        QString started;
+        const auto answer = [&proposed, &started](const QString& chosen) {
+            WhenShown(ModalWindow(), [&proposed, &started, chosen](QWidget& modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(&modal);
+                if (dialog == nullptr) {
+                    modal.close();
+                    return;
+                }
+                auto& name = Child<QLineEdit>(*dialog, "fileNameEdit");
+                proposed = name.text();
+                started = dialog->directory().absolutePath();
+                name.clearFocus(); // a focused name box keeps its text
+                if (chosen.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->selectFile(chosen);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        };
+        {
+            ShownList window(db);
+            window.frm.setWindowTitle(QStringLiteral("周报/第1期")); // the task's name
+            answer(folder + QStringLiteral("/周报.csv"));
+            Action(window.frm, "ExportCsv1")->trigger();
+            QCOMPARE(proposed, QStringLiteral("周报_第1期.csv"));
+            QVERIFY(QFile::exists(folder + QStringLiteral("/周报.csv")));
+        }
+        // Another showing, another format: the dialog starts in the folder the last export went
+        // to, which the options file keeps for the next start of the program.
+        ShownList window(db);
+        window.frm.setWindowTitle(QStringLiteral("月报"));
+        answer(QString());
+        Action(window.frm, "ExportJson1")->trigger();
+        QCOMPARE(proposed, QStringLiteral("月报.jsonl"));
+        QCOMPARE(QDir(started), QDir(folder));
+        QCOMPARE(QDir(QString::fromStdString(AppSettings::Global().ReadOptionText(
+                     FileFolders::Exports, "", FileFolders::Section))),
+                 QDir(folder));
+        AppSettings::Global().SetAppPath({});
     }
 
     void excelExportWritesAWorkbookAndReadsTheListAgain() {

@@ -11,7 +11,10 @@ EditorFixture::EditorFixture() {
             return answer;
         });
     Prompts::SetTextHook([this](const QString&, const QString&) { return typedText; });
-    Prompts::SetFileHook([this](const Prompts::FileChoice&) { return chosenFile; });
+    Prompts::SetFileHook([this](const Prompts::FileChoice& choice) {
+        lastChoice = choice;
+        return chosenFile;
+    });
 }
 
 EditorFixture::~EditorFixture() {

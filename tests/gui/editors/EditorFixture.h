@@ -37,6 +37,8 @@ public:
     // What the input box and the file dialogs return.
     QString typedText;
     QString chosenFile;
+    // What the last file dialog was asked to offer.
+    Prompts::FileChoice lastChoice;
 
     // First column of every row, joined by ",".
     std::string Column(const std::string& sql);

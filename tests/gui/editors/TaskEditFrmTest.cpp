@@ -1,10 +1,12 @@
 // The task editor driven through its controls: the completeness check, key-field marks, the
 // stored order of the rules, the discarding of gathered data after an edit, and the rule tree's
 // selection that stays visible.
+#include "AppSettings.h"
 #include "EditorFixture.h"
 #include "TRuleEditFrm.h"
 #include "TTaskEditFrm.h"
 #include "TaskEditCommands.h"
+#include "TaskOptions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -96,6 +98,9 @@ private slots:
     void browserRenderingAndItsWaitTextAreKept();
     void scheduleIsKeptAndTurnedOff();
     void newTaskDetectsItsCharsetAndCleansNewRules();
+    void largeTaskAsksBeforeSaving_data();
+    void largeTaskAsksBeforeSaving();
+    void editedTaskStartsItsRunningTimeAgain();
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
@@ -494,6 +499,93 @@ void TaskEditFrmTest::scheduleIsKeptAndTurnedOff() {
     kind.setCurrentIndex(0);
     editors.Ok().click();
     QCOMPARE(fixture.Column("Select count(*) From taskopts"), std::string("0"));
+}
+
+void TaskEditFrmTest::largeTaskAsksBeforeSaving_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("delayMs");
+    // The texts the question holds, separated by "|"; empty: no question.
+    QTest::addColumn<QString>("question");
+    const QString url = QStringLiteral("http://h/p*.htm");
+    QTest::newRow("10,000 pages: saved without a word")
+        << url << QStringLiteral("1") << QStringLiteral("10000") << 1000 << QString();
+    QTest::newRow("10,001 pages: the least time of the counting")
+        << url << QStringLiteral("1") << QStringLiteral("10001") << 1000
+        << QStringLiteral("共有 10,001 个网页|同一网站请求间隔 1,000 毫秒|"
+                          "至少需要 2 小时 46 分钟 40 秒");
+    QTest::newRow("downwards, a quarter second apart")
+        << url << QStringLiteral("20000") << QStringLiteral("1") << 250
+        << QStringLiteral("共有 20,000 个网页|至少需要 1 小时 23 分钟 20 秒");
+    QTest::newRow("a hundred million pages over days")
+        << url << QStringLiteral("1") << QStringLiteral("100000000") << 1000
+        << QStringLiteral("共有 100,000,000 个网页|至少需要 1,157 天 9 小时 46 分钟 39 秒");
+    QTest::newRow("no delay: no least time")
+        << url << QStringLiteral("1") << QStringLiteral("100000000") << 0
+        << QStringLiteral("共有 100,000,000 个网页|网页越多，计数用时越长");
+    QTest::newRow("the wildcard in the host: a delay per host")
+        << QStringLiteral("http://s*.h/p.htm") << QStringLiteral("1") << QStringLiteral("20000")
+        << 1000 << QStringLiteral("共有 20,000 个网页|网页越多，计数用时越长");
+    QTest::newRow("a list page: its pages are not known yet")
+        << QStringLiteral("http://h/list.htm") << QStringLiteral("<a href=\"")
+        << QStringLiteral("\">") << 1000 << QString();
+}
+
+void TaskEditFrmTest::largeTaskAsksBeforeSaving() {
+    QFETCH(QString, url);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, delayMs);
+    QFETCH(QString, question);
+    EditorFixture fixture;
+    const FetchSettings before = AppSettings::Global().SiteSettings();
+    FetchSettings site = before;
+    site.hostDelayMs = delayMs;
+    AppSettings::Global().SetSiteSettings(site);
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(url, from, to);
+    editors.AddRule({0, "T"});
+    fixture.answer = QMessageBox::No;
+    editors.Ok().click();
+    if (question.isEmpty()) {
+        QVERIFY(fixture.messages.isEmpty());
+        QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+        QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
+    } else {
+        QCOMPARE(fixture.messages.size(), 1);
+        for (const QString& part : question.split(QLatin1Char('|'))) {
+            QVERIFY2(fixture.messages[0].contains(part), qPrintable(fixture.messages[0]));
+        }
+        QCOMPARE(fixture.messages[0].contains(QStringLiteral("至少")),
+                 question.contains(QStringLiteral("至少")));
+        // No: nothing is stored, and the editor stays open for a smaller range.
+        QVERIFY(editors.taskEditor.isVisible());
+        QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
+        fixture.answer = QMessageBox::Yes;
+        editors.Ok().click();
+        QCOMPARE(fixture.messages.size(), 2);
+        QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+        QCOMPARE(fixture.Column("Select dUrlb || '-' || dUrle From tasklib"),
+                 (from + QLatin1Char('-') + to).toStdString());
+    }
+    AppSettings::Global().SetSiteSettings(before);
+}
+
+void TaskEditFrmTest::editedTaskStartsItsRunningTimeAgain() {
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("旧任务", 0);
+    fixture.AddRule(task, 0, 0, "T");
+    const std::string id = std::to_string(task);
+    TaskOptions::Write(fixture.Main(), id, TaskOptions::Elapsed, "5:6:7");
+    Editors editors(fixture);
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(static_cast<int>(task));
+    editors.taskEditor.show();
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+    QCOMPARE(TaskOptions::Read(fixture.Main(), id, TaskOptions::Elapsed), std::string());
 }
 
 QTEST_MAIN(TaskEditFrmTest)
