@@ -63,6 +63,8 @@ constexpr int ScheduleTimerPeriodMs = 20000;
 // How often a server's figures are read: the list is at most this plus one reading behind the
 // processes that gather on other machines.
 constexpr int FiguresTimerPeriodMs = 1000;
+// How often the list looks for tasks that other processes gather: a look is one open() per row.
+constexpr int ElsewhereTimerPeriodMs = 2000;
 
 struct ActionSpec {
     const char* name;
@@ -94,6 +96,8 @@ const ActionSpec ActionSpecs[] = {
     {"EditTask", "编辑任务(&E)...", "编辑任务", QKeySequence(), false, std::nullopt},
     {"viewReport", "查看搜集数据(&V)...", "查看任务执行后搜集到的数据", QKeySequence(), true,
      std::nullopt},
+    {"RecoverTask", "恢复损坏的数据库(&K)...", "从任务损坏的数据库文件中取回能读出的记录",
+     QKeySequence(), false, std::nullopt},
     {"Open_Task", "打开(&O)...", "打开任务文件", QKeySequence(), true, ArtWork::Glyph::Open},
     {"Save_Task", "保存(&S)...", "保存任务到文件", QKeySequence(), true, ArtWork::Glyph::Save},
     {"Copy_Task", "复制(&C)...", "复制任务", QKeySequence(), true, std::nullopt},
@@ -116,26 +120,13 @@ struct MenuSpec {
 };
 
 const MenuSpec MenuSpecs[] = {
-    {"MenuFile", " 文件(&F) ", {"NewTask",
-                                "Open_Task",
-                                "Save_Task",
-                                "Copy_Task",
-                                "-",
-                                "StartTask",
-                                "PauseTask",
-                                "DeleteTask",
-                                "RStartTask",
-                                "RetryFailed",
-                                "UpdateTask",
-                                "-",
-                                "StartAllTask",
-                                "PauseAllTask",
-                                "DeleteAllTask",
-                                "-",
-                                "EditTask",
-                                "viewReport",
-                                "-",
-                                "N2|退出(&X)"}},
+    {"MenuFile",
+     " 文件(&F) ",
+     {"NewTask",    "Open_Task", "Save_Task",    "Copy_Task",    "-",
+      "StartTask",  "PauseTask", "DeleteTask",   "RStartTask",   "RetryFailed",
+      "UpdateTask", "-",         "StartAllTask", "PauseAllTask", "DeleteAllTask",
+      "-",          "EditTask",  "viewReport",   "RecoverTask",  "-",
+      "N2|退出(&X)"}},
     {"MenuView",
      " 查看(&F) ",
      {"Menu_ShowNavPan|任务管理窗口(&M)", "Menu_ShowTaskInfoPan|任务信息窗口(&I)",
@@ -206,6 +197,11 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     m_figuresTimer->setObjectName(QStringLiteral("FiguresTimer"));
     m_figuresTimer->setInterval(FiguresTimerPeriodMs);
     connect(m_figuresTimer, &QTimer::timeout, this, &TMainFrm::FiguresTimerTimer);
+    m_elsewhereTimer = new QTimer(this);
+    m_elsewhereTimer->setObjectName(QStringLiteral("ElsewhereTimer"));
+    m_elsewhereTimer->setInterval(ElsewhereTimerPeriodMs);
+    connect(m_elsewhereTimer, &QTimer::timeout, this, &TMainFrm::PollRunsElsewhere);
+    m_elsewhereTimer->start();
     m_actionsTimer = new QTimer(this);
     m_actionsTimer->setSingleShot(true);
     m_actionsTimer->setInterval(0);

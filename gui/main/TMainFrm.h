@@ -136,6 +136,15 @@ private:
     // Gathers only the selected tasks' new records.
     void UpdateTaskExecute();
     void DeleteTaskExecute();
+    // One runner per task: what is said of a task another process gathers, who that is (0
+    // none, also for this program's own runs and on a server), the rows marked by a poll, and
+    // the ids of a command without those tasks (said once in a message box).
+    static QString RunningElsewhereText(const std::string& taskId, long holder);
+    long HolderElsewhere(const std::string& taskId) const;
+    void PollRunsElsewhere();
+    QStringList NotRunningElsewhere(const QStringList& ids);
+    // "恢复损坏的数据库(&K)...": DatabaseRecovery::RecoverTask for the selected task.
+    void RecoverTaskExecute();
     void PopupMenu2Popup(const QPoint& position);
     void ShowDeleteWindow(const QStringList& ids);
     // Recycle bin and categories.
@@ -183,6 +192,8 @@ private:
     QTimer* m_scheduleTimer = nullptr;
     // Runs while the main connection is on a server.
     QTimer* m_figuresTimer = nullptr;
+    // Looks for tasks that other processes gather (files only).
+    QTimer* m_elsewhereTimer = nullptr;
     // The task rows' figures and the task actions follow the handled lines once per turn of the
     // event loop, not once per line: a gathering task sends a line per record.
     QTimer* m_actionsTimer = nullptr;

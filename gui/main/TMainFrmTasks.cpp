@@ -35,17 +35,9 @@ QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// What the window says of a task that another process (tarvik-cli, or a second copy of this
-// program) gathers: nothing of it is started, edited or deleted until that run ends.
-QString RunningElsewhereText(const std::string& taskId, long holder) {
-    return QStringLiteral("任务 %1 正在由另一个进程运行（进程号 %2），不能开始、编辑或删除它；"
-                          "请等那个进程结束后再试。")
-        .arg(Utf8(taskId), holder > 0 ? QString::number(holder) : QStringLiteral("未知"));
-}
-
 const char* const TaskActionNames[] = {"StartTask",   "PauseTask",  "DeleteTask", "RStartTask",
                                        "RetryFailed", "UpdateTask", "EditTask",   "viewReport",
-                                       "Save_Task",   "Copy_Task"};
+                                       "Save_Task",   "Copy_Task",  "RecoverTask"};
 
 // An entry of the list's pop-up that stands for a shared action: its caption, picture, shortcut
 // and state, and choosing it runs the action. Hiding the entry leaves the action alone.
@@ -116,6 +108,7 @@ void TMainFrm::ConnectTaskCommands() {
     on("RetryFailed", [this] { RetryFailedExecute(); });
     on("UpdateTask", [this] { UpdateTaskExecute(); });
     on("DeleteTask", [this] { DeleteTaskExecute(); });
+    on("RecoverTask", [this] { RecoverTaskExecute(); });
     on("StartAllTask", [this] {
         SelectAllRows();
         StartTaskExecute();
@@ -170,6 +163,7 @@ void TMainFrm::ConnectTaskCommands() {
     m_popupMenu2->addSeparator()->setObjectName(QStringLiteral("N12"));
     add("E2", "EditTask");
     add("V4", "viewReport");
+    add("K2", "RecoverTask");
     m_popupMenu2->setDefaultAction(m_popupMenu2->findChild<QAction*>(QStringLiteral("V4")));
 }
 
@@ -191,6 +185,7 @@ void TMainFrm::LoadTaskList(int nodeId, bool force) {
     }
     listing.Commit();
     m_currentCategoryId = nodeId;
+    PollRunsElsewhere();
     for (const char* name : {"StartAllTask", "PauseAllTask", "DeleteAllTask"}) {
         Action(QLatin1String(name))->setEnabled(nodeId >= 0);
     }
@@ -230,6 +225,13 @@ void TMainFrm::UpdateTaskActions() {
     enable({"StartTask", "RStartTask", "RetryFailed", "UpdateTask", "EditTask", "viewReport"},
            idle);
     enable({"PauseTask"}, !idle);
+    enable({"RecoverTask"}, idle && m_databaseUrl.empty());
+    if (TaskListView::Elsewhere(row) != 0) {
+        // Another process runs it: reading its data is all that stays.
+        enable({"StartTask", "PauseTask", "DeleteTask", "RStartTask", "RetryFailed", "UpdateTask",
+                "EditTask", "RecoverTask"},
+               false);
+    }
     m_team->ShowTask(TaskListView::TaskId(row).toStdString());
 }
 
@@ -260,7 +262,7 @@ void TMainFrm::SelectAllRows() {
 }
 
 void TMainFrm::StartTaskExecute() {
-    for (const QString& id : SelectedTaskIds()) {
+    for (const QString& id : NotRunningElsewhere(SelectedTaskIds())) {
         m_team->Start(id.toStdString());
     }
     UpdateTaskActions();
@@ -278,8 +280,12 @@ void TMainFrm::RStartTaskExecute() {
         return;
     }
     ShowPendingFigures(); // figures of the run before must not land after the reset ones
+    const QStringList free = NotRunningElsewhere(SelectedTaskIds());
     for (QTreeWidgetItem* row : m_taskLists->SelectedRows()) {
         const std::string id = TaskListView::TaskId(row).toStdString();
+        if (!free.contains(TaskListView::TaskId(row))) {
+            continue;
+        }
         m_taskLists->SetSubItem(row, TaskListView::Progress,
                                 QLatin1String(ResultDatabase::NoProgress));
         m_taskLists->SetSubItem(row, TaskListView::Records, QStringLiteral("0"));
@@ -295,7 +301,7 @@ void TMainFrm::RetryFailedExecute() {
     if (RefusedOnServer(OneProcessRunsRefused)) {
         return;
     }
-    for (const QString& id : SelectedTaskIds()) {
+    for (const QString& id : NotRunningElsewhere(SelectedTaskIds())) {
         if (TGatherTask* task = m_team->FindTask(id.toStdString())) {
             task->Info().PrepareRetryOfFailedPages();
         }
@@ -308,14 +314,17 @@ void TMainFrm::UpdateTaskExecute() {
     if (RefusedOnServer(OneProcessRunsRefused)) {
         return;
     }
-    for (const QString& id : SelectedTaskIds()) {
+    for (const QString& id : NotRunningElsewhere(SelectedTaskIds())) {
         m_team->StartUpdate(id.toStdString());
     }
     UpdateTaskActions();
 }
 
 void TMainFrm::DeleteTaskExecute() {
-    const QStringList ids = SelectedTaskIds();
+    const QStringList ids = NotRunningElsewhere(SelectedTaskIds());
+    if (ids.isEmpty()) {
+        return;
+    }
     if (m_currentCategoryId < 0) {
         ShowDeleteWindow(ids);
         return;

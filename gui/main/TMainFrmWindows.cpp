@@ -56,7 +56,8 @@ void TMainFrm::ConnectWindows() {
     on("NewTask",
        [this, reloadWhen] { reloadWhen(TaskEditCommands::NewTaskExecute(*m_taskEdit)); });
     on("EditTask", [this, reloadWhen] {
-        if (const QTreeWidgetItem* row = m_taskLists->FirstSelected()) {
+        const QTreeWidgetItem* row = m_taskLists->FirstSelected();
+        if (row != nullptr && !NotRunningElsewhere({TaskListView::TaskId(row)}).isEmpty()) {
             reloadWhen(TaskEditCommands::EditTaskExecute(
                 *m_taskEdit, m_settings.AppPath(), TaskListView::TaskId(row).toStdString(),
                 [this](const std::string& id) { m_team->Remove(id); }, m_databaseUrl));

@@ -5,6 +5,7 @@
 #include "ArtWork.h"
 #include "SelectionLook.h"
 #include "SystemText.h"
+#include "TTaskInfo.h"
 #include "TaskProgressDelegate.h"
 
 #include <QHeaderView>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int IdRole = Qt::UserRole;
 constexpr int StatusRole = Qt::UserRole + 2;
+constexpr int ElsewhereRole = Qt::UserRole + 3;
+constexpr int ElapsedRole = Qt::UserRole + 4; // the elapsed text a run elsewhere covers
 constexpr int StateCount = 4;
 constexpr int StateIconSize = 18;
 
@@ -131,7 +134,38 @@ QList<QTreeWidgetItem*> TaskListView::RowsOf(const QString& taskId) const {
 
 void TaskListView::SetStatus(QTreeWidgetItem* row, int status) {
     row->setData(0, StatusRole, status);
-    row->setIcon(0, StateIcon(status));
+    if (Elsewhere(row) == 0) {
+        row->setIcon(0, StateIcon(status));
+    }
+}
+
+long TaskListView::Elsewhere(const QTreeWidgetItem* row) {
+    return row->data(0, ElsewhereRole).toLongLong();
+}
+
+void TaskListView::SetElsewhere(QTreeWidgetItem* row, long holder, const QString& tip) {
+    const long before = Elsewhere(row);
+    if (before == holder) {
+        return;
+    }
+    row->setData(0, ElsewhereRole, static_cast<qlonglong>(holder));
+    const int elapsed = ColumnOf(Elapsed);
+    if (holder != 0) {
+        if (before == 0) {
+            row->setData(0, ElapsedRole, row->text(elapsed));
+        }
+        row->setIcon(0,
+                     QIcon(StateIcon(TaskStatus::Running).pixmap(StateIconSize, QIcon::Disabled)));
+        row->setText(elapsed, QStringLiteral("其他进程运行中"));
+    } else {
+        row->setIcon(0, StateIcon(Status(row)));
+        row->setText(elapsed, row->data(0, ElapsedRole).toString());
+    }
+    for (int i = 0; i < int(Columns.size()); ++i) {
+        row->setToolTip(i, holder != 0 ? tip : QString());
+        row->setForeground(i, holder != 0 ? palette().brush(QPalette::Disabled, QPalette::Text)
+                                          : QBrush());
+    }
 }
 
 void TaskListView::SetSubItem(QTreeWidgetItem* row, SubItem subItem, const QString& text) {

@@ -42,6 +42,11 @@ public:
     // The rows of a task id (a task is listed once, but the list keeps no such promise).
     QList<QTreeWidgetItem*> RowsOf(const QString& taskId) const;
     void SetStatus(QTreeWidgetItem* row, int status);
+    // Another process runs the row's task (holder: its process id, -1 unknown; 0: none does):
+    // the row shows the running picture greyed, "其他进程运行中" as its elapsed time and the
+    // reason as its tip, until the lock is free again.
+    void SetElsewhere(QTreeWidgetItem* row, long holder, const QString& tip);
+    static long Elsewhere(const QTreeWidgetItem* row);
     void SetSubItem(QTreeWidgetItem* row, SubItem subItem, const QString& text);
 
     // Selected rows in list order; the first of them or null.
