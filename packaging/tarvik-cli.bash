@@ -3,7 +3,7 @@ _tarvik_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="list run due failed try export fetch save-task open-task copy-task init"
+    local commands="list run due failed recover try export fetch save-task open-task copy-task init"
     local i command="" where=()
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -42,7 +42,7 @@ _tarvik_cli() {
     case $command in
         open-task) _filedir tsk ;;
         save-task) [[ $prev == save-task ]] && COMPREPLY=($(compgen -W "$(_tarvik_cli_ids)" -- "$cur")) || _filedir tsk ;;
-        run | export | try | copy-task) [[ $prev == "$command" || $command == run ]] &&
+        run | export | try | copy-task | recover | failed) [[ $prev == "$command" || $command == run ]] &&
             COMPREPLY=($(compgen -W "$(_tarvik_cli_ids)" -- "$cur")) ;;
     esac
 }

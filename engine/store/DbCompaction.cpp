@@ -4,6 +4,7 @@
 #include "DbCompaction.h"
 
 #include "SqlDialect.h"
+#include "TaskRunLock.h"
 
 #include <sqlite3.h>
 
@@ -47,6 +48,12 @@ DbCompaction::Result DbCompaction::Compact(const std::string& path, const InUseP
     std::error_code error;
     if (std::filesystem::exists(temp, error) || !std::filesystem::is_regular_file(path, error) ||
         (inUse && inUse(path))) {
+        return Result::InUse;
+    }
+    // A task that another process gathers into the file: its run lock is held.
+    long holder = 0;
+    const std::unique_ptr<TaskRunLock> runLock = TaskRunLock::Take(path, &holder);
+    if (!runLock) {
         return Result::InUse;
     }
     const SqliteHandle db = LockExclusively(path);

@@ -13,7 +13,8 @@ public:
 
     enum class Result {
         Compacted,
-        InUse,         // a task of this program or another connection holds the file, or the
+        InUse,         // a task of this program or another process (its run lock) or another
+                       // connection holds the file, or the
                        // file is no database, or the ".bak" name is taken
         ReplaceFailed, // the copy was made but could not take the file's place
     };

@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "SqlDialect.h"
 #include "TaskFiles.h"
+#include "TaskRunLock.h"
 
 namespace tarvik {
 namespace {
@@ -48,6 +49,13 @@ void TableMerge::CheckPairing(const MergeSide& source, const MergeSide& destinat
 
 int TableMerge::Run(const MergeSide& source, const MergeSide& destination) {
     CheckPairing(source, destination);
+    // Not into a task's database that a run (of any process) is writing to.
+    long holder = 0;
+    const std::unique_ptr<TaskRunLock> runLock = TaskRunLock::Take(destination.file, &holder);
+    if (!runLock) {
+        throw DbError("目标数据库正在由另一个进程（进程号 " + std::to_string(holder) +
+                      "）运行的任务写入，请等任务结束后再合并");
+    }
     const auto sourceDb = OpenFile(source.file);
     const auto destDb = OpenFile(destination.file);
     const auto adoqs = sourceDb->OpenQuery(SelectStatement(source, true));

@@ -173,15 +173,22 @@ void RecycleBinTest::ThePopUpInTheBinHidesOnlyItsOwnEntries() {
     // Outside the bin the pop-up offers everything but the restore.
     emit list->customContextMenuRequested(QPoint(4, 4));
     QTRY_VERIFY(popup->isVisible());
-    const QStringList everything{
-        QStringLiteral("新建(&N)..."),        QStringLiteral("打开(&O)..."),
-        QStringLiteral("保存(&S)..."),        QStringLiteral("复制(&C)..."),
-        QStringLiteral("开始(&S)"),           QStringLiteral("暂停(&P)"),
-        QStringLiteral("删除(&D)"),           QStringLiteral("重新开始(&R)"),
-        QStringLiteral("重试失败的网页(&F)"), QStringLiteral("增量更新(&U)"),
-        QStringLiteral("全部开始(&A)"),       QStringLiteral("全部暂停(&B)"),
-        QStringLiteral("全部删除(&C)    "),   QStringLiteral("编辑任务(&E)..."),
-        QStringLiteral("查看搜集数据(&V)...")};
+    const QStringList everything{QStringLiteral("新建(&N)..."),
+                                 QStringLiteral("打开(&O)..."),
+                                 QStringLiteral("保存(&S)..."),
+                                 QStringLiteral("复制(&C)..."),
+                                 QStringLiteral("开始(&S)"),
+                                 QStringLiteral("暂停(&P)"),
+                                 QStringLiteral("删除(&D)"),
+                                 QStringLiteral("重新开始(&R)"),
+                                 QStringLiteral("重试失败的网页(&F)"),
+                                 QStringLiteral("增量更新(&U)"),
+                                 QStringLiteral("全部开始(&A)"),
+                                 QStringLiteral("全部暂停(&B)"),
+                                 QStringLiteral("全部删除(&C)    "),
+                                 QStringLiteral("编辑任务(&E)..."),
+                                 QStringLiteral("查看搜集数据(&V)..."),
+                                 QStringLiteral("恢复损坏的数据库(&K)...")};
     QCOMPARE(visibleEntries(), everything);
     QVERIFY(!popup->findChild<QAction*>(QStringLiteral("P2"))->isEnabled());
     QCOMPARE(popup->defaultAction()->objectName(), QStringLiteral("V4"));

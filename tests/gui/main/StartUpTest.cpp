@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace tarvik {
 
@@ -22,6 +24,7 @@ class StartUpTest : public QObject {
     Q_OBJECT
 private slots:
     void MissingMainDatabaseSaysSoAndShowsNoWindow();
+    void DamagedMainDatabaseIsSaidWithItsPathAndNotWritten();
     void MainWindowComesUp();
     void Actions_data();
     void Actions();
@@ -32,12 +35,32 @@ private slots:
     void AppDirFromArguments();
 };
 
+void StartUpTest::DamagedMainDatabaseIsSaidWithItsPathAndNotWritten() {
+    GuiInstallation installation;
+    const std::string main = installation.AppPath() + "data/main.mdb";
+    {
+        std::fstream file(main, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(std::string(100, 'X').data(), 100);
+    }
+    const std::string bytes = test::ReadFile(main);
+    QString message;
+    GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
+    QVERIFY(installation.Start() == nullptr);
+    QCOMPARE(message,
+             QStringLiteral("系统数据库被破坏，请重新安装本程序！（%1：文件头不是 SQLite 3 "
+                            "数据库的文件头）")
+                 .arg(QString::fromStdString(main)));
+    QVERIFY(test::ReadFile(main) == bytes);
+    QVERIFY(!std::filesystem::exists(main + "-wal"));
+}
+
 void StartUpTest::MissingMainDatabaseSaysSoAndShowsNoWindow() {
     GuiInstallation installation(false);
     QString message;
     GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
     QVERIFY(installation.Start() == nullptr);
-    QCOMPARE(message, QStringLiteral("系统数据库被破坏，请重新安装本程序！"));
+    QCOMPARE(message, QStringLiteral("系统数据库被破坏，请重新安装本程序！\n（%1data/main.mdb）")
+                          .arg(QString::fromStdString(installation.AppPath())));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         QVERIFY2(!window->isVisible() || qobject_cast<TMainFrm*>(window) == nullptr,
                  "no main window after a failed start");
