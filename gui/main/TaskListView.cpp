@@ -156,7 +156,7 @@ void TaskListView::SetElsewhere(QTreeWidgetItem* row, long holder, const QString
         }
         row->setIcon(0,
                      QIcon(StateIcon(TaskStatus::Running).pixmap(StateIconSize, QIcon::Disabled)));
-        row->setText(elapsed, QStringLiteral("其他进程运行中"));
+        row->setText(elapsed, QStringLiteral("别处运行中"));
     } else {
         row->setIcon(0, StateIcon(Status(row)));
         row->setText(elapsed, row->data(0, ElapsedRole).toString());

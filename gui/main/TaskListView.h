@@ -43,7 +43,7 @@ public:
     QList<QTreeWidgetItem*> RowsOf(const QString& taskId) const;
     void SetStatus(QTreeWidgetItem* row, int status);
     // Another process runs the row's task (holder: its process id, -1 unknown; 0: none does):
-    // the row shows the running picture greyed, "其他进程运行中" as its elapsed time and the
+    // the row shows the running picture greyed, "别处运行中" as its elapsed time and the
     // reason as its tip, until the lock is free again.
     void SetElsewhere(QTreeWidgetItem* row, long holder, const QString& tip);
     static long Elsewhere(const QTreeWidgetItem* row);

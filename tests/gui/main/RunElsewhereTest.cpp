@@ -118,7 +118,7 @@ void RunElsewhereTest::ATaskRunElsewhereIsShownAndRefused() {
     LookNow(main);
     QCOMPARE(TaskListView::Elsewhere(row), other.Pid());
     QCOMPARE(TaskListView::SubItemText(row, TaskListView::Elapsed),
-             QStringLiteral("其他进程运行中"));
+             QStringLiteral("别处运行中"));
     QVERIFY(row->toolTip(1).contains(
         QStringLiteral("正在由另一个进程运行（进程号 %1）").arg(other.Pid())));
     row->setSelected(true);
