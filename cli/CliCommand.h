@@ -19,6 +19,7 @@ constexpr int Failure = 1;
 constexpr int Usage = 2;
 constexpr int CreationFailed = 3;   // also: the database server cannot be used
 constexpr int RunningElsewhere = 4; // run, due, recover: another process runs the task
+constexpr int TaskFault = 5;        // a task ended on a full disk, a read-only file or a disk error
 constexpr int Interrupted = 130;
 } // namespace ExitCode
 

@@ -68,8 +68,12 @@ std::string RunCommand::Help() const {
            "其他任务照常运行，退出状态为 4。\n"
            "任务的数据库文件已损坏时，先把它改名保存为 Task_N.damaged1.mdb（不会删除），再拒绝\n"
            "运行并说明原因；可用“tarvik-cli recover 编号”取回其中能读出的记录。\n"
+           "磁盘已满、数据库文件或文件夹只读、磁盘读写或同步出错时，任务暂停（不算完成），\n"
+           "显示原因、所在文件夹和处理办法（如“磁盘空间不足：…”）；排除后再次运行，从中断处\n"
+           "继续，每条记录只保存一次。已保存的记录随时可靠地写入磁盘：断电最多丢失最后约一秒\n"
+           "采集的记录，这些记录下次运行时重新采集。\n"
            "退出状态：0 全部结束，1 数据库文件已损坏（已改名保存），3 无法建立结果数据库，\n"
-           "4 任务正在由另一个进程运行（已跳过），130 被中断。\n";
+           "4 任务正在由另一个进程运行（已跳过），5 有任务因磁盘故障暂停，130 被中断。\n";
 }
 
 int RunCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -188,6 +192,9 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
     view.Finish();
     if (interrupts.Caught()) {
         return ExitCode::Interrupted;
+    }
+    if (view.FaultSeen()) {
+        return ExitCode::TaskFault;
     }
     if (view.CreationFailedSeen()) {
         return ExitCode::CreationFailed;

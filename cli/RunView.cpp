@@ -218,6 +218,9 @@ void RunView::ProgressChanged(const std::string&, const std::string&) {}
 void RunView::RecordCountChanged(const std::string&, const std::string&) {}
 
 void RunView::CreationFailed(const std::string& taskId) {
+    if (TGatherTask* task = m_team.FindTask(taskId); task && !task->Info().FaultMessage.empty()) {
+        return; // the fault that made it fail was said (TaskFaulted)
+    }
     m_creationFailed = true;
     PrintLine(std::string(CreationFailedMessage) + "（任务 " + taskId + "）");
 }
@@ -231,6 +234,11 @@ void RunView::RunningElsewhere(const std::string& taskId, long holder) {
 void RunView::DatabaseDamaged(const std::string&, const std::string& message) {
     m_databaseDamaged = true;
     PrintLine("tarvik-cli: " + message);
+}
+
+void RunView::TaskFaulted(const std::string& taskId, const std::string& message) {
+    m_faulted = true;
+    PrintLine("任务 " + taskId + "：" + message);
 }
 
 void RunView::HandlingFailed(const std::string& what) {

@@ -39,6 +39,7 @@ public:
     bool CreationFailedSeen() const { return m_creationFailed; }
     bool RunningElsewhereSeen() const { return m_runningElsewhere; }
     bool DatabaseDamagedSeen() const { return m_databaseDamaged; }
+    bool FaultSeen() const { return m_faulted; }
 
     void StatusChanged(const std::string& taskId, int status) override;
     void ProgressChanged(const std::string& taskId, const std::string& progress) override;
@@ -46,6 +47,7 @@ public:
     void CreationFailed(const std::string& taskId) override;
     void RunningElsewhere(const std::string& taskId, long holder) override;
     void DatabaseDamaged(const std::string& taskId, const std::string& message) override;
+    void TaskFaulted(const std::string& taskId, const std::string& message) override;
     void LineHandled() override {}
     // A line whose handling threw: the error is printed and the run goes on.
     void HandlingFailed(const std::string& what);
@@ -76,6 +78,7 @@ private:
     bool m_creationFailed = false;
     bool m_runningElsewhere = false;
     bool m_databaseDamaged = false;
+    bool m_faulted = false;
     std::map<std::string, RunStart> m_starts;
     std::string m_out; // not written yet
     QTimer m_flush;

@@ -104,7 +104,9 @@ int main(int argc, char* argv[]) {
             AppLocation::Resolve(QCoreApplication::applicationDirPath().toStdString(), appDir,
                                  AppLocation::ProcessEnvironment())
                 .string());
-        settings.LoadLimits();
+        for (const std::string& warning : settings.LoadLimits()) {
+            std::cerr << "tarvik-cli: 警告：" << warning << "\n";
+        }
         if (const char* fromEnvironment = std::getenv("TARVIK_DB");
             !databaseUrl && fromEnvironment != nullptr && *fromEnvironment != '\0') {
             databaseUrl = fromEnvironment;

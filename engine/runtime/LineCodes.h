@@ -20,5 +20,8 @@ constexpr int RunningElsewhere = 11;
 // The run was refused: the result database is damaged and was renamed aside; payload: the
 // message for the user.
 constexpr int DatabaseDamaged = 12;
+// The run ended on a storage fault (full disk, read-only file or folder, I/O error, failed
+// sync) and the task paused; the message is the task's TTaskInfo::FaultMessage.
+constexpr int TaskFault = 13;
 
 } // namespace tarvik::LineCode

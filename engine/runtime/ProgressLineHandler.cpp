@@ -49,6 +49,11 @@ void ProgressLineHandler::Handle(const std::string& line) {
             m_team.Stop(taskId);
             m_view.DatabaseDamaged(taskId, payload);
             break;
+        case LineCode::TaskFault:
+            if (TGatherTask* task = m_team.FindTask(taskId)) {
+                m_view.TaskFaulted(taskId, task->Info().FaultMessage);
+            }
+            break;
         default:
             m_team.Dispatch(taskId, std::string(fields.workerId), payload, fields.code);
             break;

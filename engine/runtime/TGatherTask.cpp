@@ -6,6 +6,7 @@
 #include "DamagedDatabase.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "DbTransaction.h"
 #include "FailedPages.h"
 #include "KnownRecords.h"
 #include "LineCodes.h"
@@ -147,7 +148,14 @@ void TGatherTask::Run() {
     if (!TakeRunLock()) {
         return;
     }
+    if (info.DbState != DbStates::Created) { // not the return after seeding: a new start
+        m_shared.Fault.Clear();
+        info.FaultMessage.clear();
+    }
     WriteLog(LineCode::LogRestarted, "执行任务：" + info.Name);
+    for (const std::string& warning : m_settings.LoadWarnings()) {
+        WriteLog(LineCode::LogAppended, "警告：" + warning);
+    }
     WriteLog(LineCode::LogAppended, "正在初始化任务 .. ");
     if (info.DbState <= DbStates::Failed) {
         const int state = PrepareDatabase();
@@ -170,6 +178,13 @@ void TGatherTask::Run() {
             SeedUrls();
             return;
         }
+    }
+    if (m_shared.Fault.Raised() || !Writable()) {
+        // The seeding met a full or read-only disk (the next start makes the database anew), or
+        // the database cannot be written: no page is fetched.
+        info.DbState = DbStates::NotPrepared;
+        WriteLog(LineCode::CreationFailed, {});
+        return;
     }
     WriteLog(LineCode::LogCompleted, "正在初始化任务 .. 完成！");
     if (m_seedingLocked) {
@@ -266,9 +281,10 @@ int TGatherTask::PrepareDatabase() {
                 }
             }
             return DbStates::Reused;
-        } catch (const DbError&) {
+        } catch (const DbError& error) {
             // A result database that cannot be read back cannot be resumed either; when it is
             // damaged in a way the first look missed, it is kept aside and said.
+            m_shared.Fault.Note(error);
             m_shared.Db.Close();
             KeptDamagedFile();
             return DbStates::Failed;
@@ -281,10 +297,15 @@ int TGatherTask::PrepareDatabase() {
         if (created) { // the template holds the page list only
             KnownRecords::EnsureTables(m_shared.Db.Connection());
         }
+    } catch (const DbError& error) {
+        m_shared.Fault.Note(error);
+        created = false;
     } catch (const std::exception&) {
         created = false;
     }
     if (!created) {
+        NoteFolderFault();
+        m_shared.Db.Close();
         return DbStates::Failed;
     }
     // Workers held by an earlier pause belong to the replaced file: one of them may stand in
@@ -359,6 +380,40 @@ void TGatherTask::ReleasePages() {
         m_shared.Pages->Release();
     } catch (const DbError&) {
         // The claims run out by themselves when their lease ends.
+    }
+}
+
+bool TGatherTask::Writable() {
+    if (m_shared.OnServer) {
+        return true;
+    }
+    try {
+        // A file or folder that cannot be written is found before any page is fetched: one
+        // page changed in memory (the header's user version set to itself) and rolled back,
+        // so that nothing reaches the disk.
+        DbConnection& connection = m_shared.Db.Connection();
+        DbTransaction probe(connection);
+        const std::int64_t version = connection.OpenQuery("PRAGMA user_version")->Field(0).AsInt();
+        connection.Execute("PRAGMA user_version = " + std::to_string(version));
+    } catch (const DbError& error) {
+        if (m_shared.Fault.Note(error)) {
+            m_shared.Db.Close();
+            return false;
+        }
+        // Anything else is met again, and said, by the workers.
+    }
+    return true;
+}
+
+void TGatherTask::NoteFolderFault() {
+    if (m_shared.Fault.Raised()) {
+        return;
+    }
+    const std::string folder =
+        std::filesystem::path(AppSettings::NativePath(m_shared.Db.Path())).parent_path().string();
+    const StorageFaultKind kind = StorageFault::OfFolder(folder);
+    if (kind != StorageFaultKind::None) {
+        m_shared.Fault.Note(kind, folder, {});
     }
 }
 
@@ -491,8 +546,14 @@ void TGatherTask::Stop() {
             failed = 0; // the count is only told; the ledger itself is what was stored
         }
     }
+    try {
+        m_shared.Db.Connection().Flush(); // what was committed is on the disk, or said not to be
+    } catch (const DbError& error) {
+        m_shared.Fault.Note(error);
+    }
+    const bool faulted = m_shared.Fault.Raised();
     const bool updated = m_shared.Update;
-    if (updated && EveryPageTaken()) {
+    if (updated && EveryPageTaken() && !faulted) {
         EndUpdate(); // else workers ended early: the next start goes on as an update
     }
     if (m_shared.OnServer) {
@@ -520,7 +581,15 @@ void TGatherTask::Stop() {
     if (m_shared.OnServer || EveryPageTaken()) {
         m_shared.Kept.Clear(); // no worker of this process takes a page of the list any more
     }
-    if (info.Progress == ResultDatabase::Complete) {
+    if (faulted) {
+        // Paused, not finished: the pages taken but not committed are read back from the
+        // database at the next start, which goes on from there.
+        info.Status = TaskStatus::Stopped;
+        info.DbState = DbStates::NotPrepared;
+        info.FaultMessage = m_shared.Fault.Message();
+        WriteLog(LineCode::LogAppended, info.FaultMessage);
+        WriteLog(LineCode::TaskFault, {});
+    } else if (info.Progress == ResultDatabase::Complete) {
         info.Status = TaskStatus::Finished;
         WriteLog(LineCode::LogAppended, "任务完成！");
     } else {

@@ -70,6 +70,11 @@ private:
     void EndServerSeeding();
     // Gives this process's claimed pages back to the others (a failure lets them run out).
     void ReleasePages();
+    // Changes the result file in a transaction that is rolled back: false, with the fault
+    // noted, when its disk refuses (a read-only file or folder); true on a server.
+    bool Writable();
+    // After a failed creation: notes a full or read-only data folder as the run's fault.
+    void NoteFolderFault();
     // The result database holds gathered records and an update was asked for or is under way.
     bool UpdateWanted();
     // Begins an update on the result database: its page list is seeded again.

@@ -2,6 +2,7 @@
 #include "TGatherThread.h"
 
 #include "CodePage.h"
+#include "DbError.h"
 #include "DbTransaction.h"
 #include "ErrorText.h"
 #include "FailedPages.h"
@@ -62,6 +63,11 @@ void TGatherThread::ThreadMain() {
         // guard and the page stays taken for this run. The worker's page says why it ended.
         try {
             Execute();
+        } catch (const DbError& error) {
+            // A full or read-only disk ends the whole run at once, not page by page.
+            m_task.Fault.Note(error);
+            AbandonBatch();
+            WriteLog(LineCode::LogAppended, WithDetail(EndedOnErrorMessage, error.what()), {});
         } catch (const std::exception& error) {
             AbandonBatch();
             WriteLog(LineCode::LogAppended, WithDetail(EndedOnErrorMessage, error.what()), {});
@@ -110,7 +116,7 @@ void TGatherThread::SettleDatabase() {
 void TGatherThread::Execute() {
     WriteLog(LineCode::LogAppended, "启动线程 .. 成功！", {});
     for (;;) {
-        if (!HoldPoint() || m_task.Info.StopFlag.load()) {
+        if (!HoldPoint() || m_task.Info.StopFlag.load() || m_task.Fault.Raised()) {
             CommitBatch(); // what was found before the stop is still stored (not after a quit)
             return;
         }
@@ -140,8 +146,8 @@ FetchOutcome TGatherThread::Fetch(const std::string& url) {
         CommitBatch(); // the records found wait no longer than the fetch
     }
     const auto start = std::chrono::steady_clock::now();
-    FetchOutcome outcome =
-        FetchPage(url, m_task.Info.Charset, false, m_fetch, [this] { return Stopping(); });
+    FetchOutcome outcome = FetchPage(url, m_task.Info.Charset, false, m_fetch,
+                                     [this] { return Stopping() || m_task.Fault.Raised(); });
     m_lastFetch = std::chrono::steady_clock::now() - start;
     return outcome;
 }
@@ -272,7 +278,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
     m_batchPages.push_back({url, ledgerRow, 0, false});
     int pos = 0;
     for (int recordNo = 0;; ++recordNo) {
-        if (m_pageLost) {
+        if (m_pageLost || m_task.Fault.Raised()) {
             return;
         }
         if (!HoldPoint() || m_task.Info.StopFlag.load()) {
@@ -412,7 +418,9 @@ void TGatherThread::CommitBatch() {
     });
     // After a quit the task has closed or replaced the file: the batch is nobody's, and the
     // pages are cut again from their last commit when the task resumes.
-    const bool drop = m_gate.QuitRequested() || m_pageLost;
+    // After a storage fault nothing more is written: the pages are cut again from their last
+    // commit when the task runs again.
+    const bool drop = m_gate.QuitRequested() || m_pageLost || m_task.Fault.Raised();
     if (drop || (m_batch.empty() && !pageWork)) {
         ClearBatch(!drop);
         return;

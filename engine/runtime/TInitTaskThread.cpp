@@ -124,6 +124,8 @@ void TInitTaskThread::Execute() {
         if (failure) {
             std::rethrow_exception(failure);
         }
+    } catch (const DbError& error) {
+        m_task.Fault.Note(error); // the run pauses at the completion line when it is a fault
     } catch (...) {
         // Whatever went wrong, the completion line still comes, so that the task goes on
         // to its workers with the pages seeded so far instead of staying without workers.
@@ -295,10 +297,12 @@ int TInitTaskThread::CountRecords(const std::string& url) {
 void TInitTaskThread::RecordPage(const std::string& url, int count) {
     try {
         m_task.Db.AppendUrl(url, count);
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
         // A row the database refuses leaves the page out of this run as well, so that the
-        // page list and `urls` keep agreeing when the task is resumed later.
+        // page list and `urls` keep agreeing when the task is resumed later. A full or
+        // read-only disk ends the run once the seeding is over.
         m_task.Kept.Take(url);
+        m_task.Fault.Note(error);
         return;
     }
     std::lock_guard lock(m_task.Lock);

@@ -63,6 +63,8 @@ struct TTaskInfo {
     bool Update = false;
     // The next preparation makes a new result database, also over an update left unfinished.
     bool Restarting = false;
+    // What stopped the last run on a storage fault, for the user ("" when it did not).
+    std::string FaultMessage;
 
     // How the task's pages are loaded: the site settings with the task's own request headers,
     // loading mode and wait_for text.

@@ -19,6 +19,9 @@ public:
     // and what to do); the task has been stopped already.
     virtual void RunningElsewhere(const std::string& taskId, long holder) = 0;
     virtual void DatabaseDamaged(const std::string& taskId, const std::string& message) = 0;
+    // The run ended on a storage fault and the task paused (stopped, not finished); message
+    // says what failed, in which folder, and what to do.
+    virtual void TaskFaulted(const std::string& taskId, const std::string& message) = 0;
     // After every line taken from the channel, handled or dropped.
     virtual void LineHandled() = 0;
 };

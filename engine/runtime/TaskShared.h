@@ -9,6 +9,7 @@
 #include "ProgressChannel.h"
 #include "ResultDatabase.h"
 #include "TTaskInfo.h"
+#include "TaskFault.h"
 #include "UrlList.h"
 
 #include <atomic>
@@ -64,6 +65,9 @@ struct TaskShared {
     // seeding kept, or fetched.
     std::atomic<std::int64_t> PagesServed{0};
     std::atomic<std::int64_t> PagesFetched{0};
+    // The run's first storage fault: once noted, no worker takes a further page nor commits its
+    // batch, and the task pauses when the last one has ended.
+    TaskFault Fault;
 };
 
 } // namespace tarvik

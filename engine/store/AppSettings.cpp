@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 
 #include "ConnectionText.h"
+#include "FileSync.h"
 
 #include <algorithm>
 #include <charconv>
@@ -116,13 +117,25 @@ void AppSettings::SetSiteSettings(const FetchSettings& settings) {
     m_site.headers.clear();
 }
 
-void AppSettings::LoadLimits() {
-    SetMaxRunTasks(ParseInteger(ReadOptionText(KeyMaxRunTasks, {}), DefaultMaxRunTasks));
-    SetMaxTaskThreads(ParseInteger(ReadOptionText(KeyMaxTaskThreads, {}), DefaultMaxTaskThreads));
-    const auto checked = [this](std::string_view key, std::string_view fallback) {
-        std::string text = ReadOptionText(key, fallback);
-        return CheckOption(key, text).empty() ? text : std::string(fallback);
+std::vector<std::string> AppSettings::LoadLimits() {
+    std::vector<std::string> warnings;
+    // A key missing from the file takes its default silently; one that stands there with a
+    // value CheckOption refuses (also an empty one) takes it with a warning.
+    const auto checked = [&](std::string_view key, std::string_view fallback,
+                             std::string_view section = Section) {
+        constexpr std::string_view Missing = "\x01";
+        std::string text = ReadOptionText(key, Missing, section);
+        if (text == Missing) {
+            return std::string(fallback);
+        }
+        if (const std::string problem = CheckOption(key, text); !problem.empty()) {
+            warnings.push_back(FallbackWarning(key, problem, fallback));
+            return std::string(fallback);
+        }
+        return text;
     };
+    SetMaxRunTasks(ParseInteger(checked(KeyMaxRunTasks, "5"), DefaultMaxRunTasks));
+    SetMaxTaskThreads(ParseInteger(checked(KeyMaxTaskThreads, "3"), DefaultMaxTaskThreads));
     FetchSettings site;
     site.hostDelayMs = ParseInteger(checked(KeyHostDelayMs, "0"), DefaultHostDelayMs);
     site.hostMaxConnections =
@@ -132,25 +145,50 @@ void AppSettings::LoadLimits() {
     site.userAgent = checked(KeyUserAgent, {});
     SetSiteSettings(site);
     m_databaseUrl = ReadOptionText(KeyDatabaseUrl, {}, DatabaseSection);
-    const std::int32_t lease =
-        ParseInteger(ReadOptionText(KeyLeaseSeconds, {}, DatabaseSection), DefaultLeaseSeconds);
-    m_leaseSeconds = lease > 0 ? lease : DefaultLeaseSeconds;
+    m_leaseSeconds =
+        ParseInteger(checked(KeyLeaseSeconds, "120", DatabaseSection), DefaultLeaseSeconds);
+    std::lock_guard lock(m_siteMutex);
+    m_loadWarnings = warnings;
+    return warnings;
+}
+
+std::vector<std::string> AppSettings::LoadWarnings() const {
+    std::lock_guard lock(m_siteMutex);
+    return m_loadWarnings;
+}
+
+std::string AppSettings::FallbackWarning(std::string_view key, std::string_view problem,
+                                         std::string_view defaultText) {
+    // The value itself is not repeated: a proxy's may hold a password.
+    std::string warning =
+        "选项文件 data/option.ini 中 " + std::string(key) + " 的值无效：" + std::string(problem);
+    return warning + (defaultText.empty() ? std::string("已改用默认设置。")
+                                          : "已改用默认值 " + std::string(defaultText) + "。");
 }
 
 std::string AppSettings::CheckOption(std::string_view key, std::string_view text) {
-    const auto inRange = [text](std::int32_t most, const char* message) {
-        const std::int32_t value = ParseInteger(text, -1);
-        return value >= 0 && value <= most ? std::string() : std::string(message);
+    const auto between = [text](std::int32_t least, std::int32_t most, const char* message) {
+        const std::int32_t value = ParseInteger(text, least - 1);
+        return value >= least && value <= most ? std::string() : std::string(message);
     };
+    if (SameName(key, KeyMaxRunTasks)) {
+        return between(1, MaxLimit, "最大运行任务数应为 1 到 64 之间的整数！");
+    }
+    if (SameName(key, KeyMaxTaskThreads)) {
+        return between(1, MaxLimit, "每任务最大线程数应为 1 到 64 之间的整数！");
+    }
+    if (SameName(key, KeyLeaseSeconds)) {
+        return between(1, MaxLeaseSeconds, "网页租期应为 1 到 86400 之间的整数（秒）！");
+    }
     if (SameName(key, KeyHostDelayMs)) {
-        return inRange(MaxHostDelayMs,
+        return between(0, MaxHostDelayMs,
                        "同一网站两次请求的间隔应为 0 到 600000 之间的整数（毫秒）！");
     }
     if (SameName(key, KeyHostMaxConnections)) {
-        return inRange(MaxHostMaxConnections, "同一网站同时连接数应为 0 到 1000 之间的整数！");
+        return between(0, MaxHostMaxConnections, "同一网站同时连接数应为 0 到 1000 之间的整数！");
     }
     if (SameName(key, KeyRetryCount)) {
-        return inRange(MaxRetryCount, "失败重试次数应为 0 到 10 之间的整数！");
+        return between(0, MaxRetryCount, "失败重试次数应为 0 到 10 之间的整数！");
     }
     const bool control = std::any_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < ' ' || c == '\x7f';
@@ -244,7 +282,7 @@ void AppSettings::WriteOptionTexts(const OptionTexts& entries, std::string_view 
         written, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
     std::error_code renameError;
     if (out) {
-        std::filesystem::rename(written, path, renameError);
+        FileSync::Rename(written, path, renameError);
     }
     if (!out || renameError) {
         std::filesystem::remove(written, ignored);

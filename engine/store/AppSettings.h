@@ -36,6 +36,10 @@ public:
     static constexpr std::int32_t MaxHostMaxConnections = 1000;
     static constexpr std::int32_t MaxRetryCount = 10;
     static constexpr std::size_t MaxUserAgentLength = 512;
+    // Both limits lie between 1 and this: more tasks or threads only queue behind each other on
+    // one machine, and a thread per page of a large list would exhaust it.
+    static constexpr std::int32_t MaxLimit = 64;
+    static constexpr std::int32_t MaxLeaseSeconds = 86400;
     // Section "Database": the server's URL (empty: the SQLite files under data/) and how long a
     // page claimed by a process stays its own without a sign of life.
     static constexpr std::string_view DatabaseSection = "Database";
@@ -75,12 +79,19 @@ public:
 
     // Start-up: the two limits, the site settings and the database section from the options file; a
     // missing file or key, or a value CheckOption refuses, gives the default, "0x…" is read as
-    // hexadecimal. The file is not created.
-    void LoadLimits();
+    // hexadecimal. The file is not created. Returns a warning in Chinese for every value that
+    // stands in the file and was refused (also kept for LoadWarnings).
+    std::vector<std::string> LoadLimits();
+    // The warnings of the last LoadLimits: the front ends print them, and every run of a task
+    // writes them into its log.
+    std::vector<std::string> LoadWarnings() const;
+    // The warning for a refused value of key: what is wrong and the default used instead.
+    static std::string FallbackWarning(std::string_view key, std::string_view problem,
+                                       std::string_view defaultText);
 
     // Whether text is a value the option key takes: "" when it is, else what is wrong with it
-    // in Chinese. Keys other than the five site settings and the database URL are not checked
-    // here.
+    // in Chinese. Checks the two limits, the five site settings, the lease and the database
+    // URL; other keys are not checked here.
     static std::string CheckOption(std::string_view key, std::string_view text);
 
     // The options dialog: a key's text as it stands in the file, or the default text.
@@ -105,7 +116,8 @@ private:
     std::atomic<std::int32_t> m_maxTaskThreads{DefaultMaxTaskThreads};
     std::string m_databaseUrl;
     std::int32_t m_leaseSeconds = DefaultLeaseSeconds;
-    mutable std::mutex m_siteMutex;
+    mutable std::mutex m_siteMutex; // also guards m_loadWarnings
+    std::vector<std::string> m_loadWarnings;
     FetchSettings m_site{
         DefaultHostDelayMs, DefaultHostMaxConnections, DefaultRetryCount, {}, {}, {}};
 };

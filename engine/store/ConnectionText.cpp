@@ -13,6 +13,7 @@ constexpr std::string_view ServerMark = "SERVER;";
 constexpr std::string_view TaskKey = "TASK=";
 constexpr std::string_view UrlKey = "URL=";
 constexpr std::string_view Mask = "***";
+constexpr std::string_view ReadOnlyMark = "Mode=Read;";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -39,6 +40,22 @@ std::string ConnectionText::Make(std::string_view databaseFile, std::string_view
     text += defaultDir;
     text += ";Driver={Driver do Microsoft Access (*.mdb)};FIL=MS Access;\"";
     return text;
+}
+
+std::string ConnectionText::MakeReadOnly(std::string_view databaseFile,
+                                         std::string_view defaultDir) {
+    return std::string(ReadOnlyMark) + Make(databaseFile, defaultDir);
+}
+
+std::string ConnectionText::ReadOnlyOf(std::string_view text) {
+    if (IsServer(text) || IsReadOnly(text)) {
+        return std::string(text);
+    }
+    return std::string(ReadOnlyMark) + std::string(text);
+}
+
+bool ConnectionText::IsReadOnly(std::string_view text) {
+    return StartsWithNoCase(text, ReadOnlyMark);
 }
 
 std::string ConnectionText::DatabaseFile(std::string_view text) {

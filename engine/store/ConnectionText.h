@@ -11,6 +11,12 @@ class ConnectionText final {
 public:
     // "UID=admin;Provider=MSDASQL.1;Extended Properties="DBQ=<file>;DefaultDir=<dir>;Driver=…;""
     static std::string Make(std::string_view databaseFile, std::string_view defaultDir);
+    // A file's text for reading only: "Mode=Read;" (ADO's property) before it. The connection
+    // then writes nothing, not even the journal files, so it reads on a full or read-only disk.
+    static std::string MakeReadOnly(std::string_view databaseFile, std::string_view defaultDir);
+    // A text made read-only when it names a file; a server's stays as it is.
+    static std::string ReadOnlyOf(std::string_view text);
+    static bool IsReadOnly(std::string_view text);
     // The value of DBQ= and of DefaultDir=; empty when absent.
     static std::string DatabaseFile(std::string_view text);
     static std::string DefaultDir(std::string_view text);

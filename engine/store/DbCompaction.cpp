@@ -1,8 +1,10 @@
 // Compaction on SQLite: the file is locked exclusively (which fails while any other connection,
 // of this process or another, has it open in WAL mode or is writing it), copied compacted with
-// VACUUM INTO, and the copy renamed over the original while the lock is still held.
+// VACUUM INTO, and the copy synced and renamed over the original (its folder synced after) while
+// the lock is still held.
 #include "DbCompaction.h"
 
+#include "FileSync.h"
 #include "SqlDialect.h"
 #include "TaskRunLock.h"
 
@@ -66,7 +68,7 @@ DbCompaction::Result DbCompaction::Compact(const std::string& path, const InUseP
     }
     // One rename puts the copy in the file's place: at every moment one complete file bears
     // the name. The connection closes afterwards and removes the old file's journal by name.
-    std::filesystem::rename(temp, path, error);
+    FileSync::Rename(temp, path, error); // the copy synced before it takes the name
     if (error) {
         std::filesystem::remove(temp, error);
         return Result::ReplaceFailed;

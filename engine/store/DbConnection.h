@@ -40,6 +40,9 @@ public:
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Makes every commit so far durable; throws DbError when the disk failed to. Nothing to do
+    // where every commit is durable by itself (the default).
+    virtual void Flush() {}
 
     // Runs one statement (the command of the system); '?' marks bound parameters. Returns the
     // number of rows changed. Repeated texts reuse their prepared statement.

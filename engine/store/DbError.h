@@ -1,13 +1,28 @@
-// The one exception type of the database layer: a statement, a file or a value that failed.
+// The one exception type of the database layer: a statement, a file or a value that failed,
+// and, when the disk under a file is what failed, which fault and in which folder.
 #pragma once
 
+#include "StorageFault.h"
+
 #include <stdexcept>
+#include <string>
 
 namespace tarvik {
 
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    DbError(const std::string& what, StorageFaultKind fault, std::string folder)
+        : std::runtime_error(what), m_fault(fault), m_folder(std::move(folder)) {}
+
+    // None unless the disk failed: full, read-only, an I/O error or a failed sync.
+    StorageFaultKind Fault() const { return m_fault; }
+    // The folder of the file whose disk failed.
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    StorageFaultKind m_fault = StorageFaultKind::None;
+    std::string m_folder;
 };
 
 } // namespace tarvik

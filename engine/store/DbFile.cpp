@@ -2,6 +2,7 @@
 #include "DbFile.h"
 
 #include "AppSettings.h"
+#include "FileSync.h"
 #include "OpenDbFiles.h"
 
 #include <filesystem>
@@ -42,7 +43,8 @@ bool DbFile::CopyOver(const std::string& source, const std::string& target) {
                                std::filesystem::copy_options::overwrite_existing, error);
     if (!error) {
         RemoveJournals(target);
-        std::filesystem::rename(partial, to, error);
+        // Synced before and after the rename: after a power loss the name holds the whole copy.
+        FileSync::Rename(partial, to, error);
     }
     if (error) {
         std::filesystem::remove(partial, ignored);

@@ -84,7 +84,7 @@ std::vector<FailedPage> FailedPages::ReadTask(const std::string& appPath, const 
         return {};
     }
     const auto connection =
-        DbConnection::Create(ResultDatabase::ConnectionTextOf(appPath, taskId, databaseUrl));
+        DbConnection::Create(ResultDatabase::ReaderTextOf(appPath, taskId, databaseUrl));
     connection->Open();
     return Read(*connection);
 }
@@ -94,7 +94,7 @@ std::int64_t FailedPages::CountTask(const std::string& appPath, const std::strin
     if (!DbFile::Exists(path)) {
         return 0;
     }
-    const auto connection = DbConnection::Create(ConnectionText::Make(path, appPath));
+    const auto connection = DbConnection::Create(ConnectionText::MakeReadOnly(path, appPath));
     connection->Open();
     return Count(*connection);
 }

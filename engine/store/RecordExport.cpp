@@ -2,6 +2,7 @@
 #include "RecordExport.h"
 
 #include "AppSettings.h"
+#include "FileSync.h"
 #include "RecordCsvWriter.h"
 #include "RecordJsonWriter.h"
 #include "RecordXlsxWriter.h"
@@ -111,7 +112,11 @@ bool RecordExport::ToFile(ResultRecords& records, ExportFormat format, const std
     if (!complete) {
         return false;
     }
-    std::filesystem::rename(part, target);
+    std::error_code error;
+    FileSync::Rename(part, target, error); // whole before it takes the name, and lasting
+    if (error) {
+        throw std::system_error(error, "Cannot write file \"" + file + "\"");
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "FileSync.h"
 #include "ServerSchema.h"
 #include "SqlDialect.h"
 #include "TaskRunLock.h"
@@ -84,7 +85,7 @@ std::string KeepUnprogressedRecords(const std::string& appPath, const std::strin
     }
     const std::string kept = KeptName(appPath, taskId, free);
     std::error_code error;
-    std::filesystem::rename(AppSettings::NativePath(path), AppSettings::NativePath(kept), error);
+    FileSync::Rename(AppSettings::NativePath(path), AppSettings::NativePath(kept), error);
     return error ? std::string() : kept;
 }
 
@@ -121,6 +122,11 @@ std::string ResultDatabase::ConnectionTextOf(const std::string& appPath, const s
     return ConnectionText::Make(FilePath(appPath, taskId), appPath);
 }
 
+std::string ResultDatabase::ReaderTextOf(const std::string& appPath, const std::string& taskId,
+                                         const std::string& databaseUrl) {
+    return ConnectionText::ReadOnlyOf(ConnectionTextOf(appPath, taskId, databaseUrl));
+}
+
 bool ResultDatabase::Exists(const std::string& appPath, const std::string& taskId,
                             const std::string& databaseUrl) {
     if (databaseUrl.empty()) {
@@ -145,7 +151,10 @@ bool ResultDatabase::Create(const std::string& appPath, const std::string& taskI
     }
     try {
         OpenReader(appPath, path)->Execute(CreationStatement(rules));
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        if (error.Fault() != StorageFaultKind::None) {
+            throw; // the disk, not the rules: the caller says which and where
+        }
         return false;
     }
     return true;
@@ -159,7 +168,7 @@ std::int64_t ResultDatabase::CountTaskRecords(const std::string& appPath, const 
     if (!Exists(appPath, taskId, databaseUrl)) {
         return 0;
     }
-    return RecordsIn(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+    return RecordsIn(*DbConnection::Create(ReaderTextOf(appPath, taskId)));
 }
 
 std::string ResultDatabase::TaskProgressText(const std::string& appPath, const std::string& taskId,
@@ -170,7 +179,7 @@ std::string ResultDatabase::TaskProgressText(const std::string& appPath, const s
     if (!Exists(appPath, taskId, databaseUrl)) {
         return NoProgress;
     }
-    return ProgressIn(*DbConnection::Create(ConnectionTextOf(appPath, taskId, databaseUrl)));
+    return ProgressIn(*DbConnection::Create(ReaderTextOf(appPath, taskId)));
 }
 
 std::int64_t ResultDatabase::CountRecords(DbConnection& server) {

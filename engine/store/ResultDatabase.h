@@ -34,6 +34,10 @@ public:
     // tables on the server ("task_<id>_data", …).
     static std::string ConnectionTextOf(const std::string& appPath, const std::string& taskId,
                                         const std::string& databaseUrl);
+    // The same for readers (the task list, exports, the data browser): a file opened for reading
+    // only, so that it reads on a full or read-only disk; a server's text as it is.
+    static std::string ReaderTextOf(const std::string& appPath, const std::string& taskId,
+                                    const std::string& databaseUrl = {});
     // Whether a task has a result database with its `data` table: the file exists, or the
     // server holds the table. Throws DbError (DbUnavailable) when the server cannot be used.
     static bool Exists(const std::string& appPath, const std::string& taskId,
@@ -49,6 +53,7 @@ public:
     // An old file whose progress reads "0.0" while its `data` holds records is not lost: it is
     // first renamed to "Task_<id>.kept<N>.mdb" (the first free N), unless the last kept file
     // holds the same records; the path of the file holding them goes to keptFile.
+    // A full, read-only or failing disk throws DbError with its fault instead.
     // The task's own ResultDatabase must be closed first.
     static bool Create(const std::string& appPath, const std::string& taskId, const RuleList& rules,
                        std::string* keptFile = nullptr);

@@ -53,10 +53,10 @@ std::optional<std::int64_t> FirstId(DbConnection& connection, const Statement& s
 ResultRecords::ResultRecords(const std::string& databasePath, const std::string& appPath)
     : ResultRecords(ConnectionText::IsServer(databasePath)
                         ? databasePath
-                        : ConnectionText::Make(databasePath, appPath)) {}
+                        : ConnectionText::MakeReadOnly(databasePath, appPath)) {}
 
 ResultRecords::ResultRecords(const std::string& connectionText)
-    : m_connection(DbConnection::Create(connectionText)) {
+    : m_connection(DbConnection::Create(ConnectionText::ReadOnlyOf(connectionText))) {
     m_connection->Open();
     m_connection->Execute("PRAGMA cache_size = " + std::to_string(-ReaderCacheKiB));
     m_columns = m_connection->ColumnNames(Table);

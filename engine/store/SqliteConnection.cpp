@@ -1,5 +1,6 @@
 // The SQLite connection: opened serialized from the connection text, WAL files synchronised
-// normally, every statement rewritten from the system's dialect once and then kept prepared.
+// normally with their commits made durable by the WalSyncer, every statement rewritten from the
+// system's dialect once and then kept prepared.
 #include "SqliteConnection.h"
 
 #include "AppSettings.h"
@@ -7,6 +8,7 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "SqlDialect.h"
+#include "SqliteReadOnly.h"
 
 #include <sqlite3.h>
 
@@ -18,7 +20,8 @@ namespace {
 // How long a statement waits for another connection's write to finish before it fails.
 constexpr int BusyTimeoutMs = 10000;
 // A result database's log is folded back into the file after this many pages: rarer than the
-// engine's default, since every batch of records is a commit of its own and rewrites the same pages.
+// engine's default, since every batch of records is a commit of its own and rewrites the same
+// pages. (The WalSyncer's commit hook checkpoints in place of wal_autocheckpoint.)
 constexpr int WalCheckpointPages = 10000;
 // Page cache of a result database, in KiB: the page list and its index of a 100,000-page task
 // fit (about 10 MiB); records are only appended, so their pages need no cache beyond the last.
@@ -126,13 +129,22 @@ void SqliteConnection::Open() {
     }
     const std::string path =
         JoinPath(ConnectionText::DatabaseFile(m_text), ConnectionText::DefaultDir(m_text));
+    m_folder = std::filesystem::path(path).parent_path().string();
+    const bool readOnly = ConnectionText::IsReadOnly(m_text);
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        throw DbError("cannot open \"" + path + "\": " + message);
+    if (readOnly) {
+        db = SqliteReadOnly::Open(path);
+    } else {
+        const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+            const int systemErrno = db != nullptr ? sqlite3_system_errno(db) : 0;
+            sqlite3_close_v2(db);
+            throw DbError("cannot open \"" + path + "\": " + message,
+                          StorageFault::OfSqlite(code, systemErrno), m_folder);
+        }
     }
     m_db = db;
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
@@ -142,9 +154,11 @@ void SqliteConnection::Open() {
         Rows rows;
         RunInto(Prepare("PRAGMA journal_mode"), {}, rows);
         if (!rows.empty() && strcasecmp(rows[0][0].AsText().c_str(), "wal") == 0) {
-            Execute("PRAGMA synchronous = NORMAL");
-            Execute("PRAGMA wal_autocheckpoint = " + std::to_string(WalCheckpointPages));
             Execute("PRAGMA cache_size = " + std::to_string(-WalCacheKiB));
+            if (!readOnly && sqlite3_db_readonly(m_db, "main") == 0) {
+                Execute("PRAGMA synchronous = NORMAL");
+                m_watch = WalSyncer::Instance().Add(m_db, m_mutex, WalCheckpointPages);
+            }
         }
     } catch (...) {
         Close();
@@ -157,17 +171,36 @@ void SqliteConnection::Open() {
 }
 
 void SqliteConnection::Close() {
+    // Before the connection's mutex: the syncer holds the watch's lock while it waits for it.
+    if (const std::shared_ptr<WalSyncer::Watched> watch = m_watch) {
+        WalSyncer::Instance().Remove(watch);
+    }
     std::lock_guard lock(m_mutex);
     ClearCache();
     if (m_db != nullptr) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_watch.reset();
     if (m_fileKey) {
         OpenDbFiles::Remove(*m_fileKey);
         m_fileKey.reset();
     }
     m_nesting.Reset();
+}
+
+void SqliteConnection::Flush() {
+    const std::shared_ptr<WalSyncer::Watched> watch = m_watch;
+    if (watch) {
+        ThrowIfSyncFailed(WalSyncer::SyncNow(*watch));
+    }
+}
+
+void SqliteConnection::ThrowIfSyncFailed(int failure) const {
+    if (failure != SQLITE_OK) {
+        throw DbError(std::string("the log could not be synced: ") + sqlite3_errstr(failure),
+                      StorageFaultKind::SyncFailed, m_folder);
+    }
 }
 
 bool SqliteConnection::IsOpen() const {
@@ -190,14 +223,16 @@ void SqliteConnection::ClearCache() {
 
 void SqliteConnection::Fail(std::string_view what, std::string_view sql) const {
     std::string message(what);
+    StorageFaultKind fault = StorageFaultKind::None;
     if (m_db != nullptr) {
         message += ": ";
         message += sqlite3_errmsg(m_db);
+        fault = StorageFault::OfSqlite(sqlite3_extended_errcode(m_db), sqlite3_system_errno(m_db));
     }
     message += " [";
     message += sql;
     message += "]";
-    throw DbError(message);
+    throw DbError(message, fault, m_folder);
 }
 
 sqlite3_stmt* SqliteConnection::Prepare(std::string_view sql) {
@@ -324,6 +359,10 @@ std::int64_t SqliteConnection::Insert(std::string_view table, const ColumnValues
 
 void SqliteConnection::BeginTransaction() {
     std::lock_guard lock(m_mutex);
+    if (m_watch) {
+        // After a failed sync nothing more is written: what looks committed may not be on disk.
+        ThrowIfSyncFailed(m_watch->failure.load());
+    }
     Execute(m_nesting.Begin());
 }
 

@@ -5,7 +5,9 @@
 #include "DbConnection.h"
 #include "TransactionNesting.h"
 #include "OpenDbFiles.h"
+#include "WalSyncer.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +30,9 @@ public:
     void Open() override;
     void Close() override;
     bool IsOpen() const override;
+    // Syncs the write-ahead log now when a commit is not durable yet; throws DbError
+    // (SyncFailed) when this or an earlier sync failed.
+    void Flush() override;
 
     std::int64_t Execute(std::string_view sql, const std::vector<DbValue>& params = {}) override;
     std::unique_ptr<DbQuery> OpenQuery(std::string_view sql) override;
@@ -54,10 +59,13 @@ private:
     void Run(sqlite3_stmt* statement, const std::vector<DbValue>& params, const RowReader* reader);
     // Run that keeps the rows.
     void RunInto(sqlite3_stmt* statement, const std::vector<DbValue>& params, Rows& rows);
+    // Throws DbError with the storage fault SQLite and the system report, if any.
     [[noreturn]] void Fail(std::string_view what, std::string_view sql) const;
+    void ThrowIfSyncFailed(int failure) const;
     void ClearCache();
 
     std::string m_text;
+    std::string m_folder; // of the file, for the messages of storage faults
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
     // Looked up by the caller's text as it stands, without a copy.
@@ -69,6 +77,8 @@ private:
     };
     std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_cache;
     TransactionNesting m_nesting{"BEGIN IMMEDIATE"};
+    // The commits of a writable WAL file, made durable within WalSyncer::SyncDelay.
+    std::shared_ptr<WalSyncer::Watched> m_watch;
     // The open file, as the list of open files knows it.
     std::optional<OpenDbFiles::Key> m_fileKey;
 };

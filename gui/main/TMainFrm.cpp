@@ -182,7 +182,7 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
 
     // Creation: the limits from the options file, the channel and the one task team. Nothing
     // here touches the database, which is not open yet.
-    m_settings.LoadLimits();
+    const std::vector<std::string> optionWarnings = m_settings.LoadLimits();
     m_currentCategoryId = -1;
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -216,6 +216,14 @@ TMainFrm::TMainFrm(AppSettings& settings, QWidget* parent)
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
+    if (!optionWarnings.empty()) {
+        // Also written into the log of every run until the options are corrected.
+        QStringList texts;
+        for (const std::string& warning : optionWarnings) {
+            texts << QString::fromStdString(warning);
+        }
+        status->showMessage(texts.join(QLatin1Char(' ')));
+    }
 
     m_channel = std::make_unique<ProgressChannel>();
     m_channel->SetHandler([this](const std::string& line) { MsgSndChange(line); });

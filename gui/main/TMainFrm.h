@@ -159,6 +159,7 @@ private:
     void CreationFailed(const std::string& taskId) override;
     void RunningElsewhere(const std::string& taskId, long holder) override;
     void DatabaseDamaged(const std::string& taskId, const std::string& message) override;
+    void TaskFaulted(const std::string& taskId, const std::string& message) override;
     void LineHandled() override;
     // Puts the figures the lines brought since the last turn into their task rows.
     void ShowPendingFigures();

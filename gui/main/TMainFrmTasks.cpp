@@ -528,7 +528,14 @@ void TMainFrm::ShowPendingFigures() {
     m_pendingFigures.clear();
 }
 
-void TMainFrm::CreationFailed(const std::string&) {
+void TMainFrm::TaskFaulted(const std::string&, const std::string& message) {
+    QMessageBox::critical(this, windowTitle(), QString::fromStdString(message));
+}
+
+void TMainFrm::CreationFailed(const std::string& taskId) {
+    if (TGatherTask* task = m_team->FindTask(taskId); task && !task->Info().FaultMessage.empty()) {
+        return; // the fault that made it fail was said (TaskFaulted)
+    }
     QMessageBox::critical(this, windowTitle(),
                           m_databaseUrl.empty()
                               ? QStringLiteral("创建数据库文件失败，请联系软件开发商！")

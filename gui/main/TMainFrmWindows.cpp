@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStatusBar>
 
 namespace tarvik {
 
@@ -106,7 +107,11 @@ void TMainFrm::ConnectWindows() {
         m_expdb->SetPresetName(QString());
         m_expdb->exec();
     });
-    on("O2", [this] { m_option->O2Click(); });
+    on("O2", [this] {
+        if (m_option->O2Click()) {
+            statusBar()->clearMessage(); // the values in use are the dialog's, checked
+        }
+    });
 
     const auto treeItem = [this](const char* name) {
         return m_tree->PopupMenu()->findChild<QAction*>(QLatin1String(name));

@@ -138,6 +138,37 @@ TEST_F(CliTest, RunsATaskThenListsAndExportsIt) {
     EXPECT_TRUE(jsonl[0].starts_with("{\"ID\":1,\"标题1\":\"T")) << jsonl[0];
 }
 
+// A limit in the options file out of 1..64, or no number at all, used to hang the run (0 or
+// below) or start a thread per page (100000): it runs with the default and says so.
+struct BadLimit {
+    std::string key;
+    std::string text;
+};
+
+class CliBadLimitTest : public CliTest, public ::testing::WithParamInterface<BadLimit> {};
+
+TEST_P(CliBadLimitTest, RunsWithTheDefaultAndWarns) {
+    const BadLimit& bad = GetParam();
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    std::ofstream(app.Dir() / "data" / "option.ini") << "[Options]\n"
+                                                     << bad.key << "=" << bad.text << "\n";
+    const CliResult run = Cli({"run", id});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(
+        run.err.find("tarvik-cli: 警告：选项文件 data/option.ini 中 " + bad.key + " 的值无效"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("已改用默认值"), std::string::npos) << run.err;
+    EXPECT_EQ(StoredTitles(id), SiteTitles(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliBadLimitTest,
+    ::testing::Values(BadLimit{"Max_Task_Threads", "0"}, BadLimit{"Max_Task_Threads", "-5"},
+                      BadLimit{"Max_Task_Threads", "100000"}, BadLimit{"Max_Task_Threads", "abc"},
+                      BadLimit{"Max_Task_Threads", ""}, BadLimit{"Max_Run_Tasks", "0"},
+                      BadLimit{"Max_Run_Tasks", "-1"}, BadLimit{"Max_Run_Tasks", "65"}));
+
 TEST_F(CliTest, ExportQuotesFieldsAsRfc4180) {
     TaskSpec taskDef = TestApp::ListTask(site.Base(), "0", "0");
     taskDef.url = site.Base() + "/quote.htm";

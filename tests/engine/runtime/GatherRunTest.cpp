@@ -2,6 +2,7 @@
 // directions and from a list page, page rules with child rules, UTF-8 pages, the completeness
 // option, the running limit, pause and resume, a pause during seeding, restart, resumption of a
 // reused database, a missing template, and the exact task log of a first run.
+#include "LineCodes.h"
 #include "RecordPages.h"
 #include "ResultDatabase.h"
 #include "SystemText.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace tarvik::test {
@@ -61,6 +63,24 @@ std::vector<int> PageRange(int from, int to) {
         pages.push_back(page);
     }
     return pages;
+}
+
+// A refused value of the options file is told in the log of every run, which goes on with
+// the default.
+TEST_F(GatherRunTest, ARefusedOptionIsWarnedOfInTheRunsLog) {
+    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
+    TeamHarness harness(app);
+    std::ofstream(app.Dir() / "data" / "option.ini") << "[Options]\nMax_Task_Threads=100000\n";
+    ASSERT_EQ(harness.settings.LoadLimits().size(), 1u);
+    EXPECT_EQ(harness.settings.MaxTaskThreads(), AppSettings::DefaultMaxTaskThreads);
+    harness.Add(id);
+    harness.team.Start(id);
+    ASSERT_TRUE(harness.WaitSettled({id}));
+    const std::vector<std::string> log = harness.LogMessages(id);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "警告：" + harness.settings.LoadWarnings()[0]);
+    EXPECT_EQ(harness.LinesWithCode(LineCode::WorkerCreated).size(), 3u); // the default
+    EXPECT_EQ(log.back(), "任务完成！");
 }
 
 struct RangeCase {

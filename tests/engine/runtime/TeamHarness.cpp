@@ -19,6 +19,7 @@ TeamHarness::TeamHarness(TestApp& testApp, int maxRunTasks, int maxTaskThreads)
     settings.SetMaxTaskThreads(maxTaskThreads);
     channel.SetHandler([this](const std::string& line) {
         lines.push_back(line);
+        lineTimes.push_back(std::chrono::steady_clock::now());
         handler.Handle(line);
     });
 }

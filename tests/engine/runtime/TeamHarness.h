@@ -46,6 +46,9 @@ public:
     void DatabaseDamaged(const std::string& taskId, const std::string& message) override {
         damaged.emplace_back(taskId, message);
     }
+    void TaskFaulted(const std::string& taskId, const std::string& message) override {
+        faults.emplace_back(taskId, message);
+    }
     void LineHandled() override {}
 
     TestApp& app;
@@ -54,9 +57,11 @@ public:
     TTaskTeam team;
     ProgressLineHandler handler;
     std::vector<std::string> lines;
+    std::vector<std::chrono::steady_clock::time_point> lineTimes; // when each line was handled
     std::vector<std::string> failures;
     std::vector<std::pair<std::string, long>> elsewhere;
     std::vector<std::pair<std::string, std::string>> damaged;
+    std::vector<std::pair<std::string, std::string>> faults; // task id, message
 };
 
 } // namespace tarvik::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace tarvik {
 namespace {
@@ -112,6 +113,72 @@ TEST_F(AppSettingsTest, ReadsSiteSettingsAndFallsBackOnRefusedValues) {
     EXPECT_EQ(site.userAgent, "Tarvik/1.0 (X11)");
 }
 
+// Every numeric option the file holds out of its range (or not a number, or empty) runs with
+// its default, and each one is said once, naming the key and the default.
+TEST_F(AppSettingsTest, BadNumbersFallBackToTheDefaultWithAWarning) {
+    struct Option {
+        std::string_view section;
+        std::string_view key;
+        std::string defaultText;
+        std::function<std::int32_t(const AppSettings&)> value;
+    };
+    const Option options[] = {
+        {"Options", AppSettings::KeyMaxRunTasks, "5", &AppSettings::MaxRunTasks},
+        {"Options", AppSettings::KeyMaxTaskThreads, "3", &AppSettings::MaxTaskThreads},
+        {"Options", AppSettings::KeyHostDelayMs, "0",
+         [](const AppSettings& s) { return s.SiteSettings().hostDelayMs; }},
+        {"Options", AppSettings::KeyHostMaxConnections, "0",
+         [](const AppSettings& s) { return s.SiteSettings().hostMaxConnections; }},
+        {"Options", AppSettings::KeyRetryCount, "2",
+         [](const AppSettings& s) { return s.SiteSettings().retryCount; }},
+        {"Database", AppSettings::KeyLeaseSeconds, "120", &AppSettings::LeaseSeconds},
+    };
+    const char* badTexts[] = {"0", "-5", "100000", "abc", "", "99999999999", "1.5", "600001"};
+    for (const Option& option : options) {
+        for (const char* text : badTexts) {
+            if ((std::string_view(text) == "0" && option.section == "Options" &&
+                 option.key != AppSettings::KeyMaxRunTasks &&
+                 option.key != AppSettings::KeyMaxTaskThreads) ||
+                (std::string_view(text) == "100000" && option.key == AppSettings::KeyHostDelayMs)) {
+                continue; // in these options' ranges (the site settings take 0)
+            }
+            WriteIni("[" + std::string(option.section) + "]\n" + std::string(option.key) + "=" +
+                     text + "\n");
+            const std::vector<std::string> warnings = m_settings.LoadLimits();
+            EXPECT_EQ(option.value(m_settings), std::stoi(option.defaultText))
+                << option.key << "=" << text;
+            ASSERT_EQ(warnings.size(), 1u) << option.key << "=" << text;
+            EXPECT_NE(warnings[0].find(std::string(option.key) + " 的值无效"), std::string::npos)
+                << warnings[0];
+            EXPECT_NE(warnings[0].find("已改用默认值 " + option.defaultText), std::string::npos)
+                << warnings[0];
+            EXPECT_EQ(m_settings.LoadWarnings(), warnings);
+        }
+    }
+}
+
+TEST_F(AppSettingsTest, LimitsTakeOneToSixtyFourAndMissingKeysAreNoWarning) {
+    WriteIni("[Options]\nMax_Run_Tasks=1\nMax_Task_Threads=0x40\n");
+    EXPECT_TRUE(m_settings.LoadLimits().empty());
+    EXPECT_EQ(m_settings.MaxRunTasks(), 1);
+    EXPECT_EQ(m_settings.MaxTaskThreads(), 64);
+    WriteIni("[Options]\nMax_Run_Tasks=65\n");
+    EXPECT_EQ(m_settings.LoadLimits().size(), 1u);
+    EXPECT_EQ(m_settings.MaxRunTasks(), 5);
+    WriteIni("[Other]\nMax_Run_Tasks=0\n");
+    EXPECT_TRUE(m_settings.LoadLimits().empty());
+    EXPECT_TRUE(m_settings.LoadWarnings().empty());
+    EXPECT_EQ(m_settings.MaxRunTasks(), 5);
+}
+
+TEST_F(AppSettingsTest, ARefusedProxyIsNotRepeatedInItsWarning) {
+    WriteIni("[Options]\nProxy=ftp://user:secret@host:21\n");
+    const std::vector<std::string> warnings = m_settings.LoadLimits();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].find("secret"), std::string::npos);
+    EXPECT_EQ(m_settings.SiteSettings().proxy, "");
+}
+
 TEST_F(AppSettingsTest, WritesAnyKeysOfTheSection) {
     WriteIni("[Options]\nMax_Run_Tasks=4\n");
     m_settings.WriteOptionTexts({{AppSettings::KeyRetryCount, "0"}, {AppSettings::KeyProxy, ""}});
@@ -150,6 +217,14 @@ TEST(AppSettingsCheck, AcceptsWhatTheSiteSettingsTake) {
         {AppSettings::KeyUserAgent, "Mozilla/5.0 (X11; Linux x86_64)", true},
         {AppSettings::KeyUserAgent, "a\nb", false},
         {AppSettings::KeyUserAgent, std::string(513, 'a'), false},
+        {AppSettings::KeyMaxRunTasks, "1", true},
+        {AppSettings::KeyMaxRunTasks, "64", true},
+        {AppSettings::KeyMaxRunTasks, "65", false},
+        {AppSettings::KeyMaxTaskThreads, "0", false},
+        {AppSettings::KeyMaxTaskThreads, "-1", false},
+        {AppSettings::KeyMaxTaskThreads, "", false},
+        {AppSettings::KeyLeaseSeconds, "86400", true},
+        {AppSettings::KeyLeaseSeconds, "0", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AppSettings::CheckOption(c.key, c.text).empty(), c.good)
