@@ -19,9 +19,12 @@
 namespace tarvik {
 namespace {
 
-constexpr int ClientWidth = 460;
+constexpr int ClientWidth = 640;
 constexpr int ClientHeight = 370;
 constexpr int FontPixels = 12;
+
+constexpr int ProblemWidth = 250;
+constexpr std::string_view Missing = "\x01";
 
 QLineEdit* AddRow(QWidget* parent, QFormLayout* form, const char* caption, const char* name,
                   const char* placeholder = "") {
@@ -31,6 +34,25 @@ QLineEdit* AddRow(QWidget* parent, QFormLayout* form, const char* caption, const
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setBuddy(edit);
     form->addRow(label, edit);
+    return edit;
+}
+
+// A field of a number with, beside it, what is wrong with its text (empty while it is right).
+QLineEdit* AddNumberRow(QWidget* parent, QFormLayout* form, const char* caption, const char* name,
+                        QLabel*& problem) {
+    auto* edit = new QLineEdit(QStringLiteral("0"), parent);
+    edit->setObjectName(QString::fromUtf8(name));
+    problem = new QLabel(parent);
+    problem->setObjectName(QString::fromUtf8(name) + QStringLiteral("Problem"));
+    problem->setStyleSheet(QStringLiteral("color: #c00000;"));
+    problem->setWordWrap(true);
+    problem->setFixedWidth(ProblemWidth);
+    auto* row = new QHBoxLayout;
+    row->addWidget(edit);
+    row->addWidget(problem);
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setBuddy(edit);
+    form->addRow(label, row);
     return edit;
 }
 
@@ -49,14 +71,16 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
-    m_maxTasks = AddRow(this, form, "最大运行任务数", "maxTasks");
-    m_maxThreads = AddRow(this, form, "每任务最大线程数", "maxThreads");
+    QLabel* problems[5] = {};
+    m_maxTasks = AddNumberRow(this, form, "最大运行任务数", "maxTasks", problems[0]);
+    m_maxThreads = AddNumberRow(this, form, "每任务最大线程数", "maxThreads", problems[1]);
     m_siteFields = {
         {AppSettings::KeyHostDelayMs, "0",
-         AddRow(this, form, "同一网站请求间隔（毫秒）", "hostDelayMs")},
+         AddNumberRow(this, form, "同一网站请求间隔（毫秒）", "hostDelayMs", problems[2])},
         {AppSettings::KeyHostMaxConnections, "0",
-         AddRow(this, form, "同一网站最多同时连接数", "hostMaxConnections")},
-        {AppSettings::KeyRetryCount, "2", AddRow(this, form, "失败重试次数", "retryCount")},
+         AddNumberRow(this, form, "同一网站最多同时连接数", "hostMaxConnections", problems[3])},
+        {AppSettings::KeyRetryCount, "2",
+         AddNumberRow(this, form, "失败重试次数", "retryCount", problems[4])},
         {AppSettings::KeyProxy, "",
          AddRow(this, form, "代理服务器", "proxy", "空：使用系统的代理设置")},
         {AppSettings::KeyUserAgent, "",
@@ -82,8 +106,16 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     m_okBtn = WindowLook::LayOutFormWithButtons(*this, form);
     connect(testBtn, &QPushButton::clicked, this, [this] { testConnectionClick(); });
 
-    for (QLineEdit* edit : {m_maxTasks, m_maxThreads}) {
-        connect(edit, &QLineEdit::textChanged, this, [this] { maxTasksChange(); });
+    m_numberFields = {
+        {AppSettings::KeyMaxRunTasks, DefaultMaxTasks, m_maxTasks, problems[0]},
+        {AppSettings::KeyMaxTaskThreads, DefaultMaxThreads, m_maxThreads, problems[1]},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        m_numberFields.push_back({m_siteFields[i].key, m_siteFields[i].defaultText,
+                                  m_siteFields[i].edit, problems[i + 2]});
+    }
+    for (const NumberField& field : m_numberFields) {
+        connect(field.edit, &QLineEdit::textChanged, this, [this] { maxTasksChange(); });
     }
     connect(m_okBtn, &QPushButton::clicked, this, [this] { okBtnClick(); });
     maxTasksChange();
@@ -129,7 +161,6 @@ void TOptionFrm::FormActivate() {
 }
 
 std::vector<std::pair<std::string_view, std::string>> TOptionFrm::SiteTexts() const {
-    constexpr std::string_view Missing = "\x01";
     std::vector<std::pair<std::string_view, std::string>> texts;
     for (const SiteField& field : m_siteFields) {
         std::string text = field.edit->text().trimmed().toStdString();
@@ -141,10 +172,26 @@ std::vector<std::pair<std::string_view, std::string>> TOptionFrm::SiteTexts() co
 }
 
 void TOptionFrm::maxTasksChange() {
-    m_okBtn->setEnabled(Limit(*m_maxTasks) > 0 && Limit(*m_maxThreads) > 0);
+    bool limitsGood = true;
+    for (const NumberField& field : m_numberFields) {
+        const std::string text = field.edit->text().trimmed().toStdString();
+        std::string problem = AppSettings::CheckOption(field.key, text);
+        if (!problem.empty() &&
+            field.edit->text().toStdString() == m_settings.ReadOptionText(field.key, Missing)) {
+            // The value the file holds: the program runs with the default meanwhile.
+            problem += "现用默认值 " + std::string(field.defaultText) + "。";
+        }
+        field.problem->setText(QString::fromStdString(problem));
+        if (field.edit == m_maxTasks || field.edit == m_maxThreads) {
+            limitsGood = limitsGood && problem.empty();
+        }
+    }
+    // The two limits are refused at once; the site settings' texts when OK is pressed.
+    m_okBtn->setEnabled(limitsGood);
 }
 
 void TOptionFrm::okBtnClick() {
+
     for (const SiteField& field : m_siteFields) {
         const std::string problem =
             AppSettings::CheckOption(field.key, field.edit->text().trimmed().toStdString());
@@ -167,7 +214,6 @@ void TOptionFrm::okBtnClick() {
     for (auto& entry : SiteTexts()) {
         texts.push_back(std::move(entry));
     }
-    constexpr std::string_view Missing = "\x01";
     const bool writeUrl =
         !url.empty() || m_settings.ReadOptionText(AppSettings::KeyDatabaseUrl, Missing,
                                                   AppSettings::DatabaseSection) != Missing;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -48,7 +49,16 @@ private:
         QLineEdit* edit;
     };
 
+    // A number's field and the text beside it saying what is wrong with it.
+    struct NumberField {
+        std::string_view key;
+        const char* defaultText;
+        QLineEdit* edit;
+        QLabel* problem;
+    };
+
     AppSettings& m_settings;
+    std::vector<NumberField> m_numberFields;
     QLineEdit* m_maxTasks = nullptr;
     QLineEdit* m_maxThreads = nullptr;
     std::vector<SiteField> m_siteFields;

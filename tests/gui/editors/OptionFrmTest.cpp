@@ -6,6 +6,7 @@
 #include "PgServer.h"
 #include "TOptionFrm.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +23,8 @@ class OptionFrmTest final : public QObject {
 private slots:
     void okNeedsTwoNumbersAboveZero_data();
     void okNeedsTwoNumbersAboveZero();
+    void refusedValuesAreSaidBesideTheField_data();
+    void refusedValuesAreSaidBesideTheField();
     void okCreatesTheFileAndSetsTheLimits();
     void showingReadsTheFile();
     void unwritableFileIsReported();
@@ -44,6 +47,61 @@ void OptionFrmTest::okNeedsTwoNumbersAboveZero_data() {
     QTest::newRow("empty") << QString() << QStringLiteral("3") << false;
     QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("3") << false;
     QTest::newRow("a fraction") << QStringLiteral("5") << QStringLiteral("2.5") << false;
+    QTest::newRow("64 and 64") << QStringLiteral("64") << QStringLiteral("64") << true;
+    QTest::newRow("65") << QStringLiteral("65") << QStringLiteral("3") << false;
+    QTest::newRow("100000") << QStringLiteral("5") << QStringLiteral("100000") << false;
+}
+
+// A bad value standing in the options file: the field shows it as it stands, the text beside it
+// says what the field takes and that the default runs meanwhile, and OK stays off until it is
+// corrected.
+void OptionFrmTest::refusedValuesAreSaidBesideTheField_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<bool>("refusesOk");
+    const QString tasks = QStringLiteral("最大运行任务数应为 1 到 64 之间的整数！");
+    const QString threads = QStringLiteral("每任务最大线程数应为 1 到 64 之间的整数！");
+    const QString retries = QStringLiteral("失败重试次数应为 0 到 10 之间的整数！");
+    for (const char* bad : {"0", "-5", "100000", "abc", ""}) {
+        QTest::addRow("Max_Task_Threads=%s", bad)
+            << QStringLiteral("Max_Task_Threads") << QStringLiteral("maxThreads")
+            << QString::fromUtf8(bad) << threads << QStringLiteral("4") << true;
+        QTest::addRow("Max_Run_Tasks=%s", bad)
+            << QStringLiteral("Max_Run_Tasks") << QStringLiteral("maxTasks")
+            << QString::fromUtf8(bad) << tasks << QStringLiteral("2") << true;
+    }
+    QTest::newRow("Retry_Count=100000")
+        << QStringLiteral("Retry_Count") << QStringLiteral("retryCount") << QStringLiteral("100000")
+        << retries << QStringLiteral("1") << false;
+}
+
+void OptionFrmTest::refusedValuesAreSaidBesideTheField() {
+    QFETCH(QString, key);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QFETCH(QString, good);
+    QFETCH(bool, refusesOk);
+    EditorFixture fixture;
+    std::ofstream(fixture.DataFile("option.ini"), std::ios::binary)
+        << "[Options]\n"
+        << key.toStdString() << "=" << text.toStdString() << "\n";
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    auto& edit = Child<QLineEdit>(options, field.toUtf8().constData());
+    auto& problem =
+        Child<QLabel>(options, (field + QStringLiteral("Problem")).toUtf8().constData());
+    QCOMPARE(edit.text(), text);
+    QVERIFY2(problem.text().startsWith(reason), qPrintable(problem.text()));
+    QVERIFY2(problem.text().contains(QStringLiteral("现用默认值")), qPrintable(problem.text()));
+    QCOMPARE(Child<QPushButton>(options, "okBtn").isEnabled(), !refusesOk);
+    edit.setText(good);
+    QCOMPARE(problem.text(), QString());
+    QVERIFY(Child<QPushButton>(options, "okBtn").isEnabled());
 }
 
 void OptionFrmTest::okNeedsTwoNumbersAboveZero() {
