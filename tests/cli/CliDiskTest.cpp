@@ -133,9 +133,9 @@ protected:
                   std::to_string(Pages * PerPage));
     }
 
-    LoopbackSite site{RecordPages(PerPage), 40};
+    LoopbackSite site{SlowDetailPages(PerPage), 15};
     TestApp app;
-    std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
+    std::string id = app.AddTask(TestApp::DetailTask(site.Base(), "1", std::to_string(Pages)));
     std::string dataFolder = app.AppPath() + "data";
 };
 

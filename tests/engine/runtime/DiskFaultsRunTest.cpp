@@ -67,9 +67,9 @@ protected:
     }
 
     ShimVfs vfs;
-    LoopbackSite site{RecordPages(PerPage), 50};
+    LoopbackSite site{SlowDetailPages(PerPage), 15};
     TestApp app;
-    std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
+    std::string id = app.AddTask(TestApp::DetailTask(site.Base(), "1", std::to_string(Pages)));
     std::string dataFolder = app.AppPath() + "data";
 };
 
@@ -86,7 +86,8 @@ TEST_P(DiskFaultsRunTest, AFaultWhileGatheringPausesTheTaskAndTheNextRunResumesE
         ASSERT_TRUE(harness.WaitSettled({id}));
         const int hitsAtEnd = site.TotalHits();
         EXPECT_EQ(info.Status, TaskStatus::Stopped);
-        EXPECT_LT(site.Hits("/list_" + std::to_string(Pages) + ".htm"), 2); // not every page again
+        // Not every page fetched with a failure each: the last page's records were never visited.
+        EXPECT_EQ(site.Hits("/d/" + std::to_string(Pages) + "_1.htm"), 0);
         ASSERT_EQ(harness.faults.size(), 1u);
         EXPECT_EQ(harness.faults[0].first, id);
         EXPECT_THAT(harness.faults[0].second, HasSubstr(fault.message));
@@ -100,7 +101,7 @@ TEST_P(DiskFaultsRunTest, AFaultWhileGatheringPausesTheTaskAndTheNextRunResumesE
         // long before the pages left are fetched.
         harness.team.Start(id);
         ASSERT_TRUE(harness.WaitSettled({id}));
-        EXPECT_LT(site.TotalHits() - hitsAtEnd, Pages / 2);
+        EXPECT_LT(site.TotalHits() - hitsAtEnd, Pages * PerPage / 2);
         EXPECT_EQ(harness.faults.size(), 2u);
 
         fault.make(vfs, false); // space freed, disk repaired

@@ -27,9 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int Pages = 40;
+constexpr int Pages = 30;
 constexpr int PerPage = 8;
-constexpr int PageDelayMs = 100;
+constexpr int DetailDelayMs = 20;
 
 struct LossImage {
     Clock::time_point at;
@@ -100,13 +100,14 @@ protected:
     }
 
     ShimVfs vfs; // before anything opens a database
-    LoopbackSite site{RecordPages(PerPage), PageDelayMs};
+    LoopbackSite site{SlowDetailPages(PerPage), DetailDelayMs};
     TestApp app;
     std::filesystem::path scratch = app.Dir() / "images";
 };
 
 TEST_F(PowerLossRunTest, EveryLossKeepsWhatWasCommittedASecondBeforeAndEachRecordOnce) {
-    const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
+    const std::string id =
+        app.AddTask(TestApp::DetailTask(site.Base(), "1", std::to_string(Pages)));
     const std::string dataFolder = app.AppPath() + "data/";
     std::mutex imagesMutex;
     std::vector<LossImage> images;

@@ -9,8 +9,7 @@ LoopbackReply Html(const std::string& content, int status = 200) {
 }
 
 // The list page of this number, its records each written by item(page, record).
-template <typename Item>
-LoopbackReply ListPage(const std::string& number, int perPage, Item item) {
+template <typename Item> LoopbackReply ListPage(const std::string& number, int perPage, Item item) {
     const int page = std::stoi(number);
     std::string body;
     for (int j = 1; j <= perPage; ++j) {
@@ -23,6 +22,14 @@ LoopbackReply ListPage(const std::string& number, int perPage, Item item) {
 
 std::string RecordTitle(int page, int record) {
     return "T" + std::to_string(page) + "-" + std::to_string(record);
+}
+
+std::vector<LoopbackPage> SlowDetailPages(int perPage) {
+    std::vector<LoopbackPage> pages = RecordPages(perPage);
+    for (LoopbackPage& page : pages) {
+        page.slow = page.path.starts_with("/d/");
+    }
+    return pages;
 }
 
 std::vector<LoopbackPage> RecordPages(int perPage) {

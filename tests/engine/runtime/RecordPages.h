@@ -19,4 +19,9 @@ std::string RecordTitle(int page, int record);
 // (/u/list_<n>.htm), /full.htm, /quote.htm and /links/index.htm; anything else is 404.
 std::vector<LoopbackPage> RecordPages(int perPage = RecordsPerPage);
 
+// The same pages, but the detail pages are the slow ones and the list pages answer at once: the
+// workers take the list pages' texts from the seeding, so a run whose records each fetch their
+// detail page (TestApp::DetailTask) still lasts as long as the test needs.
+std::vector<LoopbackPage> SlowDetailPages(int perPage = RecordsPerPage);
+
 } // namespace tarvik::test

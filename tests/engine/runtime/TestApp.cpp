@@ -88,4 +88,13 @@ TaskSpec TestApp::ListTask(const std::string& base, const std::string& start,
     return taskDef;
 }
 
+TaskSpec TestApp::DetailTask(const std::string& base, const std::string& start,
+                             const std::string& end) {
+    TaskSpec taskDef = ListTask(base, start, end);
+    taskDef.rules = {{"标题", 0, "<b>", "</b>"},
+                     {"链接", 1, "<a href=\"", "\""},
+                     {"详情", 0, "<h1>", "</h1>", 2}};
+    return taskDef;
+}
+
 } // namespace tarvik::test

@@ -47,6 +47,9 @@ public:
     // A task of range mode over the site's list pages with one data rule on <b>…</b>.
     static TaskSpec ListTask(const std::string& base, const std::string& start,
                              const std::string& end);
+    // The same with a page rule: each record's 详情 comes from its detail page (/d/…).
+    static TaskSpec DetailTask(const std::string& base, const std::string& start,
+                               const std::string& end);
 
 private:
     TempInstallation m_installation;
