@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
         saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
         dialog->close();
     });
-    main->Action(QStringLiteral("O2"))->trigger();
+    main->findChild<QAction*>(QStringLiteral("O2"))
+        ->trigger(); // a menu entry without a tool button
     main->close();
     return saved ? 0 : 1;
 }
