@@ -1,4 +1,5 @@
-// Conversions between the engine's code page (GBK) and UTF-8, the text of pages and databases.
+// Conversions between the engine's code page (GB18030, GBK's superset) and UTF-8, the text of
+// pages and databases.
 #pragma once
 
 #include <string>
@@ -7,15 +8,15 @@
 namespace tarvik {
 
 // The fetcher's conversion of a UTF-8 page: strict decoding, where any malformed or truncated
-// sequence (overlong forms and surrogates included) empties the whole result. Characters that
-// GBK lacks, and every valid four-byte sequence, become "?".
+// sequence (overlong forms and surrogates included) empties the whole result. Every character
+// has a code: the ones GBK has keep their two bytes, the others get GB18030's four.
 std::string Utf8ToGb18030Strict(std::string_view utf8);
 
-// Texts from databases and windows into the engine. Malformed sequences become "?", like
-// characters that GBK lacks.
+// Texts from databases and windows into the engine. A malformed sequence's first byte becomes
+// "?" and the conversion goes on after it.
 std::string Utf8ToGb18030(std::string_view utf8);
 
-// Engine texts out to databases and windows. Bytes that are not valid GBK become U+FFFD.
-std::string Gb18030ToUtf8(std::string_view gbk);
+// Engine texts out to databases and windows. Bytes that are not valid GB18030 become U+FFFD.
+std::string Gb18030ToUtf8(std::string_view gb18030);
 
 } // namespace tarvik

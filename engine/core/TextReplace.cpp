@@ -1,17 +1,11 @@
-// Character-aware replace-all over GBK text.
+// Character-aware replace-all over engine text.
 #include "TextReplace.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "CharacterWalk.h"
 
 namespace tarvik {
 
 namespace {
-
-bool IsLeadByte(unsigned char b) {
-    return b >= 0x81 && b <= 0xFE;
-}
 
 unsigned char AsciiLower(unsigned char b) {
     return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
@@ -69,8 +63,9 @@ void Replace(std::string& text, std::string_view oldText, std::string_view newTe
     std::size_t from = 0;
     for (std::size_t k = NextFirstByte(source, from, key, foldFirst); k != std::string_view::npos;
          k = NextFirstByte(source, from, key, foldFirst)) {
-        if (!StartsCharacter(source, base, k)) {
-            base = from = k + 1; // k is a second byte: a character starts after it
+        if (const std::size_t start = CharacterStart(source, base, k); start != k) {
+            // k lies inside a character: the next one starts after it
+            base = from = start + CharacterLength(source, start);
             continue;
         }
         if (MatchesAt(source, k, oldText, noCase)) {
@@ -83,9 +78,7 @@ void Replace(std::string& text, std::string_view oldText, std::string_view newTe
             base = from = copiedTo = k + oldText.size();
             continue;
         }
-        const bool pair =
-            IsLeadByte(static_cast<unsigned char>(source[k])) && k + 1 < source.size();
-        base = from = k + (pair ? 2 : 1);
+        base = from = k + CharacterLength(source, k);
     }
     if (!replaced) {
         return;
@@ -98,33 +91,8 @@ void Replace(std::string& text, std::string_view oldText, std::string_view newTe
 
 } // namespace
 
-// A byte that cannot lead a character ends one, so only the run of possible lead bytes just
-// before k needs pairing off. In Chinese text that run is the whole stretch of hanzi before k
-// (their second bytes are possible lead bytes too), so it is measured sixteen bytes at a time.
 bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k) {
-    std::size_t r = k;
-#if defined(__SSE2__)
-    constexpr std::size_t Lanes = 16;
-    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-    // Lead bytes 0x81-0xFE are the signed bytes above -128 and below -1.
-    const __m128i below = _mm_set1_epi8(-128);
-    const __m128i above = _mm_set1_epi8(-1);
-    for (; r >= base + Lanes; r -= Lanes) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + r - Lanes));
-        const __m128i lead =
-            _mm_and_si128(_mm_cmpgt_epi8(block, below), _mm_cmplt_epi8(block, above));
-        const unsigned notLead = ~static_cast<unsigned>(_mm_movemask_epi8(lead)) & 0xFFFFu;
-        if (notLead != 0) {
-            // The last byte of the block that cannot lead ends the run.
-            const auto lastNotLead = static_cast<std::size_t>(31 - __builtin_clz(notLead));
-            return (k - (r - Lanes + lastNotLead + 1)) % 2 == 0;
-        }
-    }
-#endif
-    while (r > base && IsLeadByte(static_cast<unsigned char>(text[r - 1]))) {
-        --r;
-    }
-    return (k - r) % 2 == 0;
+    return CharacterStart(text, base, k) == k;
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText) {

@@ -1,6 +1,6 @@
 // Replacing every occurrence of a text, the way the engine's cleaning steps do it: left to right,
-// never rescanning what was put in, and never starting a match on the second byte of a GBK
-// character.
+// never rescanning what was put in, and never starting a match inside a character (on the second
+// byte of a GBK character, or past the first byte of a four-byte code).
 #pragma once
 
 #include <string>
@@ -18,8 +18,7 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view oldText,
 void ReplaceAllIn(std::string& text, std::string_view oldText, std::string_view newText);
 void ReplaceAllNoCaseIn(std::string& text, std::string_view oldText, std::string_view newText);
 
-// Whether a character starts at index k, given that one starts at base <= k: a lead byte
-// (0x81-0xFE) takes the byte after it along, whatever that byte is.
+// Whether a character starts at index k, given that one starts at base <= k (CharacterWalk).
 bool StartsCharacter(std::string_view text, std::size_t base, std::size_t k);
 
 } // namespace tarvik

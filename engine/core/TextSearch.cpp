@@ -2,6 +2,8 @@
 // sixteen candidates at a time, and compares the whole pattern only where both are present.
 #include "TextSearch.h"
 
+#include "CharacterWalk.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -236,13 +238,16 @@ __m128i ClassMask(const unsigned char* at, unsigned char member) {
 constexpr std::size_t NearCandidates = 4 * Lanes;
 #endif
 
-} // namespace
+// Only a pattern whose first byte is a digit or a byte above 0x7F (or folds onto one) can match
+// inside a four-byte code: its other bytes are lead bytes, and lead bytes fold among themselves.
+bool MayStartInsideCode(std::string_view pattern) {
+    const unsigned char first = Byte(pattern, 0);
+    return first >= 0x80 || (first >= '0' && first <= '9');
+}
 
-int FindTextFrom(std::string_view pattern, std::string_view text, int start) {
-    if (pattern.empty() || text.empty() || pattern.size() > text.size() ||
-        text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return 0;
-    }
+// The first candidate from start on, wherever it starts.
+[[gnu::always_inline]] inline int FindCandidate(std::string_view pattern, std::string_view text,
+                                                int start) {
     std::size_t from = start <= 1 ? 0 : static_cast<std::size_t>(start) - 1;
     const std::size_t last = text.size() - pattern.size(); // last 0-based candidate
     if (from > last) {
@@ -265,6 +270,25 @@ int FindTextFrom(std::string_view pattern, std::string_view text, int start) {
     keys = ChooseKeyOffsets(pattern);
 #endif
     return static_cast<int>(ScanNarrow(pattern, text, from, last, keys));
+}
+
+} // namespace
+
+int FindTextFrom(std::string_view pattern, std::string_view text, int start) {
+    if (pattern.empty() || text.empty() || pattern.size() > text.size() ||
+        text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return 0;
+    }
+    int hit = FindCandidate(pattern, text, start);
+    if (hit == 0 || !MayStartInsideCode(pattern)) {
+        return hit;
+    }
+    // A match may start on the second byte of a two-byte character, as it always could, but
+    // never inside a four-byte code: one starting there is passed over.
+    while (hit != 0 && InsideFourByteCode(text, static_cast<std::size_t>(hit) - 1)) {
+        hit = FindCandidate(pattern, text, hit + 1);
+    }
+    return hit;
 }
 
 } // namespace tarvik

@@ -1,8 +1,16 @@
-// Making links absolute against the address of the page they stand on. The fixed threshold of
-// position 10 skips "http://" and the first two characters of the host.
+// Making links absolute against the address of the page they stand on. Against an http or https
+// page a link resolves as a browser resolves it (RFC 3986 section 5 with the browsers' leniency
+// about blanks, backslashes and the scheme's letter case); against anything else the old text
+// rules apply, with their fixed threshold of position 10, which skips "http://" and the first
+// two characters of the host.
 #include "UrlHelpers.h"
 
+#include "CodePage.h"
 #include "TextSearch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace tarvik {
 
@@ -68,6 +76,339 @@ void CollapseParentDirsIn(std::string& url) {
     }
 }
 
+// The old rules: a link holding "http://" is taken as it is, one beginning with "/" goes after
+// the site's root, any other after the base's directory.
+void ResolveByText(std::string_view link, std::string_view base, std::string& out) {
+    if (link.find("http://") == std::string_view::npos) {
+        if (!link.empty() && link.front() == '/') {
+            out.append(SiteRootOf(base));
+        } else {
+            AppendUrlDirectory(out, base);
+        }
+    }
+    out.append(link);
+    CollapseParentDirsIn(out);
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsSchemeChar(char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme of text, lower-cased, when it begins with one ("name:"); empty otherwise.
+std::string SchemeOf(std::string_view text) {
+    if (text.empty() || !IsAsciiLetter(text.front())) {
+        return {};
+    }
+    std::size_t end = 1;
+    while (end < text.size() && IsSchemeChar(text[end])) {
+        ++end;
+    }
+    if (end >= text.size() || text[end] != ':') {
+        return {};
+    }
+    std::string scheme(text.substr(0, end));
+    for (char& c : scheme) {
+        c = AsciiLower(c);
+    }
+    return scheme;
+}
+
+bool IsWebScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
+
+// A reference split into its parts: path up to "?" or "#", query with its "?", fragment with
+// its "#" (each empty when absent).
+struct Reference {
+    std::string_view path;
+    std::string_view query;
+    std::string_view fragment;
+    bool hasQuery = false;
+};
+
+Reference SplitReference(std::string_view text) {
+    Reference ref;
+    const std::size_t hash = text.find('#');
+    if (hash != std::string_view::npos) {
+        ref.fragment = text.substr(hash);
+        text = text.substr(0, hash);
+    }
+    const std::size_t question = text.find('?');
+    if (question != std::string_view::npos) {
+        ref.query = text.substr(question);
+        ref.hasQuery = true;
+        text = text.substr(0, question);
+    }
+    ref.path = text;
+    return ref;
+}
+
+// An http or https address split into scheme (lower case), authority, path, query, fragment.
+struct WebUrl {
+    std::string scheme;
+    std::string_view authority;
+    Reference rest;
+};
+
+// "scheme://authority/path?query#fragment"; nothing when url has no http or https scheme
+// followed by "//".
+bool SplitWebUrl(std::string_view url, WebUrl& parts) {
+    parts.scheme = SchemeOf(url);
+    if (!IsWebScheme(parts.scheme)) {
+        return false;
+    }
+    std::string_view rest = url.substr(parts.scheme.size() + 1);
+    if (!rest.starts_with("//")) {
+        return false;
+    }
+    rest.remove_prefix(2);
+    const std::size_t end = rest.find_first_of("/?#");
+    parts.authority = rest.substr(0, end);
+    parts.rest =
+        SplitReference(end == std::string_view::npos ? std::string_view() : rest.substr(end));
+    return true;
+}
+
+// The blanks and controls a browser trims from both ends of a link (bytes up to the space).
+bool IsTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// The character references a link holds as an attribute's value: numeric ones, and the names
+// that occur in addresses. A name without ";" followed by "=" or a letter or digit stays, as a
+// page's attribute leaves it ("?a=1&copy=2").
+struct NamedReference {
+    std::string_view name;
+    std::string_view character; // UTF-8
+};
+constexpr std::array<NamedReference, 6> LinkReferences = {
+    {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}}};
+// The names that a page may also write without ";".
+constexpr std::array<std::string_view, 5> LegacyNames = {"amp", "lt", "gt", "quot", "nbsp"};
+constexpr char32_t LastCodePoint = 0x10FFFF;
+
+bool IsAsciiAlnum(char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | cp >> 6));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | cp >> 12));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | cp >> 18));
+        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// A numeric reference at text[at] ("&#..."): its length and its character in UTF-8 (U+FFFD for
+// 0, surrogates and numbers past Unicode); 0 when no digit follows.
+std::size_t NumericReference(std::string_view text, std::size_t at, std::string& utf8) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex) {
+        ++i;
+    }
+    const std::size_t digits = i;
+    std::uint32_t number = 0;
+    for (; i < text.size(); ++i) {
+        const char c = AsciiLower(text[i]);
+        int value = -1;
+        if (c >= '0' && c <= '9') {
+            value = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            value = c - 'a' + 10;
+        }
+        if (value < 0) {
+            break;
+        }
+        if (number <= LastCodePoint) { // past it the value no longer matters
+            number = number * (hex ? 16 : 10) + static_cast<std::uint32_t>(value);
+        }
+    }
+    if (i == digits) {
+        return 0;
+    }
+    if (i < text.size() && text[i] == ';') {
+        ++i;
+    }
+    const bool valid =
+        number != 0 && number <= LastCodePoint && (number < 0xD800 || number > 0xDFFF);
+    AppendUtf8(utf8, valid ? number : 0xFFFD);
+    return i - at;
+}
+
+// A named reference at text[at]: its length and its character in UTF-8; 0 when none stands there.
+std::size_t NamedReferenceAt(std::string_view text, std::size_t at, std::string& utf8) {
+    const std::string_view after = text.substr(at + 1);
+    for (const NamedReference& ref : LinkReferences) {
+        if (!after.starts_with(ref.name)) {
+            continue;
+        }
+        const std::size_t end = ref.name.size();
+        const bool withSemicolon = end < after.size() && after[end] == ';';
+        const bool legacy =
+            std::find(LegacyNames.begin(), LegacyNames.end(), ref.name) != LegacyNames.end();
+        if (withSemicolon ||
+            (legacy && (end >= after.size() || (after[end] != '=' && !IsAsciiAlnum(after[end]))))) {
+            utf8.append(ref.character);
+            return end + 1 + (withSemicolon ? 1 : 0);
+        }
+    }
+    return 0;
+}
+
+// Every reference of text (engine bytes) decoded into engine bytes.
+std::string DecodeLinkReferences(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '&') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        std::string utf8;
+        const std::size_t length = i + 1 < text.size() && text[i + 1] == '#'
+                                       ? NumericReference(text, i, utf8)
+                                       : NamedReferenceAt(text, i, utf8);
+        if (length == 0) {
+            out.push_back('&');
+            ++i;
+            continue;
+        }
+        out += Utf8ToGb18030(utf8);
+        i += length;
+    }
+    return out;
+}
+
+// The link as the page's attribute gives it to the browser, and as the browser then reads it:
+// references decoded, blanks and controls trimmed at both ends, tabs and line breaks inside
+// dropped.
+std::string CleanLink(std::string_view link) {
+    const std::string decoded =
+        link.find('&') == std::string_view::npos ? std::string(link) : DecodeLinkReferences(link);
+    std::string_view text = decoded;
+    while (!text.empty() && IsTrimmed(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsTrimmed(text.back())) {
+        text.remove_suffix(1);
+    }
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\t' && c != '\n' && c != '\r') {
+            cleaned.push_back(c);
+        }
+    }
+    return cleaned;
+}
+
+// Backslashes before the query or fragment become slashes, as in an http address.
+void SlashesForBackslashes(std::string& link) {
+    for (char& c : link) {
+        if (c == '?' || c == '#') {
+            return;
+        }
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+}
+
+// RFC 3986 section 5.2.4: "." and ".." segments removed; ".." above the root stays at the root.
+void AppendWithoutDotSegments(std::string& out, std::string_view path) {
+    const std::size_t root = out.size();
+    while (!path.empty()) {
+        if (path.starts_with("../")) {
+            path.remove_prefix(3);
+        } else if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("/./")) {
+            path.remove_prefix(2);
+        } else if (path == "/.") {
+            path = "/";
+        } else if (path.starts_with("/../") || path == "/..") {
+            path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+            const std::size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos || slash < root ? root : slash);
+        } else if (path == "." || path == "..") {
+            path = {};
+        } else {
+            const std::size_t next = path.find('/', 1);
+            out.append(path.substr(0, next));
+            path = next == std::string_view::npos ? std::string_view() : path.substr(next);
+        }
+    }
+}
+
+// scheme "://" authority, then a path made absolute (at least "/"), query and fragment.
+void AppendAbsolute(std::string& out, std::string_view scheme, std::string_view authority,
+                    std::string_view path, std::string_view query, std::string_view fragment) {
+    out.append(scheme);
+    out.append("://");
+    out.append(authority);
+    if (path.empty() || path.front() != '/') {
+        AppendWithoutDotSegments(out, "/" + std::string(path));
+    } else {
+        AppendWithoutDotSegments(out, path);
+    }
+    out.append(query);
+    out.append(fragment);
+}
+
+// An absolute web address from its text after "scheme:": slashes before the host skipped.
+void AppendWebAddress(std::string& out, std::string_view scheme, std::string_view rest) {
+    while (!rest.empty() && rest.front() == '/') {
+        rest.remove_prefix(1);
+    }
+    const std::size_t end = rest.find_first_of("/?#");
+    const std::string_view authority = rest.substr(0, end);
+    const Reference ref =
+        SplitReference(end == std::string_view::npos ? std::string_view() : rest.substr(end));
+    AppendAbsolute(out, scheme, authority, ref.path, ref.query, ref.fragment);
+}
+
+// A relative reference against base (RFC 3986 section 5.2.2).
+void AppendRelative(std::string& out, const WebUrl& base, std::string_view link) {
+    if (link.starts_with("//")) {
+        AppendWebAddress(out, base.scheme, link);
+        return;
+    }
+    const Reference ref = SplitReference(link);
+    if (ref.path.empty()) {
+        AppendAbsolute(out, base.scheme, base.authority, base.rest.path,
+                       ref.hasQuery ? ref.query : base.rest.query, ref.fragment);
+        return;
+    }
+    if (ref.path.front() == '/') {
+        AppendAbsolute(out, base.scheme, base.authority, ref.path, ref.query, ref.fragment);
+        return;
+    }
+    const std::size_t slash = base.rest.path.rfind('/');
+    std::string merged(slash == std::string_view::npos ? std::string_view("/")
+                                                       : base.rest.path.substr(0, slash + 1));
+    merged.append(ref.path);
+    AppendAbsolute(out, base.scheme, base.authority, merged, ref.query, ref.fragment);
+}
+
 } // namespace
 
 std::string UrlDirectory(std::string_view url) {
@@ -94,15 +435,33 @@ std::string ResolveUrl(std::string_view link, std::string_view base) {
 
 void ResolveUrlInto(std::string_view link, std::string_view base, std::string& out) {
     out.clear();
-    if (link.find("http://") == std::string_view::npos) {
-        if (!link.empty() && link.front() == '/') {
-            out.append(SiteRootOf(base));
-        } else {
-            AppendUrlDirectory(out, base);
-        }
+    WebUrl baseParts;
+    if (!SplitWebUrl(base, baseParts)) {
+        ResolveByText(link, base, out);
+        return;
     }
-    out.append(link);
-    CollapseParentDirsIn(out);
+    std::string cleaned = CleanLink(link);
+    const std::string scheme = SchemeOf(cleaned);
+    if (scheme.empty()) {
+        SlashesForBackslashes(cleaned);
+        AppendRelative(out, baseParts, cleaned);
+        return;
+    }
+    std::string rest = cleaned.substr(scheme.size() + 1);
+    if (!IsWebScheme(scheme)) {
+        out = scheme + ':' + rest; // never fetched; kept as the page gives it
+        return;
+    }
+    SlashesForBackslashes(rest);
+    if (scheme == baseParts.scheme && !rest.starts_with("//")) {
+        AppendRelative(out, baseParts, rest); // "http:page.htm" on an http page
+        return;
+    }
+    AppendWebAddress(out, scheme, rest);
+}
+
+bool IsWebAddress(std::string_view url) {
+    return IsWebScheme(SchemeOf(url));
 }
 
 } // namespace tarvik

@@ -82,13 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "x", true,
                     "\x81"
                     "a"},
-        ReplaceCase{"lead_byte_at_end", "a\xB0", "\xB0", "x", false, "ax"}),
+        ReplaceCase{"lead_byte_at_end", "a\xB0", "\xB0", "x", false, "ax"},
+        // U+1F600 is 94 39 FC 36: replaced whole, never from its second or third byte on.
+        ReplaceCase{"four_byte_code_whole", "a\x94\x39\xFC\x36", "\x94\x39\xFC\x36", "x", false,
+                    "ax"},
+        ReplaceCase{"not_from_its_second_byte", "\x94\x39\xFC\x36", "9", "x", false,
+                    "\x94\x39\xFC\x36"},
+        ReplaceCase{"not_from_its_third_byte", "\x94\x39\xFC\x36", "\xFC\x36", "x", false,
+                    "\x94\x39\xFC\x36"},
+        ReplaceCase{"digit_after_the_code",
+                    "\x94\x39\xFC\x36"
+                    "9",
+                    "9", "x", false, "\x94\x39\xFC\x36x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The replace-all written the plain way: one character after the other from the start.
 std::string ReplaceCharacterWise(std::string_view text, std::string_view oldText,
                                  std::string_view newText, bool noCase) {
     auto lead = [](char c) { return static_cast<unsigned char>(c) >= 0x81 && c != '\xFF'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     std::string result;
     std::size_t i = 0;
@@ -105,7 +117,11 @@ std::string ReplaceCharacterWise(std::string_view text, std::string_view oldText
             result += newText;
             i += oldText.size();
         } else {
-            const std::size_t width = lead(text[i]) && i + 1 < text.size() ? 2 : 1;
+            std::size_t width = lead(text[i]) && i + 1 < text.size() ? 2 : 1;
+            if (width == 2 && i + 3 < text.size() && digit(text[i + 1]) && lead(text[i + 2]) &&
+                digit(text[i + 3])) {
+                width = 4;
+            }
             result += text.substr(i, width);
             i += width;
         }
@@ -115,10 +131,12 @@ std::string ReplaceCharacterWise(std::string_view text, std::string_view oldText
 
 // Texts rich in lead bytes, letters of both cases and the marks, so that matches on second bytes
 // and after replacements are common.
-// Long runs of bytes that may lead a character, broken now and then by ones that cannot, held
-// against a walk from the text's start that takes a lead byte and the byte after it as one.
+// Long runs of bytes that may lead a character and digits, broken now and then by bytes that
+// cannot be inside a character, held against a walk from the text's start that takes a lead byte
+// and the byte after it as one, or the three after it when they make a four-byte code.
 TEST(StartsCharacterTest, AgreesWithAWalkFromTheStart) {
-    const std::string leads = "\x81\xB0\xD6\xFE\xA1";
+    const std::string leads = "\x81\xB0\xD6\xFE\xA1"
+                              "0159";
     const std::string others = "<\x80\xFF\x40"
                                "a";
     std::mt19937 random(31337);
@@ -131,8 +149,16 @@ TEST(StartsCharacterTest, AgreesWithAWalkFromTheStart) {
         std::vector<bool> starts(text.size() + 1, false);
         for (std::size_t at = 0; at <= text.size();) {
             starts[at] = true;
-            const auto b = static_cast<unsigned char>(at < text.size() ? text[at] : 0);
-            at += b >= 0x81 && b <= 0xFE && at + 1 < text.size() ? 2 : 1;
+            const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+            const auto lead = [&](std::size_t i) { return byte(i) >= 0x81 && byte(i) <= 0xFE; };
+            const auto digit = [&](std::size_t i) { return byte(i) >= '0' && byte(i) <= '9'; };
+            if (at == text.size() || !lead(at) || at + 1 == text.size()) {
+                at += 1;
+            } else if (at + 3 < text.size() && digit(at + 1) && lead(at + 2) && digit(at + 3)) {
+                at += 4;
+            } else {
+                at += 2;
+            }
         }
         const std::size_t base = random() % 2 == 0 ? 0 : random() % (text.size() + 1);
         if (!starts[base]) {
@@ -146,7 +172,8 @@ TEST(StartsCharacterTest, AgreesWithAWalkFromTheStart) {
 }
 
 TEST(ReplaceAllDifferentialTest, AgreesWithTheCharacterWiseReplace) {
-    const std::string alphabet = "aA<@\xB0\xA1\xC4\xE4\x81\xFE\x40";
+    const std::string alphabet = "aA<@\xB0\xA1\xC4\xE4\x81\xFE\x40"
+                                 "19";
     std::mt19937 random(4711);
     auto randomText = [&](std::size_t length) {
         return test::RandomText(random, alphabet, length);

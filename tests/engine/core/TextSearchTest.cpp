@@ -69,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"bc_matches_a3", "\xBC", "\xA3", 0, 1},
                       SearchCase{"no_partner_for_a4", "\xA4", "\xB4\xA5", 0, 0},
                       SearchCase{"nul_bytes", std::string("\0b", 2), std::string("a\0B", 3), 0, 2},
-                      SearchCase{"overlapping_prefix", "aab", "aaaab", 0, 3}),
+                      SearchCase{"overlapping_prefix", "aab", "aaaab", 0, 3},
+                      // U+1F600 is 94 39 FC 36 in the engine's code page: no match starts
+                      // inside it, whether on a digit or on its third byte.
+                      SearchCase{"not_inside_four_byte_code", "6<", "\x94\x39\xFC\x36<6<", 0, 6},
+                      SearchCase{"only_inside_four_byte_code", "9", "\x94\x39\xFC\x36", 0, 0},
+                      SearchCase{"after_four_byte_code", "9", "\x94\x39\xFC\x36 9", 0, 6},
+                      SearchCase{"third_byte_of_code", "\xFC\x36", "\xD6\xD0\x94\x39\xFC\x36", 0,
+                                 0},
+                      SearchCase{"code_itself", "\x94\x39\xFC\x36", "a\x94\x39\xFC\x36", 0, 2},
+                      // D6 94 is a pair, so 9 stands alone and FC 36 is the next pair.
+                      SearchCase{"shaped_but_paired_off", "9", "\xD6\x94\x39\xFC\x36", 0, 3},
+                      // A lead byte and a digit that make no four-byte code stay a pair, whose
+                      // second byte a match may start on, as ever.
+                      SearchCase{"digit_after_lead_byte", "1a",
+                                 "\xD6"
+                                 "1a",
+                                 0, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every member of every fold class, placed at each offset of a block and of the tail.
@@ -95,7 +111,8 @@ TEST(FindTextFromDifferentialTest, EveryByteAtEveryOffset) {
 
 // Small alphabets rich in fold partners, so that near-matches and matches are common.
 TEST(FindTextFromDifferentialTest, RandomCasesAgreeWithTheByteWiseSearch) {
-    const std::string alphabet = "aAbB<>\xE4\xC4\xFF\xDF\xD6\xD0\xA1\xA2 ";
+    // Digits after lead bytes make four-byte codes, and shapes of them that are not.
+    const std::string alphabet = "aAbB<>\xE4\xC4\xFF\xDF\xD6\xD0\xA1\xA2 19";
     std::mt19937 random(20240601);
     auto randomText = [&](std::size_t length) {
         return test::RandomText(random, alphabet, length);
