@@ -82,6 +82,7 @@ int ExtractRecord(ExtractContext& context, std::string_view url, std::string_vie
         }
         if (rule.rType == RuleType::Page) {
             const std::string link = rule.bExt + ResolveUrl(found, url) + rule.eExt;
+            context.linkSource = url;
             const std::string linked = context.fetch ? context.fetch(link) : std::string();
             ExtractRecord(context, link, linked, rules.Id(i), 0);
         } else {

@@ -13,6 +13,9 @@ struct ExtractContext {
     RuleList* rules = nullptr;                            // the worker's own copy
     std::function<std::string(const std::string&)> fetch; // url -> page text ("" on failure)
     std::function<void()> recordStart;                    // at most once per top-level call
+    // Set before each fetch: the address of the page the link was found on, whose charset the
+    // link's query is sent in.
+    std::string_view linkSource;
 };
 
 // End position of the record found from start, or 0 when there is none.

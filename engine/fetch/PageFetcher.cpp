@@ -9,6 +9,7 @@
 #include "HostGate.h"
 #include "PageCharset.h"
 #include "PageRenderer.h"
+#include "RequestUrl.h"
 #include "ResponseBuffer.h"
 #include "RetryPolicy.h"
 #include "TextSearch.h"
@@ -29,21 +30,6 @@ constexpr long StallBytesPerSecond = 1;
 
 bool HasWebScheme(std::string_view url) {
     return FindTextFrom("http://", url, 1) == 1 || FindTextFrom("https://", url, 1) == 1;
-}
-
-// libcurl refuses an address with a blank in it, which links cut from pages often hold; the
-// request carries it as %20, as browsers send it.
-std::string EscapeBlanks(std::string_view url) {
-    std::string out;
-    out.reserve(url.size());
-    for (const char c : url) {
-        if (c == ' ') {
-            out += "%20";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Removes every CR LF pair in one left-to-right pass, in place; a lone CR or LF stays, and a
@@ -91,6 +77,14 @@ int CountBlocks(std::string_view page, std::string_view begin, std::string_view 
     }
 }
 
+std::string_view ReadCharset(int charset) {
+    return charset == Utf8Charset ? Utf8QueryCharset : EngineQueryCharset;
+}
+
+std::string_view OwnQueryCharset(int charset) {
+    return charset == Utf8Charset || charset == AutoCharset ? Utf8QueryCharset : EngineQueryCharset;
+}
+
 bool IsFetchable(std::string_view url) {
     return FindTextFrom(MakerDomain, url, 0) == 0 && HasWebScheme(url);
 }
@@ -131,15 +125,17 @@ struct PageFetcher::Attempt {
     std::string contentType;
     std::string retryAfter;
 
-    // The page as a plain fetch returns it; the header block goes into headers as received.
-    std::string Text(int charset, bool withHeaders, std::string& headersOut) {
+    // The page as a plain fetch returns it; the header block goes into headers as received,
+    // and readAs gets the charset the page was read in.
+    std::string Text(int charset, bool withHeaders, std::string& headersOut, std::string& readAs) {
+        readAs = ReadCharset(charset);
         if (!opened) {
             return {};
         }
         headersOut = withHeaders ? headers : std::move(headers);
         if (charset == AutoCharset) {
-            const std::string detected = PageCharset::Detect(body, contentType);
-            body = PageCharset::ToGbk(std::move(body), detected);
+            readAs = PageCharset::Detect(body, contentType);
+            body = PageCharset::ToGbk(std::move(body), readAs);
             charset = 0;
         }
         return PageText(withHeaders ? std::move(headers) + body : std::move(body), charset);
@@ -151,14 +147,15 @@ std::string PageFetcher::Fetch(std::string_view url, int charset, bool withHeade
 }
 
 FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeaders,
-                              const FetchSettings& settings,
-                              const std::function<bool()>& cancelled) {
+                              const FetchSettings& settings, const std::function<bool()>& cancelled,
+                              std::string_view queryCharset) {
     FetchOutcome outcome;
     if (!IsFetchable(url)) {
         return outcome;
     }
     Apply(settings);
-    const std::string target = EscapeBlanks(url);
+    const std::string target =
+        RequestUrl(url, queryCharset.empty() ? OwnQueryCharset(charset) : queryCharset);
     const bool gated = settings.hostDelayMs > 0 || settings.hostMaxConnections > 0;
     const std::string host = gated ? HostGate::HostKey(target) : std::string();
     for (;;) {
@@ -178,7 +175,7 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
             attempt.result != CURLE_OK &&
             (!attempt.opened || RetryPolicy::IsTransientError(attempt.result));
         if (!statusFailed && !transferFailed) {
-            outcome.text = attempt.Text(charset, withHeaders, outcome.headers);
+            outcome.text = attempt.Text(charset, withHeaders, outcome.headers, outcome.charset);
             return outcome;
         }
         const bool transient = statusFailed || RetryPolicy::IsTransientError(attempt.result);
@@ -186,7 +183,7 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
             outcome.failed = true;
             outcome.reason = statusFailed ? FetchFailure::ForStatus(attempt.status)
                                           : FetchFailure::ForError(attempt.result);
-            outcome.text = attempt.Text(charset, withHeaders, outcome.headers);
+            outcome.text = attempt.Text(charset, withHeaders, outcome.headers, outcome.charset);
             return outcome;
         }
         std::optional<std::chrono::milliseconds> pause;
@@ -273,11 +270,15 @@ std::string FetchPage(std::string_view url, int charset, bool withHeaders) {
 }
 
 FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
-                       const FetchSettings& settings, const std::function<bool()>& cancelled) {
+                       const FetchSettings& settings, const std::function<bool()>& cancelled,
+                       std::string_view queryCharset) {
     if (settings.render) {
-        return RenderPage(url, settings, cancelled);
+        // The browser is given the address as it would send it from a page.
+        return RenderPage(
+            RequestUrl(url, queryCharset.empty() ? OwnQueryCharset(charset) : queryCharset),
+            settings, cancelled);
     }
-    return ThreadFetcher().Get(url, charset, withHeaders, settings, cancelled);
+    return ThreadFetcher().Get(url, charset, withHeaders, settings, cancelled, queryCharset);
 }
 
 int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,

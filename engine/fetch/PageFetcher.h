@@ -39,7 +39,15 @@ struct FetchOutcome {
     // The header block of the last response as received (status line and header lines, each
     // ended by CR LF), once a response opened; empty from the browser.
     std::string headers;
+    // The charset the page was read in: "UTF-8" under charset 1, the detected one under
+    // AutoCharset, the engine's "GB18030" otherwise. Links on the page send their queries in it.
+    std::string charset;
 };
+
+// The charset a page is read in under a task's charset flag, before any detection.
+std::string_view ReadCharset(int charset);
+// The query encoding of a task's own addresses: UTF-8 unless the task is ANSI (charset 0).
+std::string_view OwnQueryCharset(int charset);
 
 // One HTTP handle, reused from call to call so that keep-alive connections are reused. A
 // fetcher belongs to one thread at a time; cookies and the DNS cache are shared by all.
@@ -51,18 +59,22 @@ public:
     PageFetcher& operator=(const PageFetcher&) = delete;
 
     // The page at url. Charset 1: the collected bytes (headers too) are UTF-8 and come back in
-    // GBK, or empty when malformed; AutoCharset (2): the page's charset is found (byte order mark,
-    // header, meta, detector) and the text comes back in GBK; any other charset: the bytes as
-    // received. Every CR LF pair
-    // is removed. A refused or failed fetch gives an empty text; a read that fails after the
-    // response was opened keeps what was read.
+    // the engine's code page (GB18030), or empty when malformed; AutoCharset (2): the page's
+    // charset is found (byte order mark, header, meta, detector) and the text comes back in the
+    // engine's code page; any other charset: the bytes as received. Every CR LF pair is removed. A
+    // refused or failed fetch gives an empty text; a read that fails after the response was opened
+    // keeps what was read.
     std::string Fetch(std::string_view url, int charset, bool withHeaders);
 
     // The same under settings: every try passes the process's host gate, a transient failure
     // (RetryPolicy) is tried again after a pause, and the proxy, user agent and extra headers
-    // go with every request. cancelled is looked at while waiting; it may be empty.
+    // go with every request. cancelled is looked at while waiting; it may be empty. The
+    // address goes out as a browser sends it (RequestUrl), its query in queryCharset: the
+    // charset of the page the link was found on, or empty for a task's own address
+    // (OwnQueryCharset).
     FetchOutcome Get(std::string_view url, int charset, bool withHeaders,
-                     const FetchSettings& settings, const std::function<bool()>& cancelled = {});
+                     const FetchSettings& settings, const std::function<bool()>& cancelled = {},
+                     std::string_view queryCharset = {});
 
     // How often begin, and after it end, occur in the raw page: the records to expect there.
     int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
@@ -85,9 +97,9 @@ private:
     curl_slist* m_headerList = nullptr;
 };
 
-// Received bytes as the engine reads a page: under charset 1 UTF-8 turned into GBK (empty when
-// malformed), under charset 2 the detected charset (contentType is the Content-Type header's
-// value, possibly empty) turned into GBK, then every CR LF pair removed.
+// Received bytes as the engine reads a page: under charset 1 UTF-8 turned into the engine's code
+// page (empty when malformed), under charset 2 the detected charset (contentType is the
+// Content-Type header's value, possibly empty) turned into it, then every CR LF pair removed.
 std::string PageText(std::string received, int charset, std::string_view contentType = {});
 
 // How often begin, and after it end, occur in page, each begin searched from where the last end
@@ -99,7 +111,8 @@ int CountBlocks(std::string_view page, std::string_view begin, std::string_view 
 // browser reads the charset itself, and the document has no header block).
 std::string FetchPage(std::string_view url, int charset, bool withHeaders);
 FetchOutcome FetchPage(std::string_view url, int charset, bool withHeaders,
-                       const FetchSettings& settings, const std::function<bool()>& cancelled);
+                       const FetchSettings& settings, const std::function<bool()>& cancelled,
+                       std::string_view queryCharset = {});
 int CountMarkedBlocks(std::string_view url, std::string_view begin, std::string_view end,
                       const FetchSettings& settings = FetchSettings(),
                       const std::function<bool()>& cancelled = {});

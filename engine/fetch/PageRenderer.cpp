@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "FetchFailure.h"
 #include "HostGate.h"
+#include "RequestUrl.h"
 #include "RetryPolicy.h"
 
 #include <algorithm>
@@ -91,20 +92,7 @@ PageRenderer& ThreadRenderer() {
 } // namespace
 
 std::string BrowserUrl(std::string_view url) {
-    constexpr char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte >= 0x7f) {
-            out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return RequestUrl(url, Utf8QueryCharset);
 }
 
 PageRenderer::PageRenderer(BrowserPool& pool) : m_pool(pool) {}

@@ -66,7 +66,8 @@ private:
     std::optional<std::pair<std::vector<std::string>, std::string>> m_applied;
 };
 
-// A web address as the browser takes it: bytes outside ASCII (GBK) and blanks percent-encoded.
+// A web address as the browser takes it (RequestUrl, the query in UTF-8): the fragment dropped,
+// bytes outside ASCII and blanks percent-encoded.
 std::string BrowserUrl(std::string_view url);
 
 // The same through a renderer of the calling thread's own.

@@ -10,6 +10,7 @@
 #include "PageFetcher.h"
 #include "RecordExtractor.h"
 #include "SystemText.h"
+#include "UrlHelpers.h"
 
 #include <unistd.h>
 
@@ -141,13 +142,14 @@ void TGatherThread::Execute() {
     }
 }
 
-FetchOutcome TGatherThread::Fetch(const std::string& url) {
+FetchOutcome TGatherThread::Fetch(const std::string& url, std::string_view queryCharset) {
     if (!m_batch.empty() && BatchDue()) {
         CommitBatch(); // the records found wait no longer than the fetch
     }
     const auto start = std::chrono::steady_clock::now();
-    FetchOutcome outcome = FetchPage(url, m_task.Info.Charset, false, m_fetch,
-                                     [this] { return Stopping() || m_task.Fault.Raised(); });
+    FetchOutcome outcome = FetchPage(
+        url, m_task.Info.Charset, false, m_fetch,
+        [this] { return Stopping() || m_task.Fault.Raised(); }, queryCharset);
     m_lastFetch = std::chrono::steady_clock::now() - start;
     return outcome;
 }
@@ -166,22 +168,48 @@ FetchOutcome TGatherThread::TakeOrFetch(const std::string& url) {
     ++m_task.PagesServed;
     FetchOutcome outcome;
     outcome.text = std::move(*kept);
+    // Under AutoCharset the charset the seeding detected is not kept with the text: the links
+    // of such a page send their queries as the task's own address does.
+    outcome.charset =
+        m_task.Info.Charset == AutoCharset ? std::string_view() : ReadCharset(m_task.Info.Charset);
     return outcome;
+}
+
+std::string_view TGatherThread::PageCharset(std::string_view url) const {
+    if (url == m_pageCharset.first) {
+        return m_pageCharset.second;
+    }
+    for (const auto& [page, charset] : m_linkCharsets) {
+        if (page == url) {
+            return charset;
+        }
+    }
+    return {};
 }
 
 ExtractContext TGatherThread::LinkContext() {
     ExtractContext context;
     context.rules = &m_rules;
     context.fetch = [this](const std::string& link) {
+        if (!IsWebAddress(link)) {
+            // javascript:, mailto:, data:, tel: and the like lead to no page
+            WriteLog(LineCode::LogAppended,
+                     "链接不是 http 或 https 地址，不抓取，其网页的字段留空：" +
+                         Gb18030ToUtf8(link),
+                     {});
+            return std::string();
+        }
         if (m_knownLink || LinkKnown(link)) {
             m_knownLink = true; // the record is known: its linked pages are not fetched
             return std::string();
         }
-        FetchOutcome outcome = Fetch(link);
+        FetchOutcome outcome =
+            Fetch(link, m_extracting ? PageCharset(m_extracting->linkSource) : std::string_view());
         if (outcome.cancelled) {
             m_linkCancelled = true; // neither fetched nor failed: the record is not stored
             return std::string();
         }
+        m_linkCharsets.emplace_back(link, outcome.charset);
         if (!outcome.failed) {
             m_links.push_back(link);
             return std::move(outcome.text);
@@ -203,7 +231,11 @@ int TGatherThread::NextRecord(ExtractContext& context, const std::string& url,
     m_links.clear();
     m_knownLink = false;
     m_linkCancelled = false;
-    return ExtractRecord(context, url, page, "0", pos);
+    m_linkCharsets.clear();
+    m_extracting = &context;
+    const int end = ExtractRecord(context, url, page, "0", pos);
+    m_extracting = nullptr;
+    return end;
 }
 
 std::vector<std::string> TGatherThread::RecordFields(bool& complete) {
@@ -271,6 +303,7 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         return;
     }
     const std::string& page = fetched.text;
+    m_pageCharset = {url, fetched.charset};
     bool started = false;
     ExtractContext context = LinkContext();
     context.recordStart = [&started] { started = true; };
@@ -358,6 +391,7 @@ void TGatherThread::RetryLinkedPage(const FailedPage& failed) {
         RecordFailure(again);
         return;
     }
+    m_pageCharset = {failed.listUrl, list.charset};
     ExtractContext context = LinkContext();
     int pos = 0;
     for (std::int64_t n = 0; n <= failed.recordNo; ++n) {

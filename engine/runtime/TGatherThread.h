@@ -19,6 +19,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvik {
@@ -55,10 +56,13 @@ private:
     // A linked page that failed: its record is cut again from its list page and, when the
     // linked pages now come, filled in place (or stored, when it was left out as incomplete).
     void RetryLinkedPage(const FailedPage& failed);
-    // The page through the task's fetch settings, ending early when the worker is to stop.
-    FetchOutcome Fetch(const std::string& url);
+    // The page through the task's fetch settings, ending early when the worker is to stop;
+    // a link's query goes in queryCharset, the charset of the page it was found on.
+    FetchOutcome Fetch(const std::string& url, std::string_view queryCharset = {});
     // A page of the page list: the text the seeding kept of it when there is one, else fetched.
     FetchOutcome TakeOrFetch(const std::string& url);
+    // The charset a page of this record was read in ("" when not known).
+    std::string_view PageCharset(std::string_view url) const;
     // Extraction with the worker's rules; a linked page that fails gives an empty page and
     // enters m_failedLinks.
     ExtractContext LinkContext();
@@ -147,9 +151,13 @@ private:
     FetchSettings m_fetch;
     std::vector<FailedPage> m_failedLinks; // of the record being cut
     std::vector<std::string> m_links;      // linked pages fetched for the record being cut
-    bool m_knownLink = false;              // the record reached a linked page known before
-    bool m_linkCancelled = false;          // a stop ended a linked fetch: the record is unfinished
-    bool m_pageLost = false; // the page's claim went to another worker: this one leaves it
+    // The charsets the visited page and the linked pages of the record were read in.
+    std::pair<std::string, std::string> m_pageCharset;
+    std::vector<std::pair<std::string, std::string>> m_linkCharsets;
+    const ExtractContext* m_extracting = nullptr; // while NextRecord runs
+    bool m_knownLink = false;                     // the record reached a linked page known before
+    bool m_linkCancelled = false; // a stop ended a linked fetch: the record is unfinished
+    bool m_pageLost = false;      // the page's claim went to another worker: this one leaves it
     LogBook m_log;
     // The lines of the last batch's post: a worker goes on while they are handled, and waits
     // for them before it posts again, parks at its gate or ends.

@@ -34,6 +34,7 @@ LoopbackSite::LoopbackSite(std::vector<LoopbackPage> pages, int delayMs)
             ++m_hits[path];
             m_proxiedHits += proxied ? 1 : 0;
             m_arrivals.push_back(std::chrono::steady_clock::now());
+            m_targets.push_back(request.target);
             auto& headers = m_lastHeaders[path];
             headers.clear();
             for (const auto& [name, value] : request.headers) {
@@ -123,6 +124,11 @@ std::vector<std::chrono::steady_clock::time_point> LoopbackSite::Arrivals() cons
 int LoopbackSite::ProxiedHits() const {
     std::lock_guard lock(m_mutex);
     return m_proxiedHits;
+}
+
+std::vector<std::string> LoopbackSite::Targets() const {
+    std::lock_guard lock(m_mutex);
+    return m_targets;
 }
 
 std::string LoopbackSite::LastHeader(const std::string& path, const std::string& name) const {

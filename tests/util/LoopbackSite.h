@@ -1,6 +1,7 @@
 // A web site served from 127.0.0.1 inside a test, made of the pages the test gives it; it counts
 // every request per path, keeps when each came and the headers it carried, answers scripted
-// failures, and serves requests that come through a proxy too. Started by the constructor, stopped by the destructor.
+// failures, and serves requests that come through a proxy too. Started by the constructor, stopped
+// by the destructor.
 #pragma once
 
 #include <chrono>
@@ -62,6 +63,9 @@ public:
     int ProxiedHits() const;
     // A header of the last request of path ("" when none came).
     std::string LastHeader(const std::string& path, const std::string& name) const;
+    // The request targets exactly as they stood on the request lines, percent escapes and all,
+    // in the order the requests came.
+    std::vector<std::string> Targets() const;
 
 private:
     struct Route;
@@ -75,6 +79,7 @@ private:
     std::map<std::string, std::deque<int>> m_faults;
     std::map<std::string, std::multimap<std::string, std::string>> m_lastHeaders;
     std::vector<std::chrono::steady_clock::time_point> m_arrivals;
+    std::vector<std::string> m_targets;
     int m_proxiedHits = 0;
     int m_delayMs;
 };

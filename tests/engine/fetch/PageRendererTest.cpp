@@ -246,7 +246,8 @@ TEST_F(PageRendererTest, AScriptThatNeverYieldsFailsItsPageAndTheBrowserGoesOn) 
 }
 
 TEST(BrowserWords, AddressesAndFailuresAsTheBrowserTakesAndNamesThem) {
-    EXPECT_EQ(BrowserUrl("http://h/a b?q=\xD6\xD0&t=\t"), "http://h/a%20b?q=%D6%D0&t=%09");
+    EXPECT_EQ(BrowserUrl("http://h/\xD6\xD0 b?q=\xD6\xD0&t=\t#x"),
+              "http://h/%E4%B8%AD%20b?q=%E4%B8%AD&t=%09");
     EXPECT_EQ(FetchFailure::ForBrowserError("net::ERR_NAME_NOT_RESOLVED"),
               "无法解析主机名（浏览器：net::ERR_NAME_NOT_RESOLVED）");
     EXPECT_EQ(FetchFailure::ForBrowserError("net::ERR_CERT_DATE_INVALID"),

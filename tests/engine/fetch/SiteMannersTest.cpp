@@ -261,9 +261,9 @@ const CharsetCase CharsetCases[] = {
     {"Utf8Bom", "", "\xEF\xBB\xBF" + Utf8Text, GbkText},
     {"GbkByHeaderOnly", "Content-Type: text/html; charset=GBK\r\n", Paragraphs(GbkText),
      Paragraphs(GbkText)},
-    // 中文 and U+20000, which only GB18030 holds.
+    // 中文 and U+20000, which only GB18030 holds: both kept.
     {"Gb18030", "Content-Type: text/html; charset=gb18030\r\n", "\xD6\xD0\xCE\xC4\x95\x32\x82\x36",
-     "\xD6\xD0\xCE\xC4?"},
+     "\xD6\xD0\xCE\xC4\x95\x32\x82\x36"},
     {"Big5ByMetaOnly", "",
      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\xA4\xA4\xA4\xE5",
      "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\xD6\xD0\xCE\xC4"},
