@@ -78,6 +78,7 @@ TCodecToolFrm::TCodecToolFrm(const QString& caption, QWidget* parent) : QDialog(
                                       "Button7", &m_memo2, splitter));
 
     auto* buttons = new QVBoxLayout();
+    m_buttons = buttons;
     QPushButton* encode = MakeButton("Button1", QStringLiteral("编码"), this);
     QPushButton* decode = MakeButton("Button2", QStringLiteral("解码"), this);
     QPushButton* close = MakeButton("Button3", QStringLiteral("关闭"), this);
@@ -93,6 +94,10 @@ TCodecToolFrm::TCodecToolFrm(const QString& caption, QWidget* parent) : QDialog(
     connect(encode, &QPushButton::clicked, this, &TCodecToolFrm::Button1Click);
     connect(decode, &QPushButton::clicked, this, &TCodecToolFrm::Button2Click);
     connect(close, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+void TCodecToolFrm::AddOption(QWidget* option) {
+    m_buttons->insertWidget(m_options++, option);
 }
 
 void TCodecToolFrm::Button1Click() {

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tarvik {
 
@@ -23,6 +24,8 @@ protected:
     // Both work on bytes of the engine's code page; Decode may throw to report a bad source.
     virtual std::string Encode(std::string_view source) const = 0;
     virtual std::string Decode(std::string_view source) const = 0;
+    // Puts a control of the tool's own above the command buttons.
+    void AddOption(QWidget* option);
 
 private:
     void Button1Click();
@@ -32,6 +35,8 @@ private:
 
     QPlainTextEdit* m_memo1 = nullptr;
     QPlainTextEdit* m_memo2 = nullptr;
+    QVBoxLayout* m_buttons = nullptr;
+    int m_options = 0;
 };
 
 } // namespace tarvik

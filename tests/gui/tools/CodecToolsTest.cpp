@@ -5,6 +5,7 @@
 #include "UrlCode.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,20 +44,56 @@ private slots:
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), source);
     }
 
+    void base64OfCharactersGbkLacks() {
+        TBase64Frm form;
+        const QString source = QStringLiteral("中\u00A0") + QString::fromUcs4(U"\U0001F600");
+        Memo(form, "Memo1")->setPlainText(source);
+        Click(form, "Button1");
+        // D6 D0, 81 30 84 32, 94 39 FC 36
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("1tCBMIQylDn8Ng=="));
+        Memo(form, "Memo1")->setPlainText(Memo(form, "Memo2")->toPlainText());
+        Click(form, "Button2");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), source);
+    }
+
+    // 编码方式: UTF-8 unless GBK is chosen.
     void urlEncodingUsesPercent20AndCrLf_data() {
+        QTest::addColumn<int>("encoding");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("space and chinese")
-            << QStringLiteral("a b/中") << QStringLiteral("a%20b/%D6%D0");
-        QTest::newRow("two lines") << QStringLiteral("a\nb") << QStringLiteral("a%0D%0Ab");
+        QTest::newRow("utf8 space and chinese")
+            << 0 << QStringLiteral("a b/中") << QStringLiteral("a%20b/%E4%B8%AD");
+        QTest::newRow("gbk space and chinese")
+            << 1 << QStringLiteral("a b/中") << QStringLiteral("a%20b/%D6%D0");
+        QTest::newRow("utf8 emoji")
+            << 0 << QString::fromUcs4(U"\U0001F600") << QStringLiteral("%F0%9F%98%80");
+        QTest::newRow("two lines") << 0 << QStringLiteral("a\nb") << QStringLiteral("a%0D%0Ab");
     }
     void urlEncodingUsesPercent20AndCrLf() {
+        QFETCH(int, encoding);
         QFETCH(QString, source);
         QFETCH(QString, encoded);
         TUrlCodeFrm form;
+        auto& choice = test::Child<QComboBox>(form, "Encoding");
+        QCOMPARE(choice.currentText(), QStringLiteral("UTF-8"));
+        choice.setCurrentIndex(encoding);
         Memo(form, "Memo1")->setPlainText(source);
         Click(form, "Button1");
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), encoded);
+        Memo(form, "Memo1")->setPlainText(encoded);
+        Click(form, "Button2");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), source);
+    }
+
+    void urlDecodingReadsTheChosenEncoding() {
+        TUrlCodeFrm form;
+        Memo(form, "Memo1")->setPlainText(QStringLiteral("%E4%B8%AD%E6%96%87"));
+        Click(form, "Button2");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("中文"));
+        test::Child<QComboBox>(form, "Encoding").setCurrentIndex(1);
+        Memo(form, "Memo1")->setPlainText(QStringLiteral("%D6%D0%CE%C4"));
+        Click(form, "Button2");
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("中文"));
     }
 
     void urlDecodingErrorKeepsEarlierResult() {
