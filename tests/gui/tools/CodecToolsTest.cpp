@@ -46,11 +46,12 @@ private slots:
 
     void base64OfCharactersGbkLacks() {
         TBase64Frm form;
-        const QString source = QStringLiteral("中\u00A0") + QString::fromUcs4(U"\U0001F600");
+        // Four-byte codes: CJK Extension B and an emoji (a text box gives U+00A0 back as a space).
+        const QString source = QStringLiteral("中") + QString::fromUcs4(U"\U00020000\U0001F600");
         Memo(form, "Memo1")->setPlainText(source);
         Click(form, "Button1");
-        // D6 D0, 81 30 84 32, 94 39 FC 36
-        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("1tCBMIQylDn8Ng=="));
+        // D6 D0, 95 32 82 36, 94 39 FC 36
+        QCOMPARE(Memo(form, "Memo2")->toPlainText(), QStringLiteral("1tCVMoI2lDn8Ng=="));
         Memo(form, "Memo1")->setPlainText(Memo(form, "Memo2")->toPlainText());
         Click(form, "Button2");
         QCOMPARE(Memo(form, "Memo2")->toPlainText(), source);
