@@ -475,6 +475,16 @@ void NewUserFlowTest::OpenTaskFile() {
     QString picked;
     AnswerFileDialog(QString::fromUtf8(TaskFileName), true, *m_shots,
                      QStringLiteral("open-file-dialog"), &picked);
+    // The file holds a task of the same name: the user keeps both.
+    UserHands::When(ModalWindow("QMessageBox"), [this](QWidget& question) {
+        m_shots->Take(QStringLiteral("open-same-name"));
+        for (QAbstractButton* button : question.findChildren<QAbstractButton*>()) {
+            if (button->text().startsWith(QStringLiteral("都保留"))) {
+                UserHands::Click(*button);
+                return;
+            }
+        }
+    });
     ChooseMenuItem("MenuFile", "Open_Task", QStringLiteral("open-menu"));
     QCOMPARE(picked, QString::fromUtf8(TaskFileName));
     TaskListView* list = m_installation->TaskLists();
@@ -484,7 +494,7 @@ void NewUserFlowTest::OpenTaskFile() {
     QCOMPARE(ids.size(), 1);
     const QString opened = ids.constFirst();
     QCOMPARE(TaskListView::SubItemText(TaskRow(opened), TaskListView::Name),
-             QString::fromUtf8(TaskName));
+             QString::fromUtf8(TaskName) + QStringLiteral(" (2)"));
     QCOMPARE(StoredTreeLines(m_installation->Db(), opened),
              StoredTreeLines(m_installation->Db(), m_taskId));
     SelectTaskRow(opened);

@@ -214,12 +214,18 @@ void ServerWindowTest::TreeBinAndTaskFilesWorkOnTheServer() {
     SelectRow(installation, inCategory);
     main->Action(QStringLiteral("Save_Task"))->trigger();
     main->Action(QStringLiteral("Copy_Task"))->trigger();
+    // The file's task name is taken: both are kept.
+    Prompts::SetMessageHook(
+        [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+            return QMessageBox::No;
+        });
     main->Action(QStringLiteral("Open_Task"))->trigger();
     Prompts::SetFileHook({});
     Prompts::SetTextHook({});
+    Prompts::SetMessageHook({});
     QVERIFY(QFile::exists(file));
     QCOMPARE(test::Column(installation.Db(), "Select name From tasklib order by id"),
-             std::string("类别里的任务,顶层任务,复制的任务,类别里的任务"));
+             std::string("类别里的任务,顶层任务,复制的任务,类别里的任务 (2)"));
     QCOMPARE(test::Column(installation.Db(), "Select count(*) From rules"), std::string("3"));
     QCOMPARE(installation.ListedIds().size(), 3);
 
