@@ -19,4 +19,7 @@ std::string Utf8ToGb18030(std::string_view utf8);
 // Engine texts out to databases and windows. Bytes that are not valid GB18030 become U+FFFD.
 std::string Gb18030ToUtf8(std::string_view gb18030);
 
+// One code point appended to a UTF-8 text.
+void AppendUtf8(std::string& out, char32_t cp);
+
 } // namespace tarvik

@@ -42,24 +42,6 @@ int HexValue(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Appends the characters in engine bytes (ASCII, the usual case, without a conversion).
 void AppendCharacters(std::string& out, char32_t first, char32_t second) {
     if (first < 0x80 && second < 0x80) {
@@ -121,7 +103,8 @@ const HtmlEntity* FindName(std::string_view name) {
 }
 
 // A named reference at text[at] ("&name"): its length, 0 when no name of the list starts there.
-std::size_t DecodeNamed(std::string_view text, std::size_t at, std::string& out) {
+std::size_t DecodeNamed(std::string_view text, std::size_t at, ReferencePlace place,
+                        std::string& out) {
     std::size_t end = at + 1;
     while (end < text.size() && IsAlnum(text[end]) && end - at <= LongestName) {
         ++end;
@@ -136,6 +119,11 @@ std::size_t DecodeNamed(std::string_view text, std::size_t at, std::string& out)
     // Only the legacy names stand without ";"; the longest one that begins the run is taken.
     for (std::size_t length = std::min(run.size(), LongestName); length > 0; --length) {
         if (const HtmlEntity* entity = FindName(run.substr(0, length))) {
+            const std::size_t after = at + 1 + length;
+            if (place == ReferencePlace::Attribute && after < text.size() &&
+                (text[after] == '=' || IsAlnum(text[after]))) {
+                return 0;
+            }
             AppendCharacters(out, entity->first, entity->second);
             return length + 1;
         }
@@ -143,14 +131,14 @@ std::size_t DecodeNamed(std::string_view text, std::size_t at, std::string& out)
     return 0;
 }
 
-void Decode(std::string_view text, std::size_t first, std::string& out) {
+void Decode(std::string_view text, std::size_t first, ReferencePlace place, std::string& out) {
     out.assign(text.substr(0, first));
     std::size_t at = first;
     while (at != std::string_view::npos) {
         std::size_t length = 0;
         if (at + 1 < text.size()) {
             length = text[at + 1] == '#'     ? DecodeNumeric(text, at, out)
-                     : IsAlnum(text[at + 1]) ? DecodeNamed(text, at, out)
+                     : IsAlnum(text[at + 1]) ? DecodeNamed(text, at, place, out)
                                              : 0;
         }
         if (length == 0) {
@@ -166,14 +154,14 @@ void Decode(std::string_view text, std::size_t first, std::string& out) {
 
 } // namespace
 
-std::string DecodeHtmlEntities(std::string_view text) {
+std::string DecodeHtmlEntities(std::string_view text, ReferencePlace place) {
     const std::size_t first = text.find('&');
     if (first == std::string_view::npos) {
         return std::string(text);
     }
     std::string out;
     out.reserve(text.size());
-    Decode(text, first, out);
+    Decode(text, first, place, out);
     return out;
 }
 
@@ -184,7 +172,7 @@ void DecodeHtmlEntitiesIn(std::string& text) {
     }
     // Built aside and copied back, so that the value keeps its room from record to record.
     thread_local std::string scratch;
-    Decode(text, first, scratch);
+    Decode(text, first, ReferencePlace::Text, scratch);
     text.assign(scratch);
 }
 

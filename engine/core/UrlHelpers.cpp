@@ -6,6 +6,7 @@
 #include "UrlHelpers.h"
 
 #include "CodePage.h"
+#include "HtmlEntities.h"
 #include "TextSearch.h"
 
 #include <algorithm>
@@ -182,128 +183,13 @@ bool IsTrimmed(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// The character references a link holds as an attribute's value: numeric ones, and the names
-// that occur in addresses. A name without ";" followed by "=" or a letter or digit stays, as a
-// page's attribute leaves it ("?a=1&copy=2").
-struct NamedReference {
-    std::string_view name;
-    std::string_view character; // UTF-8
-};
-constexpr std::array<NamedReference, 6> LinkReferences = {
-    {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}}};
-// The names that a page may also write without ";".
-constexpr std::array<std::string_view, 5> LegacyNames = {"amp", "lt", "gt", "quot", "nbsp"};
-constexpr char32_t LastCodePoint = 0x10FFFF;
-
-bool IsAsciiAlnum(char c) {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | cp >> 6));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | cp >> 12));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | cp >> 18));
-        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// A numeric reference at text[at] ("&#..."): its length and its character in UTF-8 (U+FFFD for
-// 0, surrogates and numbers past Unicode); 0 when no digit follows.
-std::size_t NumericReference(std::string_view text, std::size_t at, std::string& utf8) {
-    std::size_t i = at + 2;
-    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-    if (hex) {
-        ++i;
-    }
-    const std::size_t digits = i;
-    std::uint32_t number = 0;
-    for (; i < text.size(); ++i) {
-        const char c = AsciiLower(text[i]);
-        int value = -1;
-        if (c >= '0' && c <= '9') {
-            value = c - '0';
-        } else if (hex && c >= 'a' && c <= 'f') {
-            value = c - 'a' + 10;
-        }
-        if (value < 0) {
-            break;
-        }
-        if (number <= LastCodePoint) { // past it the value no longer matters
-            number = number * (hex ? 16 : 10) + static_cast<std::uint32_t>(value);
-        }
-    }
-    if (i == digits) {
-        return 0;
-    }
-    if (i < text.size() && text[i] == ';') {
-        ++i;
-    }
-    const bool valid =
-        number != 0 && number <= LastCodePoint && (number < 0xD800 || number > 0xDFFF);
-    AppendUtf8(utf8, valid ? number : 0xFFFD);
-    return i - at;
-}
-
-// A named reference at text[at]: its length and its character in UTF-8; 0 when none stands there.
-std::size_t NamedReferenceAt(std::string_view text, std::size_t at, std::string& utf8) {
-    const std::string_view after = text.substr(at + 1);
-    for (const NamedReference& ref : LinkReferences) {
-        if (!after.starts_with(ref.name)) {
-            continue;
-        }
-        const std::size_t end = ref.name.size();
-        const bool withSemicolon = end < after.size() && after[end] == ';';
-        const bool legacy =
-            std::find(LegacyNames.begin(), LegacyNames.end(), ref.name) != LegacyNames.end();
-        if (withSemicolon ||
-            (legacy && (end >= after.size() || (after[end] != '=' && !IsAsciiAlnum(after[end]))))) {
-            utf8.append(ref.character);
-            return end + 1 + (withSemicolon ? 1 : 0);
-        }
-    }
-    return 0;
-}
-
-// Every reference of text (engine bytes) decoded into engine bytes.
-std::string DecodeLinkReferences(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] != '&') {
-            out.push_back(text[i++]);
-            continue;
-        }
-        std::string utf8;
-        const std::size_t length = i + 1 < text.size() && text[i + 1] == '#'
-                                       ? NumericReference(text, i, utf8)
-                                       : NamedReferenceAt(text, i, utf8);
-        if (length == 0) {
-            out.push_back('&');
-            ++i;
-            continue;
-        }
-        out += Utf8ToGb18030(utf8);
-        i += length;
-    }
-    return out;
-}
-
 // The link as the page's attribute gives it to the browser, and as the browser then reads it:
 // references decoded, blanks and controls trimmed at both ends, tabs and line breaks inside
 // dropped.
 std::string CleanLink(std::string_view link) {
-    const std::string decoded =
-        link.find('&') == std::string_view::npos ? std::string(link) : DecodeLinkReferences(link);
+    const std::string decoded = link.find('&') == std::string_view::npos
+                                    ? std::string(link)
+                                    : DecodeHtmlEntities(link, ReferencePlace::Attribute);
     std::string_view text = decoded;
     while (!text.empty() && IsTrimmed(text.front())) {
         text.remove_prefix(1);
