@@ -76,7 +76,7 @@ KeptPages::~KeptPages() {
     CloseFile();
 }
 
-void KeptPages::Keep(const std::string& url, std::string text) {
+void KeptPages::Keep(const std::string& url, std::string text, std::string charset) {
     constexpr std::size_t Largest = std::numeric_limits<std::uint32_t>::max();
     if (url.size() > Largest || text.size() > Largest) {
         return;
@@ -85,23 +85,27 @@ void KeptPages::Keep(const std::string& url, std::string text) {
     const std::size_t bytes = url.size() + text.size();
     std::lock_guard lock(m_mutex);
     if (m_memoryBytes + bytes <= m_memoryBound) {
-        m_held.emplace(key, Held{url, std::move(text)});
+        m_held.emplace(key, Held{url, std::move(text), std::move(charset)});
         m_memoryBytes += bytes;
         return;
     }
     Spilled slot;
     if (m_fileBytes + bytes <= m_fileBound && Spill(url, text, slot)) {
-        m_spilled.emplace(key, slot);
+        slot.charset = std::move(charset);
+        m_spilled.emplace(key, std::move(slot));
     }
 }
 
-std::optional<std::string> KeptPages::Take(const std::string& url) {
+std::optional<std::string> KeptPages::Take(const std::string& url, std::string* charset) {
     const std::size_t key = KeyOf(url);
     std::lock_guard lock(m_mutex);
     auto [held, heldEnd] = m_held.equal_range(key);
     for (; held != heldEnd; ++held) {
         if (held->second.url == url) {
             std::string text = std::move(held->second.text);
+            if (charset != nullptr) {
+                *charset = std::move(held->second.charset);
+            }
             m_memoryBytes -= url.size() + text.size();
             m_held.erase(held);
             return text;
@@ -114,6 +118,9 @@ std::optional<std::string> KeptPages::Take(const std::string& url) {
         }
         std::optional<std::string> text = ReadBack(url, spilled->second);
         if (text) {
+            if (charset != nullptr) {
+                *charset = std::move(spilled->second.charset);
+            }
             m_spilled.erase(spilled);
             return text;
         }

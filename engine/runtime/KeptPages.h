@@ -27,12 +27,13 @@ public:
     KeptPages(const KeptPages&) = delete;
     KeptPages& operator=(const KeptPages&) = delete;
 
-    // Keeps the text of the page at url; an address kept twice (listed twice) is given twice.
-    // Called by the seeding's counters at once.
-    void Keep(const std::string& url, std::string text);
-    // The text kept for url, given once; nothing when none is kept or it cannot be read back.
-    // Called by the workers at once.
-    std::optional<std::string> Take(const std::string& url);
+    // Keeps the text of the page at url with the charset it was read in (under 自动检测 the
+    // detected one, which the page's links send their queries in); an address kept twice (listed
+    // twice) is given twice. Called by the seeding's counters at once.
+    void Keep(const std::string& url, std::string text, std::string charset = {});
+    // The text kept for url, given once, and its charset into *charset when asked; nothing when
+    // none is kept or it cannot be read back. Called by the workers at once.
+    std::optional<std::string> Take(const std::string& url, std::string* charset = nullptr);
     // Drops every text and the file.
     void Clear();
     // Changes the bounds; texts kept already stay where they are.
@@ -46,12 +47,14 @@ private:
     struct Held {
         std::string url;
         std::string text;
+        std::string charset;
     };
     // A text in the file: its address, then the text, from offset on.
     struct Spilled {
         std::uint64_t offset = 0;
         std::uint32_t urlBytes = 0;
         std::uint32_t textBytes = 0;
+        std::string charset;
     };
 
     // Appends to the file (made on first use); false when it cannot be written.

@@ -156,7 +156,8 @@ FetchOutcome TGatherThread::Fetch(const std::string& url, std::string_view query
 
 FetchOutcome TGatherThread::TakeOrFetch(const std::string& url) {
     const auto start = std::chrono::steady_clock::now();
-    std::optional<std::string> kept = m_task.Kept.Take(url);
+    std::string charset;
+    std::optional<std::string> kept = m_task.Kept.Take(url, &charset);
     if (!kept) {
         FetchOutcome fetched = Fetch(url);
         if (!fetched.cancelled) {
@@ -168,10 +169,7 @@ FetchOutcome TGatherThread::TakeOrFetch(const std::string& url) {
     ++m_task.PagesServed;
     FetchOutcome outcome;
     outcome.text = std::move(*kept);
-    // Under AutoCharset the charset the seeding detected is not kept with the text: the links
-    // of such a page send their queries as the task's own address does.
-    outcome.charset =
-        m_task.Info.Charset == AutoCharset ? std::string_view() : ReadCharset(m_task.Info.Charset);
+    outcome.charset = std::move(charset);
     return outcome;
 }
 

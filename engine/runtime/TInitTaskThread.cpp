@@ -289,7 +289,7 @@ int TInitTaskThread::CountRecords(const std::string& url) {
         FetchPage(url, m_charset, false, m_fetch, [this] { return CancelRequested(); });
     const int count = CountBlocks(page.text, m_countBegin, m_countEnd);
     if (!page.failed && !page.cancelled) {
-        m_task.Kept.Keep(url, std::move(page.text));
+        m_task.Kept.Keep(url, std::move(page.text), std::move(page.charset));
     }
     return count;
 }

@@ -343,7 +343,9 @@ protected:
     // The fsync, fdatasync and rename lines of tarvik-cli's run over args; empty without strace.
     std::vector<std::string> Trace(const std::vector<std::string>& args) {
         const std::filesystem::path log = app.Dir() / "strace.log";
-        std::string command = "strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 "
+        // LeakSanitizer cannot run under ptrace: a sanitized build would end with its error.
+        std::string command = "ASAN_OPTIONS=detect_leaks=0 "
+                              "strace -f -y -qq -e trace=fsync,fdatasync,rename,renameat,renameat2 "
                               "-o '" +
                               log.string() + "' '" TARVIK_CLI_BINARY "' --app-dir '" +
                               app.Dir().string() + "'";
