@@ -113,7 +113,7 @@ std::string Attribute(const Element& element, const std::string& name) {
 // The parent of a top-level rule.
 const std::string TopLevel = "\x01";
 
-struct RuleSpec {
+struct HelpRule {
     std::string name;
     std::string parent = TopLevel;
     RlTNode node;
@@ -125,7 +125,7 @@ struct RuleSpec {
 struct Example {
     std::string name;
     std::vector<std::pair<std::string, std::string>> pages; // url, engine text
-    std::map<std::string, RuleSpec> rules;
+    std::map<std::string, HelpRule> rules;
     int values = 0;
 };
 
@@ -139,7 +139,7 @@ Example ReadExample(const Element& block) {
     const std::string url = Attribute(block, "data-url").empty() ? std::string(DefaultUrl)
                                                                  : Attribute(block, "data-url");
     int order = 0;
-    const auto rule = [&](const std::string& name) -> RuleSpec& {
+    const auto ruleNamed = [&](const std::string& name) -> HelpRule& {
         auto [it, added] = example.rules.try_emplace(name);
         if (added) {
             it->second.name = name;
@@ -157,7 +157,8 @@ Example ReadExample(const Element& block) {
             continue;
         }
         if (mark.attributes.count("data-value") != 0) {
-            rule(Attribute(mark, "data-value")).expected.push_back(Gb18030ToUtf8(ShownText(mark)));
+            ruleNamed(Attribute(mark, "data-value"))
+                .expected.push_back(Gb18030ToUtf8(ShownText(mark)));
             ++example.values;
             continue;
         }
@@ -165,13 +166,13 @@ Example ReadExample(const Element& block) {
             mark.attributes.count("data-off") == 0) {
             continue;
         }
-        RuleSpec& spec = rule(Attribute(mark, "data-rule"));
-        RlTNode& node = spec.node;
+        HelpRule& helpRule = ruleNamed(Attribute(mark, "data-rule"));
+        RlTNode& node = helpRule.node;
         if (Attribute(mark, "data-type") == "fixed") {
             node.rType = RuleType::Fixed;
         }
         if (!Attribute(mark, "data-parent").empty()) {
-            spec.parent = Attribute(mark, "data-parent");
+            helpRule.parent = Attribute(mark, "data-parent");
         }
         std::istringstream off(Attribute(mark, "data-off"));
         for (std::string flag; off >> flag;) {
@@ -195,11 +196,11 @@ Example ReadExample(const Element& block) {
             node.rlBegin = FoundBegin;
             node.rlEnd = FoundEnd;
         } else if (field == "repOld") {
-            spec.pairs.emplace_back(text, "");
+            helpRule.pairs.emplace_back(text, "");
         } else if (field == "repNew") {
-            EXPECT_FALSE(spec.pairs.empty()) << "a new text before its old text";
-            if (!spec.pairs.empty()) {
-                spec.pairs.back().second = text;
+            EXPECT_FALSE(helpRule.pairs.empty()) << "a new text before its old text";
+            if (!helpRule.pairs.empty()) {
+                helpRule.pairs.back().second = text;
             }
         } else if (!field.empty()) {
             ADD_FAILURE() << "unknown field " << field;
@@ -212,18 +213,18 @@ Example ReadExample(const Element& block) {
 // its children.
 void AppendRules(Example& example, const std::string& parent, const std::string& parentId,
                  RuleList& list) {
-    std::vector<RuleSpec*> level;
-    for (auto& [name, spec] : example.rules) {
-        if (spec.parent == parent) {
-            level.push_back(&spec);
+    std::vector<HelpRule*> level;
+    for (auto& [name, helpRule] : example.rules) {
+        if (helpRule.parent == parent) {
+            level.push_back(&helpRule);
         }
     }
     std::sort(level.begin(), level.end(),
-              [](const RuleSpec* a, const RuleSpec* b) { return a->order < b->order; });
-    for (RuleSpec* spec : level) {
-        RlTNode node = spec->node;
+              [](const HelpRule* a, const HelpRule* b) { return a->order < b->order; });
+    for (HelpRule* helpRule : level) {
+        RlTNode node = helpRule->node;
         node.fid = parentId;
-        std::vector<ReplacementPair> pairs = spec->pairs;
+        std::vector<ReplacementPair> pairs = helpRule->pairs;
         for (auto& [oldText, newText] : pairs) { // the editor stores a space as "□"
             oldText = std::regex_replace(oldText, std::regex(" "), "\xA1\xF5");
             newText = std::regex_replace(newText, std::regex(" "), "\xA1\xF5");
@@ -231,7 +232,7 @@ void AppendRules(Example& example, const std::string& parent, const std::string&
         node.repText = EncodeReplacementList(pairs);
         const std::string id = std::to_string(list.Count() + 1);
         list.Append(id, std::make_unique<TRule>(node));
-        AppendRules(example, spec->name, id, list);
+        AppendRules(example, helpRule->name, id, list);
     }
 }
 
@@ -285,9 +286,9 @@ TEST(HelpExamplesTest, EveryRuleExampleGivesTheValuesItShows) {
                 }
             }
         }
-        for (const auto& [name, spec] : example.rules) {
-            if (!spec.expected.empty()) {
-                EXPECT_EQ(values[name], spec.expected) << "rule " << name;
+        for (const auto& [name, helpRule] : example.rules) {
+            if (!helpRule.expected.empty()) {
+                EXPECT_EQ(values[name], helpRule.expected) << "rule " << name;
             }
         }
     }
