@@ -16,6 +16,10 @@ struct ExtractContext {
     // Set before each fetch: the address of the page the link was found on, whose charset the
     // link's query is sent in.
     std::string_view linkSource;
+    // With a record selector each element it matches is one record, and the top-level rules are
+    // cut inside it; type 0 means none.
+    int recordSelType = 0;
+    std::string recordSelector;
 };
 
 // End position of the record found from start, or 0 when there is none.

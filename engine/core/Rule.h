@@ -34,6 +34,9 @@ struct RlTNode {
     // Two cleaning steps beyond the tag lists, both off for every rule made before them.
     bool bEntity = false; // decode HTML character references once the tags are gone
     bool bTrim = false;   // tidy blanks and drop empty lines
+    // How the rule cuts: begin/end markers (the default of every older rule), CSS or XPath.
+    std::int32_t rlSelType = 0;
+    std::string rlSelector;
     std::string value;    // the value the rule produced last
     std::string fid;      // parent rule id in decimal, "0" at the top level
 };
