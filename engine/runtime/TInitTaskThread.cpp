@@ -5,6 +5,7 @@
 #include "DbTransaction.h"
 #include "LineCodes.h"
 #include "PageFetcher.h"
+#include "RequestUrl.h"
 #include "SystemText.h"
 #include "TextSearch.h"
 #include "UrlHelpers.h"
@@ -140,14 +141,29 @@ void TInitTaskThread::Execute() {
     m_task.Channel.Post(ProgressLine(m_task.Info.Id, "0", LineCode::Seeded, SeededPayload));
 }
 
+// A link's query goes in the charset of the page it was found on, as a browser sends it. Where
+// that differs from the task's own (a GBK list page under 自动检测), the page list keeps the link
+// as it is requested, so that every later visit, a resumed run or a retry, sends the same bytes.
+std::string TInitTaskThread::AsLinkedFrom(std::string link, std::string_view listCharset) const {
+    if (listCharset.empty()) {
+        return link;
+    }
+    std::string request = RequestUrl(link, listCharset);
+    if (request == RequestUrl(link, OwnQueryCharset(m_charset))) {
+        return link;
+    }
+    return request;
+}
+
 void TInitTaskThread::Seed() {
     m_task.Info.VisitedTotal.store(0);
     m_task.Info.ExpectedTotal.store(0);
     const std::int64_t a = ParseValue(m_startValue);
     const std::int64_t b = ParseValue(m_endValue);
     if (a < 0 || b < 0) {
-        const std::string list =
-            FetchPage(m_url, m_charset, false, m_fetch, [this] { return CancelRequested(); }).text;
+        const FetchOutcome listPage =
+            FetchPage(m_url, m_charset, false, m_fetch, [this] { return CancelRequested(); });
+        const std::string& list = listPage.text;
         int p = 0;
         RecordPages([&]() -> std::optional<std::string> {
             const int begin = FindTextFrom(m_startValue, list, p);
@@ -161,7 +177,7 @@ void TInitTaskThread::Seed() {
             }
             const std::string link = list.substr(p - 1, end - p);
             p = end;
-            return CollapseParentDirs(ResolveUrl(link, m_url));
+            return AsLinkedFrom(CollapseParentDirs(ResolveUrl(link, m_url)), listPage.charset);
         });
         return;
     }

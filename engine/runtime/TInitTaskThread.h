@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace tarvik {
@@ -43,6 +44,7 @@ public:
 
 private:
     void Execute();
+    std::string AsLinkedFrom(std::string link, std::string_view listCharset) const;
     void Seed();
     // Stops the run when a pause asked for it.
     bool KeepGoing();

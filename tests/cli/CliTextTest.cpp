@@ -55,6 +55,12 @@ protected:
         lastLog = run.err;
         return id;
     }
+    int Requests(const std::string& target, bool prefix = false) const {
+        const std::vector<std::string> targets = site.Targets();
+        return static_cast<int>(std::count_if(targets.begin(), targets.end(), [&](const auto& t) {
+            return prefix ? t.starts_with(target) : t == target;
+        }));
+    }
     bool Requested(const std::string& target) const {
         const std::vector<std::string> targets = site.Targets();
         return std::find(targets.begin(), targets.end(), target) != targets.end();
@@ -143,9 +149,28 @@ TEST_F(CliTextTest, AddressesGoOutWithABrowsersBytes) {
                    {{"链接", 1, "href=\"", "\""}, {"值", 0, "<h1>", "</h1>", 1}});
     EXPECT_TRUE(Requested("/gbk/meta.htm?q=%E4%B8%AD%E6%96%87"));
     EXPECT_EQ(app.Rows(automatic, "select * from data").at(0).at(1), "item");
+    EXPECT_EQ(Requests("/gbk/item.htm?q=%D6%D0%CE%C4"), 2); // the ANSI task's and this one's
     for (const std::string& target : site.Targets()) {
         EXPECT_EQ(target.find_first_of(" \x80\xFF"), std::string::npos) << target;
     }
+}
+
+// Under 自动检测 the pages that a GBK list page names are asked for in GBK, and the page list
+// keeps them as they are asked for, so that a resumed run or a retry sends the same bytes.
+TEST_F(CliTextTest, PagesOfAGbkListPageAreAskedForInGbk) {
+    TaskSpec taskDef;
+    taskDef.url = site.Base() + "/gbk/meta.htm";
+    taskDef.start = "href=\"";
+    taskDef.end = "\"";
+    taskDef.charset = 2;
+    taskDef.rules = {{"值", 0, "<h1>", "</h1>"}};
+    const std::string id = app.AddTask(taskDef);
+    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
+    EXPECT_EQ(app.Rows(id, "select * from data").at(0).at(1), "item");
+    const std::string asked = "/gbk/item.htm?q=%D6%D0%CE%C4";
+    EXPECT_EQ(Requests(asked), Requests("/gbk/item.htm?", /*prefix=*/true));
+    EXPECT_GE(Requests(asked), 1);
+    EXPECT_EQ(app.Rows(id, "select url from urls").at(0).at(0), site.Base() + asked);
 }
 
 // A javascript: or mailto: link is never fetched: its record is stored with the linked page's
