@@ -88,6 +88,8 @@ int TryCommand::Execute(const std::vector<std::string>& args, const std::string&
     }
     ExtractContext context;
     context.rules = &rules;
+    context.recordSelType = info->RecordSelType;
+    context.recordSelector = info->RecordSelector;
     context.fetch = fetch;
     context.recordStart = [] {};
     for (int pos = 0;;) {

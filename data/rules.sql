@@ -16,7 +16,9 @@ CREATE TABLE rules (
     bUrl INTEGER DEFAULT 0,
     bThunder INTEGER DEFAULT 0,
     bEntity INTEGER DEFAULT 0,
-    bTrim INTEGER DEFAULT 0
+    bTrim INTEGER DEFAULT 0,
+    rlSelType INTEGER DEFAULT 0,
+    rlSelector TEXT
 );
 CREATE INDEX rules_tid_fid ON rules (tid, fid);
 CREATE INDEX rules_fid ON rules (fid);

@@ -188,6 +188,8 @@ std::string_view TGatherThread::PageCharset(std::string_view url) const {
 ExtractContext TGatherThread::LinkContext() {
     ExtractContext context;
     context.rules = &m_rules;
+    context.recordSelType = m_task.Info.RecordSelType;
+    context.recordSelector = m_task.Info.RecordSelector;
     context.fetch = [this](const std::string& link) {
         if (!IsWebAddress(link)) {
             // javascript:, mailto:, data:, tel: and the like lead to no page

@@ -54,6 +54,10 @@ struct TTaskInfo {
     bool Render = false;
     // Rendered pages are ready once their document holds this text (`wait_for`, engine text).
     std::string WaitFor;
+    // The record selector (`record_sel_type`, `record_selector`): each element it matches is one
+    // record; type 0 means none. Engine text.
+    int RecordSelType = 0;
+    std::string RecordSelector;
     RuleList Rules;
     int DbState = DbStates::NotPrepared;
     // The next preparation visits only the pages of the failed-page ledger.

@@ -39,6 +39,9 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->Render =
         TaskOptions::Read(mainDb, info->Id, TaskOptions::Render) == TaskOptions::RenderByBrowser;
     info->WaitFor = Utf8ToGb18030(TaskOptions::Read(mainDb, info->Id, TaskOptions::WaitFor));
+    const TaskOptions::RecordSelection records = TaskOptions::ReadRecordSelection(mainDb, info->Id);
+    info->RecordSelType = records.type;
+    info->RecordSelector = Utf8ToGb18030(records.text);
     info->Elapsed = KeptElapsed(TaskOptions::Read(mainDb, info->Id, TaskOptions::Elapsed));
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;

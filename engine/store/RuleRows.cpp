@@ -13,13 +13,22 @@ namespace {
 struct TextColumn {
     const char* name;
     std::string RlTNode::*field;
+    bool later; // absent from files of earlier versions: read as empty there
 };
 constexpr TextColumn TextColumns[] = {
-    {"rName", &RlTNode::rName}, {"rlBegin", &RlTNode::rlBegin}, {"rlEnd", &RlTNode::rlEnd},
-    {"bExt", &RlTNode::bExt},   {"eExt", &RlTNode::eExt},       {"dHtml", &RlTNode::dHtml},
-    {"kHtml", &RlTNode::kHtml}, {"repChar", &RlTNode::repChar}, {"repText", &RlTNode::repText},
+    {"rName", &RlTNode::rName, false},     {"rlBegin", &RlTNode::rlBegin, false},
+    {"rlEnd", &RlTNode::rlEnd, false},     {"bExt", &RlTNode::bExt, false},
+    {"eExt", &RlTNode::eExt, false},       {"dHtml", &RlTNode::dHtml, false},
+    {"kHtml", &RlTNode::kHtml, false},     {"repChar", &RlTNode::repChar, false},
+    {"repText", &RlTNode::repText, false}, {"rlSelector", &RlTNode::rlSelector, true},
 };
-constexpr const char* TypeColumn = "rType";
+struct IntColumn {
+    const char* name;
+    std::int32_t RlTNode::*field;
+    bool later; // absent from files of earlier versions: read as 0 there
+};
+constexpr IntColumn IntColumns[] = {{"rType", &RlTNode::rType, false},
+                                    {"rlSelType", &RlTNode::rlSelType, true}};
 struct FlagColumn {
     const char* name;
     bool RlTNode::*field;
@@ -28,9 +37,17 @@ constexpr FlagColumn FlagColumns[] = {{"bUrl", &RlTNode::bUrl},
                                       {"bThunder", &RlTNode::bThunder},
                                       {"bEntity", &RlTNode::bEntity},
                                       {"bTrim", &RlTNode::bTrim}};
-// The flags that came after the first files: a file without their columns reads them as false,
-// and EnsureColumns adds them.
-constexpr const char* LaterFlagColumns[] = {"bEntity", "bTrim"};
+// The columns that came after the first files, with their definitions: a file without them reads
+// them as off, 0 or empty (a rule cut by markers, as every rule then was), and EnsureColumns adds
+// them.
+struct LaterColumn {
+    const char* name;
+    const char* definition;
+};
+constexpr LaterColumn LaterColumns[] = {{"bEntity", "INTEGER DEFAULT 0"},
+                                        {"bTrim", "INTEGER DEFAULT 0"},
+                                        {"rlSelType", "INTEGER DEFAULT 0"},
+                                        {"rlSelector", "TEXT"}};
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -44,9 +61,16 @@ bool SameName(std::string_view a, std::string_view b) {
 RlTNode RuleRows::Record(const DbQuery& row, Texts texts) {
     RlTNode record;
     record.fid = row.Text("fid");
-    record.rType = static_cast<std::int32_t>(row.Int(TypeColumn));
+    for (const IntColumn& column : IntColumns) {
+        if (!column.later || row.FieldIndex(column.name) >= 0) {
+            record.*column.field = static_cast<std::int32_t>(row.Int(column.name));
+        }
+    }
     for (const TextColumn& column : TextColumns) {
-        record.*column.field = texts == Texts::Gbk ? row.Gbk(column.name) : row.Text(column.name);
+        if (!column.later || row.FieldIndex(column.name) >= 0) {
+            record.*column.field =
+                texts == Texts::Gbk ? row.Gbk(column.name) : row.Text(column.name);
+        }
     }
     for (const FlagColumn& column : FlagColumns) {
         const int index = row.FieldIndex(column.name);
@@ -56,15 +80,23 @@ RlTNode RuleRows::Record(const DbQuery& row, Texts texts) {
 }
 
 void RuleRows::AppendColumns(const DbQuery& row, DbConnection::ColumnValues& values) {
-    values.emplace_back(TypeColumn, row.Field(TypeColumn));
+    // A column the source lacks is left out: the destination's default (off, 0, empty) is what
+    // the rule always was.
+    const auto append = [&row, &values](const char* name, bool later) {
+        if (!later) {
+            values.emplace_back(name, row.Field(name));
+        } else if (const int index = row.FieldIndex(name); index >= 0) {
+            values.emplace_back(name, row.Field(index));
+        }
+    };
+    for (const IntColumn& column : IntColumns) {
+        append(column.name, column.later);
+    }
     for (const TextColumn& column : TextColumns) {
-        values.emplace_back(column.name, row.Field(column.name));
+        append(column.name, column.later);
     }
     for (const FlagColumn& column : FlagColumns) {
-        const int index = row.FieldIndex(column.name);
-        if (index >= 0) { // else the destination's default: off, as the rule always was
-            values.emplace_back(column.name, row.Field(index));
-        }
+        append(column.name, true);
     }
 }
 
@@ -73,13 +105,13 @@ void RuleRows::EnsureColumns(DbConnection& connection) {
     if (columns.empty()) {
         return; // no rules table: not a definitions database
     }
-    for (const char* name : LaterFlagColumns) {
+    for (const LaterColumn& column : LaterColumns) {
         const bool present =
             std::any_of(columns.begin(), columns.end(),
-                        [name](const std::string& c) { return SameName(c, name); });
+                        [&column](const std::string& c) { return SameName(c, column.name); });
         if (!present) {
-            connection.Execute(std::string("ALTER TABLE rules ADD COLUMN ") + name +
-                               " INTEGER DEFAULT 0");
+            connection.Execute(std::string("ALTER TABLE rules ADD COLUMN ") + column.name + " " +
+                               column.definition);
         }
     }
 }
@@ -114,7 +146,10 @@ std::unique_ptr<DbQuery> RuleRows::OpenRule(DbConnection& connection, const std:
 
 std::int64_t RuleRows::Insert(DbConnection& connection, const RlTNode& record,
                               std::int64_t parentId, std::int64_t taskId) {
-    DbConnection::ColumnValues values{{TypeColumn, record.rType}};
+    DbConnection::ColumnValues values;
+    for (const IntColumn& column : IntColumns) {
+        values.emplace_back(column.name, record.*column.field);
+    }
     for (const TextColumn& column : TextColumns) {
         values.emplace_back(column.name, record.*column.field);
     }

@@ -23,11 +23,12 @@ public:
     // The record of the row the query stands on, `fid` included; the value slot stays empty.
     static RlTNode Record(const DbQuery& row, Texts texts);
     // Appends the row's rule columns (all but id, fid and tid) with their values exactly as
-    // stored, for copies that keep every value as it is. A flag column the source lacks (a file
-    // from before it) is left out, so the destination's default, off, applies.
+    // stored, for copies that keep every value as it is. A later column the source lacks (a file
+    // from before it) is left out, so the destination's default (off, 0, empty) applies.
     static void AppendColumns(const DbQuery& row, DbConnection::ColumnValues& values);
-    // Adds the flag columns that later versions brought (bEntity, bTrim; 0 in every existing
-    // row) to the connection's `rules` when they are missing. Nothing without a `rules` table.
+    // Adds the columns that later versions brought (the switches bEntity and bTrim, 0 in every
+    // existing row; the selector columns rlSelType, 0 = markers, and rlSelector, empty) to the
+    // connection's `rules` when they are missing. Nothing without a `rules` table.
     // Throws DbError (a read-only file).
     static void EnsureColumns(DbConnection& connection);
 

@@ -64,6 +64,29 @@ void TaskOptions::Write(DbConnection& connection, const std::string& taskId, std
     transaction.Commit();
 }
 
+TaskOptions::RecordSelection TaskOptions::ReadRecordSelection(DbConnection& connection,
+                                                              const std::string& taskId) {
+    RecordSelection selection;
+    const std::string type = Read(connection, taskId, RecordSelType);
+    if (type != "1" && type != "2") {
+        return selection; // no selector, or a type this version does not know
+    }
+    selection.text = Read(connection, taskId, RecordSelector);
+    if (!selection.text.empty()) {
+        selection.type = type[0] - '0';
+    }
+    return selection;
+}
+
+void TaskOptions::WriteRecordSelection(DbConnection& connection, const std::string& taskId,
+                                       const RecordSelection& selection) {
+    const bool none = (selection.type != 1 && selection.type != 2) || selection.text.empty();
+    DbTransaction transaction(connection);
+    Write(connection, taskId, RecordSelType, none ? std::string() : std::to_string(selection.type));
+    Write(connection, taskId, RecordSelector, none ? std::string() : selection.text);
+    transaction.Commit();
+}
+
 void TaskOptions::CopyAll(DbConnection& source, const std::string& sourceTaskId,
                           DbConnection& destination, const std::string& destinationTaskId) {
     std::vector<std::pair<std::string, std::string>> settings;

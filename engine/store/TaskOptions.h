@@ -29,6 +29,17 @@ public:
     // the program starts again. It belongs to the gathered data: it does not travel with the
     // task (CopyAll) and goes when the task is edited.
     static constexpr const char* Elapsed = "elapsed";
+    // The record selector: each element it matches on a page is one record. Its type row holds
+    // "1" (CSS) or "2" (XPath); a task without both rows has none.
+    static constexpr const char* RecordSelector = "record_selector";
+    static constexpr const char* RecordSelType = "record_sel_type";
+
+    // A task's record selector (UTF-8); type 0 and an empty text when it has none (also for a
+    // type that names no selector language).
+    struct RecordSelection {
+        int type = 0;
+        std::string text;
+    };
 
     // Makes the table when it is missing.
     static void EnsureTable(DbConnection& connection);
@@ -43,6 +54,11 @@ public:
     // source without the table.
     static void CopyAll(DbConnection& source, const std::string& sourceTaskId,
                         DbConnection& destination, const std::string& destinationTaskId);
+    // The record selector's two rows read together.
+    static RecordSelection ReadRecordSelection(DbConnection& connection, const std::string& taskId);
+    // Writes both rows; type 0 or an empty text removes both. Makes the table when missing.
+    static void WriteRecordSelection(DbConnection& connection, const std::string& taskId,
+                                     const RecordSelection& selection);
     // Removes every setting of the task.
     static void DeleteTask(DbConnection& connection, const std::string& taskId);
 

@@ -12,6 +12,7 @@
 #include "ScheduleStore.h"
 #include "ServerSchema.h"
 #include "TConn.h"
+#include "TaskOptions.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,11 @@ TEST_F(ServerCliTest, InitMakesTheMainTablesOnceAndCommandsUseThem) {
 }
 
 TEST_F(ServerCliTest, TaskFilesCarryATaskToTheServerAndBack) {
-    const std::string id = app.AddTask(TestApp::ListTask("http://127.0.0.1:1", "1", "2"));
+    TaskSpec taskDef = TestApp::ListTask("http://127.0.0.1:1", "1", "2");
+    taskDef.rules.push_back({"作者", 0, "", "", 0, true, 2, "//span[@class='a']/text()"});
+    taskDef.recordSelType = 1;
+    taskDef.recordSelector = "ul.list > li";
+    const std::string id = app.AddTask(taskDef);
     const std::string file = (app.Dir() / "saved.tsk").string();
     ASSERT_EQ(Cli({"save-task", id, file}).exitCode, 0);
     const CliResult opened = Cli({"open-task", file});
@@ -72,11 +77,22 @@ TEST_F(ServerCliTest, TaskFilesCarryATaskToTheServerAndBack) {
                                      "\t1\t0\t0.0\t测试任务\t\n" + copiedId +
                                      "\t1\t0\t0.0\t副本\t\n");
     EXPECT_EQ(app.Rows(openedId, "").size(), 0u);
-    const auto rules =
-        Server()->OpenQuery("Select rName, rlBegin From rules where tid = " + copiedId);
-    ASSERT_EQ(rules->RecordCount(), 1);
+    const auto rules = Server()->OpenQuery(
+        "Select rName, rlBegin, rlSelType, rlSelector From rules where tid = " + copiedId +
+        " order by id");
+    ASSERT_EQ(rules->RecordCount(), 2);
     EXPECT_EQ(rules->Text("rName"), "标题");
     EXPECT_EQ(rules->Text("rlBegin"), "<b>");
+    EXPECT_EQ(rules->Int("rlSelType"), 0);
+    rules->Next();
+    EXPECT_EQ(rules->Int("rlSelType"), 2);
+    EXPECT_EQ(rules->Text("rlSelector"), "//span[@class='a']/text()");
+    for (const std::string& task : {openedId, copiedId}) {
+        const TaskOptions::RecordSelection records =
+            TaskOptions::ReadRecordSelection(*Server(), task);
+        EXPECT_EQ(records.type, 1);
+        EXPECT_EQ(records.text, "ul.list > li");
+    }
 
     // Back to the files of a desktop: the file opens there as a new task.
     const CliResult local = CliProcess::Run(app.Dir().string(), {"open-task", file});

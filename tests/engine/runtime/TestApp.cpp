@@ -4,6 +4,7 @@
 #include "DbConnection.h"
 #include "ResultDatabase.h"
 #include "TConn.h"
+#include "TaskOptions.h"
 
 #include <algorithm>
 #include <fstream>
@@ -41,8 +42,12 @@ std::string TestApp::AddTask(const TaskSpec& taskDef) {
                                               {"bUrl", 0},
                                               {"bThunder", 0},
                                               {"bEntity", rule.clean},
-                                              {"bTrim", rule.clean}}));
+                                              {"bTrim", rule.clean},
+                                              {"rlSelType", rule.selType},
+                                              {"rlSelector", rule.selector}}));
     }
+    TaskOptions::WriteRecordSelection(db, std::to_string(id),
+                                      {taskDef.recordSelType, taskDef.recordSelector});
     return std::to_string(id);
 }
 

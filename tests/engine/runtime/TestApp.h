@@ -17,6 +17,8 @@ struct RuleSpec {
     std::string end;
     int parent = 0;     // 1-based index of an earlier rule of the task, 0 for the top level
     bool clean = false; // bEntity and bTrim, as the rule editor makes new rules
+    int selType = 0;    // rlSelType: 0 markers, 1 CSS, 2 XPath
+    std::string selector = {};
 };
 
 struct TaskSpec {
@@ -27,6 +29,8 @@ struct TaskSpec {
     int charset = 0;
     bool full = false;
     std::vector<RuleSpec> rules;
+    int recordSelType = 0; // the record selector's type (`record_sel_type`), 0 for none
+    std::string recordSelector = {};
 };
 
 class TestApp final {

@@ -7,6 +7,7 @@
 #include "PgServer.h"
 #include "ResultDatabase.h"
 #include "ResultRecords.h"
+#include "RuleRows.h"
 #include "ServerSchema.h"
 #include "TConn.h"
 #include "TempInstallation.h"
@@ -60,12 +61,26 @@ TEST_F(PgMain, HoldsTheMainTablesWithTheColumnsOfTheTemplate) {
 
 // Main tables an earlier version made on the server gain the later rule columns, 0 in every row.
 TEST_F(PgMain, OlderMainTablesGainTheRuleColumns) {
-    Db().Execute("ALTER TABLE rules DROP COLUMN bEntity");
-    Db().Execute("ALTER TABLE rules DROP COLUMN bTrim");
+    for (const char* column : {"bEntity", "bTrim", "rlSelType", "rlSelector"}) {
+        Db().Execute(std::string("ALTER TABLE rules DROP COLUMN ") + column);
+    }
     Db().Execute("Insert Into rules (tid, fid, rType, rName) Values (4, 0, 0, 'a')");
     TConn again(m_fixture.AppPath(), m_url);
     again.Open();
-    EXPECT_EQ(test::Column(again.sConn(), "Select rName||bEntity||bTrim From rules"), "a00");
+    EXPECT_EQ(test::Column(again.sConn(),
+                           "Select rName||bEntity||bTrim||rlSelType||ifnull(rlSelector, '-') "
+                           "From rules"),
+              "a000-");
+    // The selector columns carry a rule's selector like any other column.
+    RlTNode rule;
+    rule.rName = "链接";
+    rule.rlSelType = 1;
+    rule.rlSelector = "td:nth-child(2) > a::attr(href)";
+    RuleRows::Insert(again.sConn(), rule, 0, 5);
+    const auto level = RuleRows::Level(again.sConn(), "5", "0", RuleRows::Texts::Gbk);
+    ASSERT_EQ(level.size(), 1u);
+    EXPECT_EQ(level[0].second.rlSelType, 1);
+    EXPECT_EQ(level[0].second.rlSelector, rule.rlSelector);
 }
 
 TEST_F(PgMain, ReadsColumnsByNameInAnyCaseAndByPosition) {

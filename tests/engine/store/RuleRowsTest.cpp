@@ -34,6 +34,8 @@ protected:
         record.bThunder = true;
         record.bEntity = true;
         record.bTrim = true;
+        record.rlSelType = 2;
+        record.rlSelector = "//a[contains(@href, '详情')]";
         return record;
     }
 
@@ -41,7 +43,8 @@ protected:
         return std::to_string(r.rType) + "|" + r.rName + "|" + r.rlBegin + "|" + r.rlEnd + "|" +
                r.bExt + "|" + r.eExt + "|" + r.dHtml + "|" + r.kHtml + "|" + r.repChar + "|" +
                r.repText + "|" + (r.bUrl ? "U" : "u") + (r.bThunder ? "T" : "t") +
-               (r.bEntity ? "E" : "e") + (r.bTrim ? "W" : "w") + "|" + r.fid;
+               (r.bEntity ? "E" : "e") + (r.bTrim ? "W" : "w") + "|" + r.fid + "|" +
+               std::to_string(r.rlSelType) + "|" + r.rlSelector;
     }
 
     test::TempInstallation m_fixture;
@@ -84,10 +87,11 @@ TEST_F(RuleRowsTest, InsertedRecordReadsBackAsStoredOrInGbk) {
     const auto gbk = RuleRows::Level(*m_db, "4", "0", RuleRows::Texts::Gbk);
     EXPECT_EQ(gbk[0].second.rName, Utf8ToGb18030("标题"));
     EXPECT_EQ(gbk[0].second.repChar, "\xA1\xF5");
+    EXPECT_EQ(gbk[0].second.rlSelector, Utf8ToGb18030(record.rlSelector));
 
     const auto below = RuleRows::Level(*m_db, "4", std::to_string(page), RuleRows::Texts::Utf8);
     ASSERT_EQ(below.size(), 1u);
-    EXPECT_EQ(Texts(below[0].second), "0||||||||||utew|" + std::to_string(page));
+    EXPECT_EQ(Texts(below[0].second), "0||||||||||utew|" + std::to_string(page) + "|0|");
 }
 
 TEST_F(RuleRowsTest, LevelsAndDeletionStayWithinTheirTask) {
@@ -111,19 +115,25 @@ TEST_F(RuleRowsTest, LevelsAndDeletionStayWithinTheirTask) {
     EXPECT_TRUE(RuleRows::OpenRule(*m_db, "5")->Eof());
 }
 
-// Files written before the entity and blank switches: a main database, a task file and the task
-// file template. Each opens, gains the two columns with 0 in every row, and its rules keep both
-// switches off; a rule that has them on keeps them through save, open and copy.
+// Files written before the entity and blank switches and the selector columns: a main database,
+// a task file and the task file template. Each opens, gains the columns with 0 (empty) in every
+// row, and its rules keep both switches off and cut by markers; a rule that has them set keeps
+// them through save, open and copy.
 class OlderRuleFilesTest : public testing::Test {
 protected:
     // The file as an earlier version made it.
     void WithoutColumns(const std::string& path) {
         const auto file = m_fixture.Connect(path);
-        file->Execute("ALTER TABLE rules DROP COLUMN bEntity");
-        file->Execute("ALTER TABLE rules DROP COLUMN bTrim");
+        for (const char* column : LaterColumns) {
+            file->Execute(std::string("ALTER TABLE rules DROP COLUMN ") + column);
+        }
     }
-    static std::string Flags(DbConnection& db) {
-        return test::Column(db, "Select rName||':'||bEntity||bTrim From rules order by id");
+    static constexpr const char* LaterColumns[] = {"bEntity", "bTrim", "rlSelType", "rlSelector"};
+    static constexpr const char* FlagsColumn =
+        "rName||':'||bEntity||bTrim||rlSelType||ifnull(rlSelector, '')";
+    static std::string Flags(DbConnection& db, const std::string& where = {}) {
+        return test::Column(db, std::string("Select ") + FlagsColumn + " From rules " + where +
+                                    " order by id");
     }
 
     test::TempInstallation m_fixture;
@@ -136,13 +146,14 @@ TEST_F(OlderRuleFilesTest, AMainDatabaseOpensAndGainsTheColumnsOff) {
         "Insert Into rules (id, tid, fid, rType, rName, bUrl) Values (1, 4, 0, 0, 'a', 1)");
     TConn conn(m_fixture.AppPath());
     conn.Open();
-    EXPECT_EQ(Flags(conn.sConn()), "a:00");
+    EXPECT_EQ(Flags(conn.sConn()), "a:000");
     const auto level = RuleRows::Level(conn.sConn(), "4", "0", RuleRows::Texts::Gbk);
     ASSERT_EQ(level.size(), 1u);
     EXPECT_TRUE(level[0].second.bUrl);
     EXPECT_FALSE(level[0].second.bEntity || level[0].second.bTrim);
+    EXPECT_EQ(level[0].second.rlSelType, 0);
     conn.Open(); // a second opening finds them there
-    EXPECT_EQ(Flags(conn.sConn()), "a:00");
+    EXPECT_EQ(Flags(conn.sConn()), "a:000");
 }
 
 TEST_F(OlderRuleFilesTest, RowsWithoutTheColumnsReadWithBothOff) {
@@ -153,20 +164,24 @@ TEST_F(OlderRuleFilesTest, RowsWithoutTheColumnsReadWithBothOff) {
     const auto row = RuleRows::OpenRule(*old, "1");
     const RlTNode record = RuleRows::Record(*row, RuleRows::Texts::Utf8);
     EXPECT_FALSE(record.bEntity || record.bTrim);
+    EXPECT_EQ(record.rlSelType, 0);
+    EXPECT_EQ(record.rlSelector, "");
     DbConnection::ColumnValues values;
     RuleRows::AppendColumns(*row, values);
     for (const auto& [column, value] : values) {
-        EXPECT_NE(column, "bEntity");
-        EXPECT_NE(column, "bTrim");
+        for (const char* later : LaterColumns) {
+            EXPECT_NE(column, later);
+        }
     }
 }
 
 TEST_F(OlderRuleFilesTest, TaskFilesInBothDirections) {
     const auto main = m_fixture.ConnectMain();
     main->Execute("Insert Into tasklib (id, name, dUrl) Values (4, '任务', 'http://h/')");
-    main->Execute("Insert Into rules (id, tid, fid, rType, rName, bEntity, bTrim) Values "
-                  "(10, 4, 0, 0, 'both', 1, 1), (11, 4, 0, 0, 'trim', 0, 1), "
-                  "(12, 4, 0, 0, 'none', 0, 0)");
+    main->Execute("Insert Into rules (id, tid, fid, rType, rName, bEntity, bTrim, rlSelType, "
+                  "rlSelector) Values (10, 4, 0, 0, 'both', 1, 1, 1, 'li > a::attr(href)'), "
+                  "(11, 4, 0, 0, 'trim', 0, 1, 2, '//b/text()'), "
+                  "(12, 4, 0, 0, 'none', 0, 0, 0, Null)");
 
     // A file saved by an earlier version opens with its rules' switches off, and gains them.
     const std::string old = m_fixture.AppPath() + "old.tsk";
@@ -174,23 +189,20 @@ TEST_F(OlderRuleFilesTest, TaskFilesInBothDirections) {
               TaskFiles::SaveResult::Saved);
     WithoutColumns(old);
     const std::string opened = TaskFiles::OpenTask(*main, old);
-    EXPECT_EQ(test::Column(*main, "Select rName||':'||bEntity||bTrim From rules where tid=" +
-                                      opened + " order by id"),
-              "both:00,trim:00,none:00");
-    EXPECT_EQ(Flags(*m_fixture.Connect(old)), "both:00,trim:00,none:00");
+    EXPECT_EQ(Flags(*main, "where tid=" + opened), "both:000,trim:000,none:000");
+    EXPECT_EQ(Flags(*m_fixture.Connect(old)), "both:000,trim:000,none:000");
 
     // Saving through a template from before the columns still carries the switches.
     WithoutColumns(TaskFiles::TemplatePath(m_fixture.AppPath()));
     const std::string saved = m_fixture.AppPath() + "new.tsk";
     ASSERT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *main, "4", saved),
               TaskFiles::SaveResult::Saved);
-    EXPECT_EQ(Flags(*m_fixture.Connect(saved)), "both:11,trim:01,none:00");
+    const std::string carried = "both:111li > a::attr(href),trim:012//b/text(),none:000";
+    EXPECT_EQ(Flags(*m_fixture.Connect(saved)), carried);
     const std::string back = TaskFiles::OpenTask(*main, saved);
     const std::string copied = TaskFiles::CopyTask(*main, back, "副本");
     for (const std::string& id : {back, copied}) {
-        EXPECT_EQ(test::Column(*main, "Select rName||':'||bEntity||bTrim From rules where tid=" +
-                                          id + " order by id"),
-                  "both:11,trim:01,none:00");
+        EXPECT_EQ(Flags(*main, "where tid=" + id), carried);
     }
 }
 

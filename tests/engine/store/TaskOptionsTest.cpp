@@ -64,6 +64,44 @@ TEST_F(TaskOptionsTest, SettingsTravelWithSaveOpenAndCopy) {
     EXPECT_EQ(TaskOptions::Read(*m_main, "4", TaskOptions::Headers), HeaderLines);
 }
 
+// The record selector is two rows, read and written together; anything but a known type with a
+// text reads as none, and none removes both rows.
+TEST_F(TaskOptionsTest, RecordSelectionIsTwoRowsReadAndWrittenTogether) {
+    using Selection = TaskOptions::RecordSelection;
+    EXPECT_EQ(TaskOptions::ReadRecordSelection(*m_main, "4").type, 0);
+    TaskOptions::WriteRecordSelection(*m_main, "4", Selection{2, "//tr[td]"});
+    EXPECT_EQ(test::Column(*m_main, "Select name||'='||value From taskopts order by name"),
+              "record_sel_type=2,record_selector=//tr[td]");
+    const Selection read = TaskOptions::ReadRecordSelection(*m_main, "4");
+    EXPECT_EQ(read.type, 2);
+    EXPECT_EQ(read.text, "//tr[td]");
+
+    const std::string file = m_fixture.AppPath() + "r.tsk";
+    ASSERT_EQ(TaskFiles::SaveTask(m_fixture.AppPath(), *m_main, "4", file),
+              TaskFiles::SaveResult::Saved);
+    for (const std::string& id :
+         {TaskFiles::OpenTask(*m_main, file), TaskFiles::CopyTask(*m_main, "4", "副本")}) {
+        EXPECT_EQ(TaskOptions::ReadRecordSelection(*m_main, id).text, "//tr[td]");
+    }
+
+    struct Case {
+        const char* type;
+        const char* text;
+    };
+    for (const Case& stored : {Case{"3", "li"}, Case{"x", "li"}, Case{"1", ""}, Case{"", "li"}}) {
+        TaskOptions::Write(*m_main, "4", TaskOptions::RecordSelType, stored.type);
+        TaskOptions::Write(*m_main, "4", TaskOptions::RecordSelector, stored.text);
+        const Selection none = TaskOptions::ReadRecordSelection(*m_main, "4");
+        EXPECT_EQ(none.type, 0) << stored.type << " " << stored.text;
+        EXPECT_EQ(none.text, "") << stored.type << " " << stored.text;
+    }
+    for (const Selection& none : {Selection{0, "li"}, Selection{1, ""}, Selection{5, "li"}}) {
+        TaskOptions::WriteRecordSelection(*m_main, "4", Selection{1, "li"});
+        TaskOptions::WriteRecordSelection(*m_main, "4", none);
+        EXPECT_EQ(test::Column(*m_main, "Select count(*) From taskopts where tid=4"), "0");
+    }
+}
+
 // Task files written before the table existed, in both directions.
 TEST_F(TaskOptionsTest, OlderTaskFilesOpenAndTakeSettings) {
     const std::string file = m_fixture.AppPath() + "old.tsk";
