@@ -8,11 +8,17 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tarvik {
 namespace {
+
+// A window manager's title bar, when the frame of a window not yet shown is unknown.
+constexpr int TitleBarAllowance = 40;
 
 // On Debian "宋体" alone resolves to a Latin face; the list finds the Song-style CJK one.
 const QStringList& SongFamilies() {
@@ -49,10 +55,44 @@ void WindowLook::SetSystemFont(QWidget& window, int pixelSize) {
     window.setFont(font);
 }
 
-void WindowLook::SetFixedDialog(QDialog& dialog, int width, int height) {
+void WindowLook::SetSizableDialog(QDialog& dialog, int width, int height) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint);
+    // The layout raises the least size to what its rows need when it is first activated.
+    dialog.resize(width, height);
+}
+
+void WindowLook::SetFittedDialog(QDialog& dialog, int width, int height) {
     dialog.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint);
-    dialog.setFixedSize(width, height);
+    QSize needed = dialog.sizeHint();
+    if (dialog.layout() != nullptr) {
+        needed = needed.expandedTo(dialog.layout()->totalMinimumSize());
+    }
+    dialog.setFixedSize(needed.expandedTo(QSize(width, height)));
+}
+
+void WindowLook::FitOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    // The frame a window manager adds is not known before the first showing: leave room for it.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize most = (room.size() - frame.expandedTo(QSize(0, TitleBarAllowance)))
+                           .expandedTo(window.minimumSize());
+    if (window.width() > most.width() || window.height() > most.height()) {
+        window.resize(window.size().boundedTo(most));
+    }
+    QRect place = window.frameGeometry();
+    if (!room.contains(place)) {
+        place.moveRight(std::min(place.right(), room.right()));
+        place.moveBottom(std::min(place.bottom(), room.bottom()));
+        place.moveLeft(std::max(place.left(), room.left()));
+        place.moveTop(std::max(place.top(), room.top()));
+        window.move(place.topLeft());
+    }
 }
 
 QPushButton* WindowLook::LayOutFormWithButtons(QDialog& dialog, QLayout* form) {

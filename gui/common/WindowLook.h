@@ -1,5 +1,6 @@
-// The look every window shares: the Song-style system font, and for the dialogs the fixed-size
-// frame with its OK and Cancel row and the colours of enabled and disabled input fields.
+// The look every window shares: the Song-style system font, and for the dialogs their frame
+// (sizable, or fixed at the size their content needs), the OK and Cancel row and the colours of
+// enabled and disabled input fields.
 #pragma once
 
 #include <QFont>
@@ -17,8 +18,15 @@ public:
     static QFont SongFont(int pixelSize);
     // SongFont for a window and its children.
     static void SetSystemFont(QWidget& window, int pixelSize);
-    // A dialog of a fixed client size with a system menu and a close button only.
-    static void SetFixedDialog(QDialog& dialog, int width, int height);
+    // A dialog the user can size, first shown at width × height (or larger, as its layout needs),
+    // never smaller than its layout's least size: for dialogs holding editable text.
+    static void SetSizableDialog(QDialog& dialog, int width, int height);
+    // A dialog of fixed size with a system menu and a close button only: width × height, or the
+    // size its laid-out content needs when that is larger. Call once the layout is made.
+    static void SetFittedDialog(QDialog& dialog, int width, int height);
+    // Keeps a window that is about to show inside the available area of its screen: smaller
+    // when it is larger (never below its least size), moved when it sticks out.
+    static void FitOnScreen(QWidget& window);
     // Lays the dialog out as its form above a row of OK ("okBtn", the default button) and Cancel
     // ("BitBtn2", which rejects) at the bottom right; returns OK for the dialog to connect.
     static QPushButton* LayOutFormWithButtons(QDialog& dialog, QLayout* form);

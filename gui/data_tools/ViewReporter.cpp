@@ -41,7 +41,6 @@ constexpr int IdColumnWidth = 50;
 constexpr int IdColumnMaxWidth = 65;
 constexpr int FieldColumnWidth = 150;
 constexpr int FieldColumnMaxWidth = 500;
-constexpr int BarPanelWidth = 50;
 // Steps of the progress bar, whatever the number of records.
 constexpr int ProgressSteps = 1000;
 // Notes of cut cells shown after an export; the rest are counted.
@@ -151,7 +150,6 @@ TviewReporterFrm::TviewReporterFrm(TExpdbFrm& expdb, QWidget* parent)
     bar1->setSizeGripEnabled(false);
     m_barPanel = new QLabel(bar1);
     m_barPanel->setObjectName(QStringLiteral("Panel1"));
-    m_barPanel->setMinimumWidth(BarPanelWidth);
     bar1->addWidget(m_barPanel, 1);
 
     auto* layout = new QVBoxLayout(this);

@@ -68,7 +68,7 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("TOptionFrm"));
     setWindowTitle(QStringLiteral("选项设置"));
     WindowLook::SetSystemFont(*this, FontPixels);
-    WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
+    WindowLook::SetSizableDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
     QLabel* problems[5] = {};

@@ -18,6 +18,7 @@
 #include "TaskLib.h"
 #include "TaskOptions.h"
 #include "WindowLook.h"
+#include "WindowSizes.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -30,17 +31,21 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <string>
+
 namespace tarvik {
 namespace {
 
-constexpr int ClientWidth = 438;
-constexpr int ClientHeight = 520;
-constexpr int DescriptionMinHeight = 72;
+// The first size; the dialog grows to what its rows need, and the user may size it.
+constexpr int ClientWidth = 480;
+constexpr int ClientHeight = 600;
+constexpr int DescriptionMinHeight = 60;
+constexpr int HeadersMinHeight = 48;
+constexpr int RangeGap = 12;
 // The item of the loading-mode box that renders pages in the browser.
 constexpr int RenderedIndex = 1;
 // 自动检测: what a new task starts with, since most sites no longer use the ANSI code page.
 constexpr int DetectedCharsetIndex = 2;
-constexpr int HeadersHeight = 44;
 constexpr int FontPixels = 12;
 const char* const AllTasks = "所有任务";
 
@@ -63,15 +68,61 @@ void ShowType(QTreeWidgetItem& node, int type) {
     node.setData(0, TTaskEditFrm::ImageIndexRole, type + 1);
 }
 
+// A red note of what is wrong with a field; empty while nothing is.
+QLabel* ProblemLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setStyleSheet(QStringLiteral("color: #c00000;"));
+    return label;
+}
+
+// The field alone, or the field with its problem note to its right.
+QLayoutItem* FieldItem(QWidget* page, QWidget* field, QLabel** problem, const char* fieldName) {
+    if (problem == nullptr) {
+        return new QWidgetItem(field);
+    }
+    *problem = ProblemLabel(page, (std::string(fieldName) + "Problem").c_str());
+    auto* line = new QHBoxLayout;
+    line->addWidget(field, 1);
+    line->addWidget(*problem, 0, Qt::AlignTop);
+    return line;
+}
+
 template <typename Field>
 Field* AddRow(QWidget* page, QFormLayout* form, const char* labelName, const char* caption,
-              const char* fieldName) {
+              const char* fieldName, QLabel** problem = nullptr) {
     auto* label = new QLabel(QString::fromUtf8(caption), page);
     label->setObjectName(QString::fromUtf8(labelName));
     auto* field = new Field(page);
     field->setObjectName(QString::fromUtf8(fieldName));
     label->setBuddy(field);
-    form->addRow(label, field);
+    QLayoutItem* item = FieldItem(page, field, problem, fieldName);
+    if (QLayout* line = item->layout()) {
+        form->addRow(label, line);
+    } else {
+        delete item;
+        form->addRow(label, field);
+    }
+    return field;
+}
+
+// A field under its caption, both across the whole width: for captions too long to stand beside.
+template <typename Field>
+Field* AddRowBelow(QWidget* page, QFormLayout* form, const char* labelName, const char* caption,
+                   const char* fieldName, QLabel** problem = nullptr) {
+    auto* label = new QLabel(QString::fromUtf8(caption), page);
+    label->setObjectName(QString::fromUtf8(labelName));
+    auto* field = new Field(page);
+    field->setObjectName(QString::fromUtf8(fieldName));
+    label->setBuddy(field);
+    form->addRow(label);
+    QLayoutItem* item = FieldItem(page, field, problem, fieldName);
+    if (QLayout* line = item->layout()) {
+        form->addRow(line);
+    } else {
+        delete item;
+        form->addRow(field);
+    }
     return field;
 }
 
@@ -114,7 +165,7 @@ TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
     : QDialog(parent), m_ruleEditor(ruleEditor) {
     setObjectName(QStringLiteral("TTaskEditFrm"));
     WindowLook::SetSystemFont(*this, FontPixels);
-    WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
+    WindowLook::SetSizableDialog(*this, ClientWidth, ClientHeight);
     setWindowTitle(QStringLiteral("任务编辑器 - 新建任务"));
 
     m_aTaskInfo = new QTabWidget(this);
@@ -123,7 +174,10 @@ TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
     m_aTaskInfo->addTab(CreateRulePage(), QStringLiteral("数据搜集规则"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    // Why 新建 or 保存 cannot be pressed yet, on whichever page the user is.
+    m_okProblem = ProblemLabel(this, "OkProblem");
+    m_okProblem->setWordWrap(true);
+    buttons->addWidget(m_okProblem, 1);
     m_okBtn = AddButton(this, buttons, "OkBtn", "确定");
     m_okBtn->setEnabled(false);
     auto* cancel = AddButton(this, buttons, "CancelBtn", "取消");
@@ -134,6 +188,7 @@ TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
     for (QLineEdit* edit : {m_tName, m_dUrl, m_dUrlb, m_dUrle}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { CheckTask(); });
     }
+    connect(m_tHeaders, &QPlainTextEdit::textChanged, this, [this] { CheckHeaders(); });
     connect(m_tType, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_tTypeID->setCurrentIndex(index); });
     connect(m_v1, &QTreeWidget::currentItemChanged, this, [this] { V1Change(); });
@@ -145,6 +200,7 @@ TTaskEditFrm::TTaskEditFrm(TRuleEditFrm& ruleEditor, QWidget* parent)
     connect(m_okBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ClearRuleTree();
+    CheckTask();
 }
 
 TTaskEditFrm::~TTaskEditFrm() = default;
@@ -153,36 +209,63 @@ QWidget* TTaskEditFrm::CreateBasicPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* form = new QFormLayout(page);
-    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form->setVerticalSpacing(2); // the dialog's size is fixed: the description box takes the rest
-    m_tName = AddRow<QLineEdit>(page, form, "Label2", "任务名称", "tName");
+    // Short captions stand beside their fields, long ones above them; the two text boxes take
+    // the height the dialog is given.
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_tName = AddRow<QLineEdit>(page, form, "Label2", "任务名称", "tName", &m_tNameProblem);
     m_tType = AddRow<QComboBox>(page, form, "Label3", "任务类别", "tType");
+    m_tType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_tTypeID = new QComboBox(page);
     m_tTypeID->setObjectName(QStringLiteral("tTypeID"));
     m_tTypeID->hide();
-    m_dUrl = AddRow<QLineEdit>(page, form, "Label4", "目标网址（可使用通配符 * ）", "dUrl");
+    m_dUrl = AddRowBelow<QLineEdit>(page, form, "Label4", "目标网址（可使用通配符 * ）", "dUrl",
+                                    &m_dUrlProblem);
     auto* note = new QLabel(QStringLiteral("注：通配符暂时只支持数字"), page);
     note->setObjectName(QStringLiteral("Label12"));
     note->setStyleSheet(QStringLiteral("color: red"));
     form->addRow(note);
-    m_dUrlb = AddRow<QLineEdit>(page, form, "Label5", "通配符起始值", "dUrlb");
-    m_dUrle = AddRow<QLineEdit>(page, form, "Label6", "通配符结束值", "dUrle");
+    // Both ends of the range on one row, each with what is wrong with it beside it.
+    auto* range = new QHBoxLayout;
+    auto* fromLabel = new QLabel(QStringLiteral("通配符起始值"), page);
+    fromLabel->setObjectName(QStringLiteral("Label5"));
+    m_dUrlb = new QLineEdit(page);
+    m_dUrlb->setObjectName(QStringLiteral("dUrlb"));
+    fromLabel->setBuddy(m_dUrlb);
+    m_dUrlbProblem = ProblemLabel(page, "dUrlbProblem");
+    auto* toLabel = new QLabel(QStringLiteral("通配符结束值"), page);
+    toLabel->setObjectName(QStringLiteral("Label6"));
+    m_dUrle = new QLineEdit(page);
+    m_dUrle->setObjectName(QStringLiteral("dUrle"));
+    toLabel->setBuddy(m_dUrle);
+    m_dUrleProblem = ProblemLabel(page, "dUrleProblem");
+    range->addWidget(m_dUrlb, 1);
+    range->addWidget(m_dUrlbProblem);
+    range->addSpacing(RangeGap);
+    range->addWidget(toLabel);
+    range->addWidget(m_dUrle, 1);
+    range->addWidget(m_dUrleProblem);
+    form->addRow(fromLabel, range);
     m_charSet = AddRow<QComboBox>(page, form, "Label8", "网页字符集", "CharSet");
     m_charSet->addItems({QStringLiteral("ANSI 字符集"), QStringLiteral("UTF-8 字符集"),
                          QStringLiteral("自动检测")});
     m_charSet->setCurrentIndex(DetectedCharsetIndex);
     m_render = AddRow<QComboBox>(page, form, "Label10", "网页加载方式", "Render");
     m_render->addItems({QStringLiteral("直接下载"), QStringLiteral("浏览器渲染")});
-    m_waitFor = AddRow<QLineEdit>(page, form, "Label11",
-                                  "浏览器渲染时等待网页中出现的文字（可不填）", "WaitFor");
+    m_waitFor = AddRowBelow<QLineEdit>(page, form, "Label11",
+                                       "浏览器渲染时等待网页中出现的文字（可不填）", "WaitFor");
     m_waitFor->setEnabled(false);
     connect(m_render, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_waitFor->setEnabled(index == RenderedIndex); });
-    m_tInfo = AddRow<QPlainTextEdit>(page, form, "Label7", "任务描述", "tInfo");
+    m_tInfo = AddRowBelow<QPlainTextEdit>(page, form, "Label7", "任务描述", "tInfo");
     m_tInfo->setMinimumHeight(DescriptionMinHeight);
-    m_tHeaders = AddRow<QPlainTextEdit>(page, form, "Label9", "请求头（每行一个，如 Cookie: a=1）",
-                                        "tHeaders");
-    m_tHeaders->setFixedHeight(HeadersHeight);
+    m_tHeaders = AddRowBelow<QPlainTextEdit>(page, form, "Label9",
+                                             "请求头（每行一个，如 Cookie: a=1）", "tHeaders");
+    m_tHeaders->setMinimumHeight(HeadersMinHeight);
+    // Under the box: a refused header line can take the whole width.
+    m_tHeadersProblem = ProblemLabel(page, "tHeadersProblem");
+    m_tHeadersProblem->setWordWrap(true);
+    form->addRow(m_tHeadersProblem);
     auto* next = new QPushButton(QStringLiteral("下一步 >>"), page);
     next->setObjectName(QStringLiteral("Button1"));
     auto* nextRow = new QHBoxLayout();
@@ -199,7 +282,12 @@ QWidget* TTaskEditFrm::CreateRulePage() {
     auto* layout = new QVBoxLayout(page);
     auto* label = new QLabel(QString::fromUtf8(RootText), page);
     label->setObjectName(QStringLiteral("Label1"));
-    layout->addWidget(label);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label);
+    m_v1Problem = ProblemLabel(page, "V1Problem");
+    m_v1Problem->setWordWrap(true);
+    top->addWidget(m_v1Problem, 1);
+    layout->addLayout(top);
     auto* row = new QHBoxLayout;
     layout->addLayout(row, 1);
     m_v1 = new QTreeWidget(page);
@@ -233,7 +321,13 @@ const RlTNode& TTaskEditFrm::NodeRecord(const QTreeWidgetItem& node) {
 
 void TTaskEditFrm::showEvent(QShowEvent* event) {
     FormActivate();
+    WindowSizes::Restore(*this, WindowSizes::TaskEditor);
     QDialog::showEvent(event);
+}
+
+void TTaskEditFrm::done(int result) {
+    WindowSizes::Keep(*this, WindowSizes::TaskEditor);
+    QDialog::done(result);
 }
 
 void TTaskEditFrm::FormActivate() {
@@ -249,6 +343,8 @@ void TTaskEditFrm::FormActivate() {
     if (m_isNewTask) {
         setWindowTitle(QStringLiteral("任务编辑器 - 新建任务"));
         m_okBtn->setText(QStringLiteral("新建"));
+        ClearTaskFields();
+        CheckTask();
         return;
     }
     setWindowTitle(QStringLiteral("任务编辑器 - 编辑任务"));
@@ -259,7 +355,21 @@ void TTaskEditFrm::FormActivate() {
     LoadTaskFields();
     LoadRuleNodes(m_ruleRootNode, std::to_string(m_editedTaskId), "0");
     m_v1->expandAll();
-    m_okBtn->setEnabled(true);
+    CheckTask();
+}
+
+void TTaskEditFrm::ClearTaskFields() {
+    // A new task starts empty, whatever the task saved or edited before left in the fields.
+    for (QLineEdit* edit : {m_tName, m_dUrl, m_dUrlb, m_dUrle, m_waitFor}) {
+        edit->clear();
+    }
+    m_tInfo->clear();
+    m_tHeaders->clear();
+    m_charSet->setCurrentIndex(DetectedCharsetIndex);
+    m_render->setCurrentIndex(0);
+    m_bFull->setChecked(true);
+    m_schedule->SetSchedule(Schedule{});
+    m_loadedCid.clear();
 }
 
 void TTaskEditFrm::LoadTaskFields() {
@@ -369,6 +479,7 @@ void TTaskEditFrm::EditBtnClick() {
     AsRuleNode(*m_currentRuleNode).Record() = record;
     ShowType(*m_currentRuleNode, record.rType);
     m_currentRuleNode->setText(0, QString::fromStdString(record.rName));
+    CheckTask(); // the task's only data rule may have become a page rule
 }
 
 void TTaskEditFrm::DelBtnClick() {
@@ -406,10 +517,38 @@ void TTaskEditFrm::MoveRule(int step) {
 }
 
 void TTaskEditFrm::CheckTask() {
-    const bool hasRange = !m_dUrl->text().contains(QLatin1Char('*')) ||
-                          (IsWholeNumber(m_dUrlb->text()) && IsWholeNumber(m_dUrle->text()));
-    m_okBtn->setEnabled(HasDataRule(*m_ruleRootNode) && !m_tName->text().trimmed().isEmpty() &&
-                        !m_dUrl->text().trimmed().isEmpty() && hasRange);
+    // Each refused field says why beside it; the first reason also stands beside 新建 or 保存.
+    const bool wildcard = m_dUrl->text().contains(QLatin1Char('*'));
+    const QString nameProblem =
+        m_tName->text().trimmed().isEmpty() ? QStringLiteral("请填写任务名称") : QString();
+    const QString urlProblem =
+        m_dUrl->text().trimmed().isEmpty() ? QStringLiteral("请填写目标网址") : QString();
+    const bool fromWrong = wildcard && !IsWholeNumber(m_dUrlb->text());
+    const bool toWrong = wildcard && !IsWholeNumber(m_dUrle->text());
+    const bool noDataRule = !HasDataRule(*m_ruleRootNode);
+    m_tNameProblem->setText(nameProblem);
+    m_dUrlProblem->setText(urlProblem);
+    m_dUrlbProblem->setText(fromWrong ? QStringLiteral("须为整数") : QString());
+    m_dUrleProblem->setText(toWrong ? QStringLiteral("须为整数") : QString());
+    m_v1Problem->setText(
+        noDataRule ? QStringLiteral("至少要有一条数据规则（“添加...”，类型选“数据”）") : QString());
+    QString first = !nameProblem.isEmpty()  ? nameProblem
+                    : !urlProblem.isEmpty() ? urlProblem
+                    : fromWrong ? QStringLiteral("网址含通配符 *，通配符起始值须为整数")
+                    : toWrong ? QStringLiteral("网址含通配符 *，通配符结束值须为整数")
+                    : noDataRule ? QStringLiteral("至少要有一条数据规则（在“数据搜集规则”页添加）")
+                                 : QString();
+    if (!first.isEmpty()) {
+        first =
+            (m_isNewTask ? QStringLiteral("还不能新建：") : QStringLiteral("还不能保存：")) + first;
+    }
+    m_okProblem->setText(first);
+    m_okBtn->setEnabled(first.isEmpty());
+}
+
+void TTaskEditFrm::CheckHeaders() {
+    m_tHeadersProblem->setText(
+        QString::fromStdString(TaskOptions::CheckHeaders(m_tHeaders->toPlainText().toStdString())));
 }
 
 RlTNode TTaskEditFrm::RuleFromEditor() const {
@@ -449,7 +588,7 @@ void TTaskEditFrm::OkBtnClick() {
         Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(headersProblem));
         return;
     }
-    if (!LargeTaskConfirmed()) {
+    if (!LargeTaskConfirmed() || !DiscardConfirmed()) {
         return;
     }
     try {
@@ -471,6 +610,20 @@ bool TTaskEditFrm::LargeTaskConfirmed() {
     const int delayMs = AppSettings::Global().SiteSettings().hostDelayMs;
     const QString text = LargeTaskQuestion::Text(
         pages, LargeTaskQuestion::LeastCountingMs(pages, m_dUrl->text(), delayMs), delayMs);
+    return Prompts::Message(this, QMessageBox::Question, text,
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TTaskEditFrm::DiscardConfirmed() {
+    if (m_isNewTask || m_recordsToDiscard <= 0) {
+        return true;
+    }
+    const QString text =
+        QStringLiteral(
+            "保存后，任务“%1”已搜集的 %2 条记录将被丢弃（任务以新的设置从头搜集），且不能恢复。"
+            "确定要保存吗？")
+            .arg(m_tName->text().trimmed())
+            .arg(m_recordsToDiscard);
     return Prompts::Message(this, QMessageBox::Question, text,
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

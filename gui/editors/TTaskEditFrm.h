@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,9 +41,14 @@ public:
     bool IsNewTask() const { return m_isNewTask; }
     void SetEditedTaskId(int id) { m_editedTaskId = id; }
     int EditedTaskId() const { return m_editedTaskId; }
+    // In edit mode, the records that saving throws away; above 0 the editor asks before saving.
+    void SetRecordsToDiscard(std::int64_t records) { m_recordsToDiscard = records; }
 
     // The rule record a node of the tree holds (the root's has type -1).
     static const RlTNode& NodeRecord(const QTreeWidgetItem& node);
+
+    // Keeps the dialog's size for its next showing.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,6 +56,7 @@ protected:
 private:
     void FormActivate();
     void LoadTaskFields();
+    void ClearTaskFields();
     void ClearRuleTree();
     void LoadRuleNodes(QTreeWidgetItem* node, const std::string& taskId,
                        const std::string& parentId);
@@ -61,9 +68,12 @@ private:
     void DelBtnClick();
     void MoveRule(int step);
     void CheckTask();
+    void CheckHeaders();
     void OkBtnClick();
     // Above LargeTaskQuestion::PageLimit pages, whether the user still wants the task saved.
     bool LargeTaskConfirmed();
+    // In edit mode with gathered records, whether the user lets them go.
+    bool DiscardConfirmed();
     void SaveTask();
     DbConnection::ColumnValues WriteTaskFields() const;
     void SaveRuleNodes(QTreeWidgetItem* node, std::int64_t parentId);
@@ -75,6 +85,7 @@ private:
     DbConnection* m_connection = nullptr;
     bool m_isNewTask = true;
     int m_editedTaskId = 0;
+    std::int64_t m_recordsToDiscard = 0;
     std::string m_loadedCid; // the edited task's category, kept when it names no choice
 
     QTabWidget* m_aTaskInfo = nullptr;
@@ -100,6 +111,14 @@ private:
     QPushButton* m_downBtn = nullptr;
     QCheckBox* m_bFull = nullptr;
     QPushButton* m_okBtn = nullptr;
+    // What is wrong with a field, beside it (empty while nothing is).
+    QLabel* m_tNameProblem = nullptr;
+    QLabel* m_dUrlProblem = nullptr;
+    QLabel* m_dUrlbProblem = nullptr;
+    QLabel* m_dUrleProblem = nullptr;
+    QLabel* m_tHeadersProblem = nullptr;
+    QLabel* m_v1Problem = nullptr;
+    QLabel* m_okProblem = nullptr;
 };
 
 } // namespace tarvik

@@ -42,7 +42,7 @@ std::string IdOf(const QString& text) {
 TtaskTypeFrm::TtaskTypeFrm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TtaskTypeFrm"));
     WindowLook::SetSystemFont(*this, FontPixels);
-    WindowLook::SetFixedDialog(*this, ClientWidth, ClientHeight);
+    WindowLook::SetSizableDialog(*this, ClientWidth, ClientHeight);
 
     auto* form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);

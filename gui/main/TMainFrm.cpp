@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -41,6 +42,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace tarvik {
@@ -308,8 +310,9 @@ void TMainFrm::CreateMenus() {
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
         button->setAutoRaise(true);
-        button->setFixedHeight(MenuRowHeight);
         button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        // The row's height, or what the caption needs in a larger font or scale.
+        button->setFixedHeight(std::max(MenuRowHeight, button->sizeHint().height()));
         m_menuRow->addWidget(button);
     }
     for (const char* name : {"Menu_ShowNavPan", "Menu_ShowTaskInfoPan", "Menu_ShowToolBar"}) {
@@ -343,7 +346,7 @@ void TMainFrm::CreateToolBars() {
         button->setDefaultAction(m_actions.value(name));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setFixedHeight(ToolButtonHeight);
+        button->setFixedHeight(std::max(ToolButtonHeight, button->sizeHint().height()));
         m_toolBar->addWidget(button);
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
@@ -438,8 +441,9 @@ void TMainFrm::CreateCentre() {
     m_mainSplit->setChildrenCollapsible(false);
     QWidget* panes[] = {CreateNavPan(), CreateContentPan(), CreateAdPan()};
     for (QWidget* pane : panes) {
-        pane->setMinimumWidth(PanelMinimum);
         m_mainSplit->addWidget(pane);
+        // Narrow, but never narrower than its caption row (known once it has the window's font).
+        pane->setMinimumWidth(std::max(PanelMinimum, pane->minimumSizeHint().width()));
     }
     m_mainSplit->setStretchFactor(0, 0);
     m_mainSplit->setStretchFactor(1, 1);
@@ -510,7 +514,20 @@ QString TMainFrm::InstalledPage(const char* relativePath) const {
 }
 
 void TMainFrm::OpenInstalledPage(const char* relativePath) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(InstalledPage(relativePath)));
+    const QString page = QDir::toNativeSeparators(InstalledPage(relativePath));
+    if (!QFile::exists(page)) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("找不到帮助文件：\n%1\n可重新安装本程序以取回它。").arg(page));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) {
+        // No browser or no way to start one: the user can still open the file by hand.
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("没有可以打开帮助的浏览器。帮助文件在：\n%1\n"
+                                                "请用任一浏览器打开它。")
+                                     .arg(page));
+    }
 }
 
 void TMainFrm::SetSplash(TSplashFrm* splash) {

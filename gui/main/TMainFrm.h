@@ -131,6 +131,9 @@ private:
     void StartTaskExecute();
     void PauseTaskExecute();
     void RStartTaskExecute();
+    // Before starting over: when the tasks hold records, whether the user lets them go (the
+    // question names their number).
+    bool RestartConfirmed(const QStringList& ids);
     // Visits only the selected tasks' failed pages again.
     void RetryFailedExecute();
     // Gathers only the selected tasks' new records.

@@ -281,6 +281,9 @@ void TMainFrm::RStartTaskExecute() {
     }
     ShowPendingFigures(); // figures of the run before must not land after the reset ones
     const QStringList free = NotRunningElsewhere(SelectedTaskIds());
+    if (!RestartConfirmed(free)) {
+        return;
+    }
     for (QTreeWidgetItem* row : m_taskLists->SelectedRows()) {
         const std::string id = TaskListView::TaskId(row).toStdString();
         if (!free.contains(TaskListView::TaskId(row))) {
@@ -295,6 +298,33 @@ void TMainFrm::RStartTaskExecute() {
         m_team->Start(id);
     }
     UpdateTaskActions();
+}
+
+bool TMainFrm::RestartConfirmed(const QStringList& ids) {
+    // The records the rows show are what starting over throws away.
+    qint64 records = 0;
+    int tasks = 0;
+    QString name;
+    for (const QTreeWidgetItem* row : m_taskLists->SelectedRows()) {
+        const qint64 count = TaskListView::SubItemText(row, TaskListView::Records)
+                                 .remove(QLatin1Char(','))
+                                 .toLongLong();
+        if (ids.contains(TaskListView::TaskId(row)) && count > 0) {
+            records += count;
+            ++tasks;
+            name = TaskListView::SubItemText(row, TaskListView::Name);
+        }
+    }
+    if (records == 0) {
+        return true;
+    }
+    const QString what =
+        tasks == 1 ? QStringLiteral("任务“%1”已搜集的 %2 条记录").arg(name).arg(records)
+                   : QStringLiteral("%1 个任务已搜集的共 %2 条记录").arg(tasks).arg(records);
+    return QMessageBox::question(
+               this, windowTitle(),
+               QStringLiteral("重新开始将丢弃%1，且不能恢复。确定要重新开始吗？").arg(what),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainFrm::RetryFailedExecute() {

@@ -8,9 +8,11 @@
 #include "TTaskInfo.h"
 #include "TaskProgressDelegate.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <array>
 
 namespace tarvik {
@@ -23,6 +25,11 @@ constexpr int ElsewhereRole = Qt::UserRole + 3;
 constexpr int ElapsedRole = Qt::UserRole + 4; // the elapsed text a run elsewhere covers
 constexpr int StateCount = 4;
 constexpr int StateIconSize = 18;
+// Room around a cell's text: the item's margins and the grid line.
+constexpr int CellPadding = 16;
+const char* const ElsewhereText = "别处运行中";
+// The widest record count the column shows in full (larger ones are rare and elided).
+const char* const WidestCount = "99999999";
 
 struct Column {
     const char* caption;
@@ -80,8 +87,21 @@ TaskListView::TaskListView(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionsClickable(false);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
+    // Wide enough for the caption and for the texts the program writes into the column.
+    const QFontMetrics metrics = fontMetrics();
+    const int elsewhereWidth =
+        metrics.horizontalAdvance(QString::fromUtf8(ElsewhereText)) + CellPadding;
     for (int i = 0; i < int(Columns.size()); ++i) {
-        setColumnWidth(i, Columns[i].width);
+        int width = std::max(Columns[i].width,
+                             header()->fontMetrics().horizontalAdvance(captions[i]) + CellPadding);
+        if (i == ColumnOf(Elapsed)) {
+            width = std::max(width, elsewhereWidth);
+        }
+        if (i == ColumnOf(Records)) {
+            width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(WidestCount)) +
+                                        CellPadding);
+        }
+        setColumnWidth(i, width);
         headerItem()->setTextAlignment(i, Columns[i].alignment | Qt::AlignVCenter);
     }
     setItemDelegateForColumn(ColumnOf(Progress), new TaskProgressDelegate(this));
@@ -156,7 +176,7 @@ void TaskListView::SetElsewhere(QTreeWidgetItem* row, long holder, const QString
         }
         row->setIcon(0,
                      QIcon(StateIcon(TaskStatus::Running).pixmap(StateIconSize, QIcon::Disabled)));
-        row->setText(elapsed, QStringLiteral("别处运行中"));
+        row->setText(elapsed, QString::fromUtf8(ElsewhereText));
     } else {
         row->setIcon(0, StateIcon(Status(row)));
         row->setText(elapsed, row->data(0, ElapsedRole).toString());

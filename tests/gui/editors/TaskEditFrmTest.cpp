@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -88,7 +89,10 @@ private slots:
     void savesRulesInDisplayOrder();
     void movingStaysAmongSiblings();
     void editReloadsAndDiscardsGatheredData();
-    void newTaskAfterEditKeepsFields();
+    void newTaskStartsEmpty();
+    void savingAnEditAsksBeforeDiscardingRecords_data();
+    void savingAnEditAsksBeforeDiscardingRecords();
+    void sizeIsKeptForTheNextShowing();
     void categoryChoicesShowTheTree();
     void unknownCategoryIsKept();
     void failedSaveStoresNothing();
@@ -104,44 +108,78 @@ private slots:
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("withDataRule");
-    QTest::addColumn<bool>("enabled");
+    // The field that says why (empty: none, OK is enabled), its text, and what stands beside OK.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("okReason");
+    const QString name = QStringLiteral("任务一");
     const QString star = QStringLiteral("http://127.0.0.1/p_*.htm");
     const QString plain = QStringLiteral("http://127.0.0.1/p.htm");
     QTest::newRow("page and fixed rule only")
-        << star << QStringLiteral("1") << QStringLiteral("9") << false << false;
-    QTest::newRow("with a data rule")
-        << star << QStringLiteral("1") << QStringLiteral("9") << true << true;
+        << name << star << QStringLiteral("1") << QStringLiteral("9") << false
+        << QStringLiteral("V1Problem")
+        << QStringLiteral("至少要有一条数据规则（“添加...”，类型选“数据”）")
+        << QStringLiteral("还不能新建：至少要有一条数据规则（在“数据搜集规则”页添加）");
+    QTest::newRow("with a data rule") << name << star << QStringLiteral("1") << QStringLiteral("9")
+                                      << true << QString() << QString() << QString();
     QTest::newRow("star with 10/abc")
-        << star << QStringLiteral("10") << QStringLiteral("abc") << true << false;
+        << name << star << QStringLiteral("10") << QStringLiteral("abc") << true
+        << QStringLiteral("dUrleProblem") << QStringLiteral("须为整数")
+        << QStringLiteral("还不能新建：网址含通配符 *，通配符结束值须为整数");
+    QTest::newRow("star with abc/10")
+        << name << star << QStringLiteral("abc") << QStringLiteral("10") << true
+        << QStringLiteral("dUrlbProblem") << QStringLiteral("须为整数")
+        << QStringLiteral("还不能新建：网址含通配符 *，通配符起始值须为整数");
     QTest::newRow("star with an empty end")
-        << star << QStringLiteral("10") << QStringLiteral("") << true << false;
+        << name << star << QStringLiteral("10") << QStringLiteral("") << true
+        << QStringLiteral("dUrleProblem") << QStringLiteral("须为整数")
+        << QStringLiteral("还不能新建：网址含通配符 *，通配符结束值须为整数");
     QTest::newRow("no star, any range texts")
-        << plain << QStringLiteral("x") << QStringLiteral("") << true << true;
+        << name << plain << QStringLiteral("x") << QStringLiteral("") << true << QString()
+        << QString() << QString();
     QTest::newRow("blank address")
-        << QStringLiteral("  ") << QStringLiteral("1") << QStringLiteral("2") << true << false;
+        << name << QStringLiteral("  ") << QStringLiteral("1") << QStringLiteral("2") << true
+        << QStringLiteral("dUrlProblem") << QStringLiteral("请填写目标网址")
+        << QStringLiteral("还不能新建：请填写目标网址");
+    QTest::newRow("blank name") << QStringLiteral(" ") << plain << QString() << QString() << true
+                                << QStringLiteral("tNameProblem")
+                                << QStringLiteral("请填写任务名称")
+                                << QStringLiteral("还不能新建：请填写任务名称");
 }
 
 void TaskEditFrmTest::completenessCheck() {
+    QFETCH(QString, name);
     QFETCH(QString, url);
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(bool, withDataRule);
-    QFETCH(bool, enabled);
+    QFETCH(QString, field);
+    QFETCH(QString, reason);
+    QFETCH(QString, okReason);
     EditorFixture fixture;
     Editors editors(fixture);
     editors.taskEditor.show();
     editors.FillBasics(url, from, to);
+    Child<QLineEdit>(editors.taskEditor, "tName").setText(name);
     editors.AddRule({1, "@"});
     editors.AddRule({2, "来源"});
     if (withDataRule) {
         editors.AddRule({0, "标题"});
     }
     QCOMPARE(editors.Root().childCount(), withDataRule ? 3 : 2);
-    QCOMPARE(editors.Ok().isEnabled(), enabled);
+    QCOMPARE(editors.Ok().isEnabled(), field.isEmpty());
+    // Every refused field says why beside it; the others say nothing.
+    for (const char* note :
+         {"tNameProblem", "dUrlProblem", "dUrlbProblem", "dUrleProblem", "V1Problem"}) {
+        const QString expected = field == QLatin1String(note) ? reason : QString();
+        QCOMPARE(Child<QLabel>(editors.taskEditor, note).text(), expected);
+    }
+    QCOMPARE(Child<QLabel>(editors.taskEditor, "OkProblem").text(), okReason);
 }
 
 void TaskEditFrmTest::buttonsFollowTheSelection() {
@@ -281,7 +319,8 @@ void TaskEditFrmTest::editReloadsAndDiscardsGatheredData() {
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
 }
 
-void TaskEditFrmTest::newTaskAfterEditKeepsFields() {
+void TaskEditFrmTest::newTaskStartsEmpty() {
+    // After an edit and after a save, 新建 offers an empty task, not the last one's fields.
     EditorFixture fixture;
     const std::int64_t task = fixture.AddTask("旧任务", 0);
     fixture.AddRule(task, 0, 0, "T");
@@ -289,17 +328,110 @@ void TaskEditFrmTest::newTaskAfterEditKeepsFields() {
     editors.taskEditor.SetIsNewTask(false);
     editors.taskEditor.SetEditedTaskId(static_cast<int>(task));
     editors.taskEditor.show();
-    editors.taskEditor.hide();
+    Child<QPlainTextEdit>(editors.taskEditor, "tHeaders").setPlainText(QStringLiteral("A: 1"));
+    Child<QCheckBox>(editors.taskEditor, "bFull").setChecked(false);
+    QVERIFY(editors.Ok().isEnabled());
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("1"));
     editors.taskEditor.SetIsNewTask(true);
     editors.taskEditor.show();
     QCOMPARE(editors.taskEditor.windowTitle(), QStringLiteral("任务编辑器 - 新建任务"));
     QCOMPARE(editors.Ok().text(), QStringLiteral("新建"));
-    QCOMPARE(Child<QLineEdit>(editors.taskEditor, "tName").text(), QStringLiteral("旧任务"));
+    for (const char* edit : {"tName", "dUrl", "dUrlb", "dUrle", "WaitFor"}) {
+        QCOMPARE(Child<QLineEdit>(editors.taskEditor, edit).text(), QString());
+    }
+    QCOMPARE(Child<QPlainTextEdit>(editors.taskEditor, "tInfo").toPlainText(), QString());
+    QCOMPARE(Child<QPlainTextEdit>(editors.taskEditor, "tHeaders").toPlainText(), QString());
+    QVERIFY(Child<QCheckBox>(editors.taskEditor, "bFull").isChecked());
+    QCOMPARE(Child<QComboBox>(editors.taskEditor, "CharSet").currentIndex(), 2);
+    QCOMPARE(Child<QComboBox>(editors.taskEditor, "tType").currentIndex(), 0);
     QCOMPARE(editors.Root().childCount(), 0);
+    // So 新建 waits for a task of its own instead of storing a second one without rules.
+    QVERIFY(!editors.Ok().isEnabled());
+    QCOMPARE(Child<QLabel>(editors.taskEditor, "OkProblem").text(),
+             QStringLiteral("还不能新建：请填写任务名称"));
 }
 
-// A new task starts with 自动检测 and its new rules with both cleaning switches on; an existing
-// rule saved again keeps them off, so its task stores what it stored before.
+void TaskEditFrmTest::savingAnEditAsksBeforeDiscardingRecords_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("21 records, 是") << 21 << int(QMessageBox::Yes) << true;
+    QTest::newRow("21 records, 否") << 21 << int(QMessageBox::No) << false;
+    QTest::newRow("no records, no question") << 0 << int(QMessageBox::No) << true;
+}
+
+void TaskEditFrmTest::savingAnEditAsksBeforeDiscardingRecords() {
+    QFETCH(int, records);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    EditorFixture fixture;
+    const std::int64_t task = fixture.AddTask("旧任务", 0);
+    fixture.AddRule(task, 0, 0, "T");
+    const std::string resultFile = fixture.DataFile("Task_" + std::to_string(task) + ".mdb");
+    std::filesystem::copy_file(fixture.DataFile("empty_db.mdb"), resultFile);
+    {
+        const auto result = fixture.Connect(resultFile);
+        result->Execute("Create Table data (id INTEGER PRIMARY KEY AUTOINCREMENT, T TEXT)");
+        for (int i = 0; i < records; ++i) {
+            result->Execute("Insert Into data (T) Values ('x')");
+        }
+    }
+    fixture.answer = static_cast<QMessageBox::StandardButton>(answer);
+    Editors editors(fixture);
+    bool stored = false;
+    bool stillOpen = false;
+    WhileModal(
+        "tarvik::TTaskEditFrm",
+        [&](QWidget& editor) {
+            Child<QLineEdit>(editor, "tName").setText(QStringLiteral("新名字"));
+            Child<QPushButton>(editor, "OkBtn").click();
+            stillOpen = editor.isVisible();
+            if (stillOpen) {
+                Child<QPushButton>(editor, "CancelBtn").click();
+            }
+        },
+        [&] {
+            stored = TaskEditCommands::EditTaskExecute(editors.taskEditor, fixture.AppPath(),
+                                                       std::to_string(task), {});
+        });
+    QCOMPARE(stored, saved);
+    QCOMPARE(stillOpen, !saved); // 否 leaves the editor open with the user's changes
+    QCOMPARE(std::filesystem::exists(resultFile), !saved);
+    QCOMPARE(fixture.Column("Select name From tasklib"), std::string(saved ? "新名字" : "旧任务"));
+    if (records > 0) {
+        QCOMPARE(fixture.messages.size(), 1);
+        QCOMPARE(fixture.messages[0],
+                 QStringLiteral("保存后，任务“新名字”已搜集的 21 条记录将被丢弃（任务以新的设置从头"
+                                "搜集），且不能恢复。确定要保存吗？"));
+    } else {
+        QVERIFY(fixture.messages.isEmpty());
+    }
+}
+
+void TaskEditFrmTest::sizeIsKeptForTheNextShowing() {
+    EditorFixture fixture;
+    AppSettings::Global().SetAppPath(fixture.AppPath());
+    {
+        Editors editors(fixture);
+        editors.taskEditor.show();
+        const QSize least = editors.taskEditor.minimumSize();
+        QVERIFY(editors.taskEditor.maximumSize().width() > least.width()); // it can be sized
+        editors.taskEditor.resize(least + QSize(37, 23));
+        editors.taskEditor.reject();
+    }
+    // A new run of the program: the size comes from the options file.
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    const QSize kept = editors.taskEditor.size();
+    editors.taskEditor.reject();
+    QCOMPARE(kept, editors.taskEditor.minimumSize() + QSize(37, 23));
+    AppSettings settings(fixture.AppPath());
+    QCOMPARE(settings.ReadOptionText("Task_Editor", "", "Windows"),
+             std::to_string(kept.width()) + "," + std::to_string(kept.height()));
+    AppSettings::Global().SetAppPath({});
+}
+
 void TaskEditFrmTest::newTaskDetectsItsCharsetAndCleansNewRules() {
     EditorFixture fixture;
     const std::int64_t old = fixture.AddTask("旧任务", 0);

@@ -147,14 +147,18 @@ void ServerWindowTest::EditedTaskLandsOnTheServerAndItsTablesGo() {
     installation.MakeResultDb(task, {{1, 1}}, 2);
     TMainFrm* main = installation.Start();
     SelectRow(installation, task);
+    QString question;
     test::WhileModal(
         "tarvik::TTaskEditFrm",
-        [](QWidget& editor) {
+        [&question](QWidget& editor) {
             QCOMPARE(test::Child<QLineEdit>(editor, "tName").text(), QStringLiteral("旧名字"));
             test::Child<QLineEdit>(editor, "tName").setText(QStringLiteral("新名字"));
+            // Saving asks first: the task's 2 records go.
+            GuiInstallation::AnswerNextBox(QMessageBox::Yes, &question);
             test::Child<QPushButton>(editor, "OkBtn").click();
         },
         [main] { main->Action(QStringLiteral("EditTask"))->trigger(); });
+    QVERIFY2(question.contains(QStringLiteral("已搜集的 2 条记录将被丢弃")), qPrintable(question));
     QCOMPARE(test::Column(installation.Db(),
                           "Select name From tasklib where id=" + std::to_string(task)),
              std::string("新名字"));
@@ -215,10 +219,9 @@ void ServerWindowTest::TreeBinAndTaskFilesWorkOnTheServer() {
     main->Action(QStringLiteral("Save_Task"))->trigger();
     main->Action(QStringLiteral("Copy_Task"))->trigger();
     // The file's task name is taken: both are kept.
-    Prompts::SetMessageHook(
-        [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
-            return QMessageBox::No;
-        });
+    Prompts::SetMessageHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::No;
+    });
     main->Action(QStringLiteral("Open_Task"))->trigger();
     Prompts::SetFileHook({});
     Prompts::SetTextHook({});
