@@ -1,7 +1,8 @@
 // Pictures of the windows a user meets along the smaller ways: the main window with a resumed
 // task's running time and its log following the newest line, the page source viewer (header
 // lines, rendered source), the data window's menu, the save dialogs with their proposed names,
-// and the questions about a taken task name and a very large task. One PNG per window.
+// the questions about a taken task name and a very large task, the task editor's pages (also with
+// refused fields) and the options. One PNG per window.
 #include "GuiInstallation.h"
 #include "ListPages.h"
 #include "ModalWindows.h"
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -213,6 +215,34 @@ int main(int argc, char** argv) {
                        },
                        [] { ++g_failures; });
                    editor.findChild<QPushButton*>(QStringLiteral("OkBtn"))->click();
+               });
+    // The task editor's two pages, at the size it opens with.
+    WhileModal([main] { main->Action(QStringLiteral("EditTask"))->trigger(); },
+               [](QWidget& editor) {
+                   auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("aTaskInfo"));
+                   pages->setCurrentIndex(0);
+                   Shoot("task-editor-basic.png");
+                   pages->setCurrentIndex(1);
+                   Shoot("task-editor-rules.png");
+                   pages->setCurrentIndex(0);
+                   static_cast<QDialog&>(editor).reject();
+               });
+    // A new task with fields the editor refuses, each saying why.
+    WhileModal(
+        [main] { main->Action(QStringLiteral("NewTask"))->trigger(); },
+        [](QWidget& editor) {
+            editor.findChild<QLineEdit*>(QStringLiteral("dUrl"))
+                ->setText(QStringLiteral("http://example.com/list_*.htm"));
+            editor.findChild<QLineEdit*>(QStringLiteral("dUrlb"))->setText(QStringLiteral("abc"));
+            editor.findChild<QLineEdit*>(QStringLiteral("dUrle"))->setText(QStringLiteral("10"));
+            Shoot("task-editor-refused.png");
+            static_cast<QDialog&>(editor).reject();
+        });
+    // The options.
+    WhileModal([main] { main->findChild<QAction*>(QStringLiteral("O2"))->trigger(); },
+               [](QWidget& options) {
+                   Shoot("options.png");
+                   static_cast<QDialog&>(options).reject();
                });
     main->close();
     tarvik::BrowserPool::Process().Shutdown();

@@ -15,10 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -314,7 +316,9 @@ void TviewReporterFrm::ExportExecute(ExportFormat format, KeptFileDialog& dialog
         return;
     }
     QStringList notes;
-    RunAndReload([this, format, &file, &notes] {
+    bool finished = false;
+    std::int64_t written = 0;
+    RunAndReload([this, format, &file, &notes, &finished, &written] {
         QProgressDialog progress(QStringLiteral("正在导出记录……"), QStringLiteral("取消"), 0,
                                  ProgressSteps, this);
         progress.setObjectName(QStringLiteral("ExportProgress"));
@@ -325,23 +329,32 @@ void TviewReporterFrm::ExportExecute(ExportFormat format, KeptFileDialog& dialog
         progress.setAutoClose(false);
         // An export of its own, so that the list's reading is not disturbed.
         ResultRecords records(m_dbPath.toStdString(), AppSettings::Global().AppPath());
-        RecordExport::ToFile(
+        finished = RecordExport::ToFile(
             records, format, file.toStdString(),
-            [&progress](std::int64_t done, std::int64_t total) {
+            [&progress, &written](std::int64_t done, std::int64_t total) {
+                written = done;
                 progress.setValue(total > 0 ? static_cast<int>(done * ProgressSteps / total) : 0);
                 QCoreApplication::processEvents();
                 return !progress.wasCanceled();
             },
             [&notes](const std::string& note) { notes << QString::fromStdString(note); });
     });
+    if (!finished) {
+        return; // cancelled (nothing stays under the file's name) or failed, which was said
+    }
+    // Where the records went and how many, then what had to be cut to fit the format.
+    QStringList shown = {QStringLiteral("已导出 %1 条记录到：\n%2")
+                             .arg(QLocale(QLocale::Chinese, QLocale::China).toString(written),
+                                  QDir::toNativeSeparators(file))};
     if (!notes.isEmpty()) {
-        QStringList shown = notes.mid(0, ShownNotes);
+        shown << QString();
+        shown << notes.mid(0, ShownNotes);
         if (notes.size() > ShownNotes) {
             shown << QStringLiteral("……共 ") + QString::number(notes.size()) +
                          QStringLiteral(" 个单元格被截断。");
         }
-        QMessageBox::information(this, windowTitle(), shown.join(QLatin1Char('\n')));
     }
+    QMessageBox::information(this, windowTitle(), shown.join(QLatin1Char('\n')));
 }
 
 } // namespace tarvik

@@ -320,7 +320,7 @@ bool TMainFrm::RestartConfirmed(const QStringList& ids) {
     }
     const QString what =
         tasks == 1 ? QStringLiteral("任务“%1”已搜集的 %2 条记录").arg(name).arg(records)
-                   : QStringLiteral("%1 个任务已搜集的共 %2 条记录").arg(tasks).arg(records);
+                   : QStringLiteral(" %1 个任务已搜集的共 %2 条记录").arg(tasks).arg(records);
     return QMessageBox::question(
                this, windowTitle(),
                QStringLiteral("重新开始将丢弃%1，且不能恢复。确定要重新开始吗？").arg(what),

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
@@ -29,6 +30,20 @@
 namespace tarvik {
 
 using namespace tarvik::test;
+
+namespace {
+
+// Closes the note an export ends with (only a message box: the file dialog comes first).
+void CloseNextExportNote(QString* text) {
+    WhenShown(ModalWindow("QMessageBox"), [text](QWidget& modal) {
+        if (text != nullptr) {
+            *text = static_cast<QMessageBox&>(modal).text();
+        }
+        modal.close();
+    });
+}
+
+} // namespace
 
 class ViewReporterTest : public QObject {
     Q_OBJECT
@@ -204,7 +219,11 @@ private slots:
         TviewReporterFrm& frm = window.frm;
         const QString csv = Path(QStringLiteral("records.csv"));
         ChooseFileInNextDialog(csv);
+        QString done;
+        CloseNextExportNote(&done);
         Action(frm, "ExportCsv1")->trigger();
+        // The export says where it wrote and how many records.
+        QCOMPARE(done, QStringLiteral("已导出 3 条记录到：\n") + QDir::toNativeSeparators(csv));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray expected = "\xEF\xBB\xBF"
@@ -249,6 +268,7 @@ private slots:
             ShownList window(db);
             window.frm.setWindowTitle(QStringLiteral("周报/第1期")); // the task's name
             answer(folder + QStringLiteral("/周报.csv"));
+            CloseNextExportNote(nullptr);
             Action(window.frm, "ExportCsv1")->trigger();
             QCOMPARE(proposed, QStringLiteral("周报_第1期.csv"));
             QVERIFY(QFile::exists(folder + QStringLiteral("/周报.csv")));
@@ -275,7 +295,10 @@ private slots:
         InsertRow(db, "data", {{"标题1", "二"}});
         const QString xlsx = Path(QStringLiteral("records.xlsx"));
         ChooseFileInNextDialog(xlsx);
+        QString done;
+        CloseNextExportNote(&done);
         Action(frm, "ExportXlsx1")->trigger();
+        QCOMPARE(done, QStringLiteral("已导出 2 条记录到：\n") + QDir::toNativeSeparators(xlsx));
         QFile file(xlsx);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.read(2) == "PK");

@@ -96,7 +96,8 @@ void StartUpTest::MainWindowComesUp() {
         if (button->defaultAction() != nullptr &&
             button->objectName().startsWith(QStringLiteral("Btn_"))) {
             captions << button->text();
-            QCOMPARE(button->height(), 50);
+            // 50 pixels, or what icon and caption need in the font and scale at hand.
+            QCOMPARE(button->height(), std::max(50, button->sizeHint().height()));
         }
     }
     QCOMPARE(
