@@ -5,6 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
     libcurl4-openssl-dev ca-certificates libsqlite3-dev sqlite3 libuchardet-dev libjemalloc-dev
+    libgumbo-dev libxml2-dev python3-parsel
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     fonts-noto-cjk xvfb xauth nginx-light python3

@@ -4,6 +4,7 @@
 // planes follow the code point in one straight run and are computed.
 #include "CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iconv.h>
@@ -288,12 +289,16 @@ std::string Utf8ToGb18030(std::string_view utf8) {
     return ConvertUtf8(utf8, false);
 }
 
-std::string Gb18030ToUtf8(std::string_view text) {
+namespace {
+
+// The decoding of Gb18030ToUtf8; mark(source, utf8) is called where each run of ASCII bytes and
+// each other character begins, with its offsets in the engine text and in the UTF-8 text.
+template <typename Mark> void DecodeGb18030(std::string_view text, std::string& out, Mark mark) {
     const Gb18030Tables& tables = Tables();
-    std::string out;
     out.reserve(text.size() + text.size() / 2);
     const auto byteAt = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
     for (size_t i = 0; i < text.size();) {
+        mark(i, out.size());
         // A run of ASCII bytes, the bulk of most fields, is copied as it stands.
         size_t ascii = i;
         while (ascii < text.size() && byteAt(ascii) < 0x80) {
@@ -337,6 +342,37 @@ std::string Gb18030ToUtf8(std::string_view text) {
         AppendUtf8(out, ReplacementChar);
         ++i;
     }
+}
+
+} // namespace
+
+std::string Gb18030ToUtf8(std::string_view text) {
+    std::string out;
+    DecodeGb18030(text, out, [](size_t, size_t) {});
+    return out;
+}
+
+std::string Gb18030ToUtf8(std::string_view text, std::vector<std::uint32_t>& sourceOffsets) {
+    std::string out;
+    sourceOffsets.clear();
+    sourceOffsets.reserve(text.size() + text.size() / 2 + 1);
+    std::size_t lastSource = 0;
+    // Each mark closes the previous run of ASCII bytes (mapped byte by byte) or character (its
+    // first UTF-8 byte mapped to its first byte, any others after it).
+    const auto fill = [&](std::size_t source, std::size_t utf8) {
+        const std::size_t from = sourceOffsets.size();
+        sourceOffsets.resize(utf8);
+        std::uint32_t* offset = sourceOffsets.data();
+        const auto first = static_cast<std::uint32_t>(lastSource);
+        const auto last = static_cast<std::uint32_t>(source);
+        for (std::size_t k = from; k < utf8; ++k) {
+            offset[k] = std::min(first + static_cast<std::uint32_t>(k - from), last);
+        }
+        lastSource = source;
+    };
+    DecodeGb18030(text, out, fill);
+    fill(text.size(), out.size());
+    sourceOffsets.push_back(static_cast<std::uint32_t>(text.size()));
     return out;
 }
 

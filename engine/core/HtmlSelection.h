@@ -18,7 +18,8 @@ constexpr int Css = 1;
 constexpr int XPath = 2;
 } // namespace SelectorType
 
-// A selector compiled once; read-only afterwards, so workers may share it.
+// A selector compiled once. The XPath engine notes in it the functions it looked up while it runs,
+// so each worker compiles its own.
 class HtmlSelector {
 public:
     virtual ~HtmlSelector() = default;
@@ -31,6 +32,7 @@ struct HtmlMatch {
     int end = 0;       // just past its last character, its end tag included
     std::string value; // an element's inner HTML; the text of ::text / text(); an attribute's value
     const void* node = nullptr; // the matched element, to select inside it; null for a string
+    bool text = false; // the value is plain text (a text, an attribute, a string), not HTML
 };
 
 // One page, parsed once and shared by every rule and record cut from it.
@@ -42,18 +44,32 @@ public:
     virtual std::vector<HtmlMatch> SelectAll(const HtmlSelector& selector,
                                              const void* scope) const = 0;
     // The first match that starts at or after `from`; false when there is none.
-    virtual bool SelectFirstFrom(const HtmlSelector& selector, int from, HtmlMatch& match) const = 0;
+    virtual bool SelectFirstFrom(const HtmlSelector& selector, int from,
+                                 HtmlMatch& match) const = 0;
+    // The first match inside `scope` (the whole page when null), without building the values
+    // of the others; false when there is none.
+    virtual bool SelectFirstIn(const HtmlSelector& selector, const void* scope,
+                               HtmlMatch& match) const = 0;
+    // As SelectFirstFrom but without the value: for the record selector, whose elements are cut
+    // into rather than taken.
+    virtual bool LocateFirstFrom(const HtmlSelector& selector, int from,
+                                 HtmlMatch& match) const = 0;
 };
 
 class HtmlEngine {
 public:
     virtual ~HtmlEngine() = default;
-    // Null and a sentence for the user in `error` when the selector cannot be read.
+    // Null and a sentence for the user in `error` when the selector cannot be read. `text` is in
+    // the engine's code page, as every rule field is; `error` is UTF-8, as every message is.
     virtual std::unique_ptr<HtmlSelector> Compile(int selectorType, std::string_view text,
                                                   std::string& error) const = 0;
-    // `page` is in the engine's code page, whatever the site's charset was.
+    // `page` is in the engine's code page, whatever the site's charset was; pages longer than
+    // MaxParsedPageBytes are parsed as far as that.
     virtual std::unique_ptr<HtmlDocument> Parse(std::string_view page) const = 0;
 };
+
+// The longest page parsed, in bytes of the engine's text; a longer page's rest is not seen.
+constexpr std::size_t MaxParsedPageBytes = 16u << 20;
 
 // The engine every worker, command and window uses.
 const HtmlEngine& PageHtmlEngine();

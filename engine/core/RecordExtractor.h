@@ -4,6 +4,7 @@
 #include "Rule.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,12 @@ struct ExtractContext {
     // cut inside it; type 0 means none.
     int recordSelType = 0;
     std::string recordSelector;
+    // The compiled selectors and the parsed page, made when a selector is first used.
+    std::shared_ptr<class PageSelections> selections;
 };
 
-// End position of the record found from start, or 0 when there is none.
+// End position of the record found from start, or 0 when there is none. Called once a record
+// with the same page text, so that a page is parsed once for all its records.
 int ExtractRecord(ExtractContext& context, std::string_view url, std::string_view page,
                   std::string_view parent, int start);
 
