@@ -30,6 +30,14 @@ tarvik::RuleList MakeRules(FuzzedDataProvider& input) {
         node.repText = tarvik::fuzz::Part(input);
         node.bUrl = input.ConsumeBool();
         node.bThunder = input.ConsumeBool();
+        // Some rules cut by a selector from a short list, so that they match now and then.
+        constexpr const char* Selectors[] = {"a::attr(href)", "td",         "p::text",
+                                             "//a/@href",     "count(//p)", "li:nth-child(2n+1)",
+                                             "div:has(> a)"};
+        if (const int pick = input.ConsumeIntegralInRange(0, 9); pick < 7) {
+            node.rlSelType = pick < 3 || pick > 4 ? 1 : 2;
+            node.rlSelector = Selectors[pick];
+        }
         const std::string id = std::to_string(i + 1);
         if (node.rType == tarvik::RuleType::Page) {
             pageIds.push_back(id);
@@ -48,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string page = input.ConsumeRemainingBytesAsString();
     tarvik::ExtractContext context;
     context.rules = &rules;
+    if (input.ConsumeBool()) {
+        context.recordSelType = 1;
+        context.recordSelector = input.ConsumeBool() ? "tr" : "li, p";
+    }
     context.fetch = [&page](const std::string& link) {
         return link + page.substr(page.size() / 2);
     };
