@@ -165,7 +165,8 @@ void RecycleBinTest::ThePopUpInTheBinHidesOnlyItsOwnEntries() {
     QString message;
     GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
     QTreeWidgetItem* row = list->RowsOf(QString::number(listed)).value(0);
-    const QPoint centre = list->visualItemRect(row).center();
+    // Within the view, whatever the widths of the columns.
+    const QPoint centre(list->viewport()->width() / 2, list->visualItemRect(row).center().y());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTRY_COMPARE(message, QStringLiteral("任务未执行或数据库文件被删除！"));
