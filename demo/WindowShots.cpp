@@ -178,6 +178,14 @@ int main(int argc, char** argv) {
                    Shoot("save-task-dialog.png");
                    auto& files = static_cast<QFileDialog&>(dialog);
                    files.selectFile(tsk);
+                   // Then where the task went.
+                   tarvik::test::WhenShown(
+                       tarvik::test::ModalWindow("QMessageBox"),
+                       [](QWidget& box) {
+                           Shoot("task-saved.png");
+                           box.close();
+                       },
+                       [] { ++g_failures; });
                    static_cast<QDialog&>(files).accept();
                });
 

@@ -12,6 +12,8 @@
 #include "TaskFiles.h"
 #include "TaskLib.h"
 
+#include <QDir>
+
 #include <vector>
 
 namespace tarvik {
@@ -36,13 +38,19 @@ void ShowError(QWidget* parent, const QString& text) {
 void TaskFileCommands::Save_TaskExecute(QWidget* parent, const std::string& appPath,
                                         DbConnection& mainDb, const std::string& taskId) {
     Prompts::FileChoice choice = TaskFileChoice(SaveCaption, true);
+    QString taskName;
     if (const auto task = TaskLib::OpenTask(mainDb, taskId); !task->Eof()) {
-        choice.proposedName =
-            FileFolders::FileName(QString::fromStdString(task->Text("name")), choice.defaultSuffix);
+        taskName = QString::fromStdString(task->Text("name"));
+        choice.proposedName = FileFolders::FileName(taskName, choice.defaultSuffix);
     }
     const QString file = Prompts::ChooseFile(parent, choice);
-    if (!file.isEmpty()) {
-        SaveToFile(parent, appPath, mainDb, taskId, file.toStdString());
+    if (!file.isEmpty() && SaveToFile(parent, appPath, mainDb, taskId, file.toStdString())) {
+        // Where the task went: a task file holds its definition and rules, no records.
+        const QString name = taskName.isEmpty() ? QString() : QStringLiteral("“%1”").arg(taskName);
+        Prompts::Message(
+            parent, QMessageBox::Information,
+            QStringLiteral("任务%1已保存到任务文件（只含任务的设置和规则，不含记录）：\n%2")
+                .arg(name, QDir::toNativeSeparators(file)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "TableMerge.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -186,14 +187,17 @@ private slots:
         PairTitleAndBody(wizard);
         QVERIFY(wizard.Get<QPushButton>("okBtn")->isEnabled());
         QVERIFY(wizard.Get<QRadioButton>("R1")->isChecked());
-        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！"));
+        // Says how many records went where.
+        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！已把 2 条记录并入 %1 的表“news”。")
+                                      .arg(QDir::toNativeSeparators(m_dest)));
         QVERIFY(!wizard.Form().isVisible());
         const Rows once = {{"1", "甲", "内容甲"}, {"2", "乙", ""}};
         QCOMPARE(ReadRows(m_dest, "Select id, title, body From news"), once);
 
         // Shown again, the wizard kept its lists and its finished state.
         wizard.Form().show();
-        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！"));
+        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！已把 2 条记录并入 %1 的表“news”。")
+                                      .arg(QDir::toNativeSeparators(m_dest)));
         const Rows twice = {
             {"1", "甲", "内容甲"}, {"2", "乙", ""}, {"3", "甲", "内容甲"}, {"4", "乙", ""}};
         QCOMPARE(ReadRows(m_dest, "Select id, title, body From news"), twice);
@@ -227,8 +231,9 @@ private slots:
         QVERIFY(wizard.Get<QLineEdit>("AspFName")->isEnabled());
         const QString script = m_dir.filePath(QStringLiteral("merge.asp"));
         wizard.Get<QLineEdit>("AspFName")->setText(script);
-        // The next modal window is the success box: no file dialog came first.
-        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！"));
+        // The next modal window is the success box, naming the script: no file dialog came first.
+        QCOMPARE(wizard.Finish(),
+                 QStringLiteral("操作成功！合并脚本已写到：\n") + QDir::toNativeSeparators(script));
 
         const QByteArray bytes = ReadFile(script);
         QVERIFY(bytes.startsWith("<%\r\n"));
@@ -270,14 +275,16 @@ private slots:
         wizard.Click("nBtn");
         wizard.Edit("DestField", 0, "SpeedButton6");
         wizard.Click("nBtn");
-        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！"));
+        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！已把 1 条记录并入 %1 的表“d]t”。")
+                                      .arg(QDir::toNativeSeparators(dest)));
         QCOMPARE(ReadRows(dest, "Select * From \"d]t\""), (Rows{{"1", "一", "二"}}));
 
         wizard.Form().show();
         wizard.Click("R2");
         const QString script = m_dir.filePath(QStringLiteral("odd.asp"));
         wizard.Get<QLineEdit>("AspFName")->setText(script);
-        QCOMPARE(wizard.Finish(), QStringLiteral("操作成功！"));
+        QCOMPARE(wizard.Finish(),
+                 QStringLiteral("操作成功！合并脚本已写到：\n") + QDir::toNativeSeparators(script));
         const QStringList lines = QStringDecoder("GBK")(ReadFile(script))
                                       .
                                       operator QString()

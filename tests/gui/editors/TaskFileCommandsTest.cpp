@@ -68,7 +68,13 @@ void TaskFileCommandsTest::saveOpenCopyKeepTheTree() {
 
     fixture.chosenFile = QString::fromStdString(fixture.AppPath() + "saved.tsk");
     TaskFileCommands::Save_TaskExecute(nullptr, fixture.AppPath(), fixture.Main(), taskId);
-    QVERIFY(fixture.messages.isEmpty());
+    // It says where the task went.
+    QCOMPARE(
+        fixture.messages,
+        QStringList{QStringLiteral("任务“源任务”已保存到任务文件（只含任务的设置和规则，不含记录）"
+                                   "：\n") +
+                    QDir::toNativeSeparators(fixture.chosenFile)});
+    fixture.messages.clear();
     const auto file = fixture.Connect(fixture.chosenFile.toStdString());
     QCOMPARE(Tree(*file, "1", "0"), original);
     file->Close();

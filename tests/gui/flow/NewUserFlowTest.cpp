@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -464,7 +465,15 @@ void NewUserFlowTest::SaveTaskToFile() {
     QString typed;
     AnswerFileDialog(QString::fromUtf8(TaskFileName), false, *m_shots,
                      QStringLiteral("save-file-dialog"), &typed);
+    // Then the program says where the task went.
+    QString saved;
+    UserHands::When(ModalWindow("QMessageBox"), [this, &saved](QWidget& box) {
+        saved = static_cast<QMessageBox&>(box).text();
+        m_shots->Take(QStringLiteral("task-saved"));
+        UserHands::Click(*static_cast<QMessageBox&>(box).button(QMessageBox::Ok));
+    });
     ChooseMenuItem("MenuFile", "Save_Task", QStringLiteral("save-menu"));
+    QVERIFY2(saved.endsWith(QDir::toNativeSeparators(file)), qPrintable(saved));
     QCOMPARE(typed, QString::fromUtf8(TaskFileName));
     QVERIFY(QFileInfo(file).isFile());
     QVERIFY(QFileInfo(file).size() > 0);

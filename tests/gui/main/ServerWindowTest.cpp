@@ -216,7 +216,14 @@ void ServerWindowTest::TreeBinAndTaskFilesWorkOnTheServer() {
     Prompts::SetTextHook(
         [](const QString&, const QString&) { return QStringLiteral("复制的任务"); });
     SelectRow(installation, inCategory);
+    QString saved;
+    Prompts::SetMessageHook(
+        [&saved](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+            saved = text;
+            return QMessageBox::Ok;
+        });
     main->Action(QStringLiteral("Save_Task"))->trigger();
+    QVERIFY2(saved.endsWith(QDir::toNativeSeparators(file)), qPrintable(saved));
     main->Action(QStringLiteral("Copy_Task"))->trigger();
     // The file's task name is taken: both are kept.
     Prompts::SetMessageHook([](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
