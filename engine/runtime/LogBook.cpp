@@ -16,22 +16,23 @@ LogBook::Stored LogBook::StoredForm(std::string_view message) {
 }
 
 LogBook::Slot LogBook::Store(std::uint32_t time, const Stored& message) {
-    return {message.prefixLeftOut ? time | PrefixLeftOut : time, m_messages.Append(message.text)};
+    return {message.prefixLeftOut ? time | PrefixLeftOut : time,
+            m_store->messages.Append(message.text)};
 }
 
 const std::string& LogBook::TimeOf(const Slot& slot) const {
-    return m_times[slot.time & ~PrefixLeftOut];
+    return m_store->times[slot.time & ~PrefixLeftOut];
 }
 
 std::string LogBook::MessageOf(const Slot& slot) const {
     std::string message((slot.time & PrefixLeftOut) != 0 ? FoundRecordPrefix : "");
-    message += m_messages.View(slot.message);
+    message += m_store->messages.View(slot.message);
     return message;
 }
 
 void LogBook::Visit(const Slot& slot, const Visitor& visit) const {
     if ((slot.time & PrefixLeftOut) == 0) {
-        visit(TimeOf(slot), m_messages.View(slot.message)); // without a copy
+        visit(TimeOf(slot), m_store->messages.View(slot.message)); // without a copy
     } else {
         visit(TimeOf(slot), MessageOf(slot));
     }
@@ -43,10 +44,14 @@ LogEntry LogBook::EntryOf(const Slot& slot) const {
 
 void LogBook::Add(std::string_view time, const Stored& message) {
     std::lock_guard lock(m_mutex);
-    if (m_times.empty() || m_times.back() != time) {
-        m_times.emplace_back(time);
+    if (!m_store) {
+        m_store = std::make_unique<Storage>();
     }
-    m_slots.push_back(Store(static_cast<std::uint32_t>(m_times.size() - 1), message));
+    std::vector<std::string>& times = m_store->times;
+    if (times.empty() || times.back() != time) {
+        times.emplace_back(time);
+    }
+    m_store->entries.push_back(Store(static_cast<std::uint32_t>(times.size() - 1), message));
 }
 
 void LogBook::Append(std::string_view time, std::string_view message) {
@@ -63,29 +68,43 @@ void LogBook::AppendNow(std::string_view message) {
 
 void LogBook::Clear() {
     std::lock_guard lock(m_mutex);
-    m_times.clear();
-    m_messages.Clear();
-    m_slots.clear();
+    m_store.reset();
 }
 
 void LogBook::ReplaceLastMessage(std::string_view message) {
     std::lock_guard lock(m_mutex);
-    if (m_slots.empty()) {
+    if (!m_store || m_store->entries.empty()) {
         return;
     }
-    Slot& last = m_slots.back();
-    m_messages.DropLast(last.message);
+    Slot& last = m_store->entries.back();
+    m_store->messages.DropLast(last.message);
     last = Store(last.time & ~PrefixLeftOut, StoredForm(message));
 }
 
 std::size_t LogBook::Size() const {
     std::lock_guard lock(m_mutex);
-    return m_slots.size();
+    return m_store ? m_store->entries.size() : 0;
+}
+
+std::size_t LogBook::StorageBytes() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_store) {
+        return 0;
+    }
+    // A deque keeps its slots in nodes of 512 bytes and a map of them.
+    constexpr std::size_t DequeNode = 512;
+    const std::size_t slotNodes = m_store->entries.size() * sizeof(Slot) / DequeNode + 1;
+    std::size_t bytes = sizeof(Storage) + m_store->messages.ReservedBytes() +
+                        slotNodes * DequeNode + m_store->times.capacity() * sizeof(std::string);
+    for (const std::string& time : m_store->times) {
+        bytes += time.capacity() > std::string().capacity() ? time.capacity() + 1 : 0;
+    }
+    return bytes;
 }
 
 LogEntry LogBook::Last() const {
     std::lock_guard lock(m_mutex);
-    return m_slots.empty() ? LogEntry{} : EntryOf(m_slots.back());
+    return !m_store || m_store->entries.empty() ? LogEntry{} : EntryOf(m_store->entries.back());
 }
 
 LogEntry LogBook::Named(std::string_view payload) const {
@@ -103,21 +122,25 @@ void LogBook::VisitNamed(std::string_view payload, const Visitor& visit) const {
     const bool last =
         payload.empty() || error != std::errc() || end != payload.data() + payload.size();
     std::lock_guard lock(m_mutex);
-    if (last && !m_slots.empty()) {
-        index = m_slots.size() - 1;
+    const std::size_t size = m_store ? m_store->entries.size() : 0;
+    if (last && size > 0) {
+        index = size - 1;
     }
-    if (index >= m_slots.size()) {
+    if (index >= size) {
         visit({}, {}); // an index past the end names an empty entry
         return;
     }
-    Visit(m_slots[index], visit);
+    Visit(m_store->entries[index], visit);
 }
 
 std::vector<LogEntry> LogBook::Entries() const {
     std::lock_guard lock(m_mutex);
     std::vector<LogEntry> entries;
-    entries.reserve(m_slots.size());
-    for (const Slot& slot : m_slots) {
+    if (!m_store) {
+        return entries;
+    }
+    entries.reserve(m_store->entries.size());
+    for (const Slot& slot : m_store->entries) {
         entries.push_back(EntryOf(slot));
     }
     return entries;

@@ -1,5 +1,6 @@
 // A log of a task or of a worker: pairs of a time text and a message, oldest first, under a
-// small lock of its own so that its writer and the owning thread can both reach it.
+// small lock of its own so that its writer and the owning thread can both reach it. An empty log
+// holds no storage: a task that is not running keeps nothing but the book itself.
 #pragma once
 
 #include "TextBlocks.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +36,9 @@ public:
     void ReplaceLastMessage(std::string_view message);
 
     std::size_t Size() const;
+    // The heap bytes the log holds for its entries (blocks, slots, time texts, as reserved):
+    // 0 until the first entry and again after Clear.
+    std::size_t StorageBytes() const;
     // The last entry, or an empty pair.
     LogEntry Last() const;
     // The entry a log line names: the one at the index its payload carries (a worker that
@@ -73,10 +78,16 @@ private:
     void Visit(const Slot& slot, const Visitor& visit) const;
     LogEntry EntryOf(const Slot& slot) const;
 
+    // Made by the first entry and dropped by Clear: an empty deque alone reserves half a
+    // kilobyte, and a program lists thousands of tasks whose logs stay empty.
+    struct Storage {
+        std::vector<std::string> times;
+        TextBlocks messages;
+        std::deque<Slot> entries;
+    };
+
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_times;
-    TextBlocks m_messages;
-    std::deque<Slot> m_slots;
+    std::unique_ptr<Storage> m_store;
 };
 
 } // namespace tarvik

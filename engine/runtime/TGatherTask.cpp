@@ -33,7 +33,6 @@ TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSet
       m_shared(info, channel, settings.AppPath(), databaseUrl) {
     info.DbState = DbStates::NotPrepared;
     info.StopFlag.store(false);
-    ShowIntro();
 }
 
 TGatherTask::~TGatherTask() {
@@ -61,6 +60,9 @@ int TGatherTask::WorkerIndex(const std::string& workerId) const {
 }
 
 void TGatherTask::RemoveWorker(int index) {
+    // No page shows the worker's log any more, and the thread may stay until the next run:
+    // its entries (one per record found) go now.
+    m_workers[index].second->ReleaseLog();
     m_workers.erase(m_workers.begin() + index);
 }
 
@@ -72,11 +74,25 @@ std::size_t TGatherTask::PagesTaken() {
     return m_shared.Urls.TakenCount();
 }
 
+const LogBook& TGatherTask::TaskLog() {
+    EnsureIntro();
+    return m_taskLog;
+}
+
+void TGatherTask::EnsureIntro() {
+    if (!m_introShown) {
+        ShowIntro();
+    }
+}
+
 void TGatherTask::WriteLog(int code, const std::string& message) {
     const std::string line = ProgressLine(m_shared.Info.Id, "0", code, {});
     if (!message.empty()) {
         if (code == LineCode::LogRestarted) {
+            m_introShown = true; // the log starts over: no introduction is wanted first
             m_taskLog.Clear();
+        } else {
+            EnsureIntro();
         }
         if (code == LineCode::LogCompleted) {
             m_taskLog.ReplaceLastMessage(message);
@@ -89,6 +105,7 @@ void TGatherTask::WriteLog(int code, const std::string& message) {
 
 void TGatherTask::ShowIntro() {
     const TTaskInfo& info = m_shared.Info;
+    m_introShown = true;
     m_taskLog.Clear();
     m_taskLog.Append("任务名称：", info.Name);
     m_taskLog.Append("任务描述：", info.Description);

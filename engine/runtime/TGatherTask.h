@@ -22,7 +22,9 @@ class TGatherTask final {
 public:
     using WorkerItem = std::pair<std::string, TGatherThread*>; // thread id, worker
 
-    // Sets DbState to -1 and StopFlag to false, then ShowIntro. Nothing is opened yet.
+    // Sets DbState to -1 and StopFlag to false. Nothing is opened yet and the log is empty: the
+    // introduction comes when the log is first read or written (ShowIntro), so that a task that
+    // is only listed reads neither its result database nor keeps a log.
     // databaseUrl: the server holding the task's tables, "" for its result file.
     TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings,
                 const std::string& databaseUrl = {});
@@ -34,7 +36,10 @@ public:
     TTaskInfo& Info() { return m_shared.Info; }
     // The texts the seeding keeps for the workers.
     KeptPages& KeptTexts() { return m_shared.Kept; }
-    const LogBook& TaskLog() const { return m_taskLog; }
+    // The task's log, beginning with the introduction.
+    const LogBook& TaskLog();
+    // The log as it stands, without making the introduction.
+    const LogBook& KeptLog() const { return m_taskLog; }
     const std::vector<WorkerItem>& Workers() const { return m_workers; }
     // The worker's index in Workers, or -1.
     int WorkerIndex(const std::string& workerId) const;
@@ -49,6 +54,7 @@ public:
     void Run();
     void Pause();
     void Stop();
+    // Starts the log over with the task's name, description, last run and failed pages.
     void ShowIntro();
     void WriteLog(int code, const std::string& message);
     int PrepareDatabase();
@@ -58,6 +64,8 @@ public:
 private:
     // Waits, handling lines, until no thread of the task touches its database.
     void WaitUntilQuiet();
+    // Makes the introduction unless the log has been read or written before.
+    void EnsureIntro();
     // Frees the seeding thread and the workers whose threads have returned.
     void ReapThreads();
     // Ends the workers an earlier pause holds, without a word.
@@ -100,6 +108,7 @@ private:
     const std::string m_databaseUrl;
     TaskShared m_shared;
     LogBook m_taskLog;
+    bool m_introShown = false;
     std::vector<WorkerItem> m_workers;
     std::vector<std::unique_ptr<TGatherThread>> m_threads;
     std::unique_ptr<TInitTaskThread> m_seeder;

@@ -38,6 +38,8 @@ public:
     const std::string& ThreadId() const { return m_threadId; }
     HoldGate& Gate() { return m_gate; }
     const LogBook& LogLines() const { return m_log; }
+    // Drops the log's entries once no page shows them (the worker has ended).
+    void ReleaseLog() { m_log.Clear(); }
     // The thread function has returned; joining costs nothing more.
     bool Finished() const { return m_finished.load(); }
 

@@ -32,12 +32,8 @@ TTaskTeam::~TTaskTeam() {
 }
 
 TTaskTeam::Item* TTaskTeam::FindItem(const std::string& id) {
-    for (auto& item : m_items) {
-        if (item->id == id) {
-            return item.get();
-        }
-    }
-    return nullptr;
+    const auto found = m_itemById.find(id);
+    return found != m_itemById.end() ? found->second : nullptr;
 }
 
 TGatherTask* TTaskTeam::FindTask(const std::string& id) {
@@ -50,6 +46,7 @@ void TTaskTeam::AddTask(std::unique_ptr<TTaskInfo> info) {
     item->id = info->Id;
     item->task = std::make_unique<TGatherTask>(*info, m_channel, m_settings, m_databaseUrl);
     item->info = std::move(info);
+    m_itemById.try_emplace(item->id, item.get());
     m_items.push_back(std::move(item));
 }
 
@@ -165,6 +162,13 @@ void TTaskTeam::Remove(const std::string& id) {
         if ((*it)->id == id) {
             m_removed.push_back(std::move(*it));
             m_items.erase(it);
+            break;
+        }
+    }
+    m_itemById.erase(id);
+    for (const auto& item : m_items) {
+        if (item->id == id) { // registered twice: the next one answers for the id now
+            m_itemById.emplace(id, item.get());
             break;
         }
     }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
@@ -89,6 +90,9 @@ private:
     std::string m_databaseUrl;
     // Items stay where they are while nested operations add or remove others.
     std::vector<std::unique_ptr<Item>> m_items;
+    // The first item of each id: the window lists thousands of tasks and looks each up on every
+    // poll, which a scan of m_items made quadratic.
+    std::unordered_map<std::string, Item*> m_itemById;
     // Removed tasks: their held workers still refer to them until the team ends.
     std::vector<std::unique_ptr<Item>> m_removed;
     int m_runningCount = 0;

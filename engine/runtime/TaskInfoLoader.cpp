@@ -17,6 +17,12 @@ namespace tarvik {
 
 std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const DbQuery& row,
                                                    const std::string& appPath) {
+    return FromRow(mainDb, row, appPath, TaskOptions::ReadAll(mainDb, row.Text("id")));
+}
+
+std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const DbQuery& row,
+                                                   const std::string& appPath,
+                                                   const TaskOptions::Values& options) {
     auto info = std::make_unique<TTaskInfo>();
     info->Id = row.Text("id");
     info->Name = row.Text("name");
@@ -33,16 +39,15 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->StartValue = row.Gbk("dUrlb");
     info->EndValue = row.Gbk("dUrle");
     for (const std::string& line :
-         TaskOptions::HeaderLines(TaskOptions::Read(mainDb, info->Id, TaskOptions::Headers))) {
+         TaskOptions::HeaderLines(TaskOptions::Find(options, TaskOptions::Headers))) {
         info->Headers.push_back(Utf8ToGb18030(line));
     }
-    info->Render =
-        TaskOptions::Read(mainDb, info->Id, TaskOptions::Render) == TaskOptions::RenderByBrowser;
-    info->WaitFor = Utf8ToGb18030(TaskOptions::Read(mainDb, info->Id, TaskOptions::WaitFor));
-    const TaskOptions::RecordSelection records = TaskOptions::ReadRecordSelection(mainDb, info->Id);
+    info->Render = TaskOptions::Find(options, TaskOptions::Render) == TaskOptions::RenderByBrowser;
+    info->WaitFor = Utf8ToGb18030(TaskOptions::Find(options, TaskOptions::WaitFor));
+    const TaskOptions::RecordSelection records = TaskOptions::ReadRecordSelection(options);
     info->RecordSelType = records.type;
     info->RecordSelector = Utf8ToGb18030(records.text);
-    info->Elapsed = KeptElapsed(TaskOptions::Read(mainDb, info->Id, TaskOptions::Elapsed));
+    info->Elapsed = KeptElapsed(TaskOptions::Find(options, TaskOptions::Elapsed));
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }
@@ -60,6 +65,18 @@ TaskFigureCache::Figures TaskInfoLoader::Figures(DbConnection& mainDb, const std
             return TaskFigureCache::Figures{RecordCount(appPath, taskId),
                                             Progress(appPath, taskId)};
         });
+}
+
+void TaskInfoLoader::KeepFigures(DbConnection& mainDb, const std::string& appPath,
+                                 const std::string& taskId) {
+    if (ConnectionText::IsServer(mainDb.ConnectionText())) {
+        return;
+    }
+    try {
+        Figures(mainDb, appPath, taskId);
+    } catch (const DbError&) {
+        // Kept nothing: the next listing reads the file.
+    }
 }
 
 std::int32_t TaskInfoLoader::RecordCount(const std::string& appPath, const std::string& taskId) {

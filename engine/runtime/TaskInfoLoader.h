@@ -5,6 +5,7 @@
 
 #include "TTaskInfo.h"
 #include "TaskFigureCache.h"
+#include "TaskOptions.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,10 +22,20 @@ public:
     // rows inside one transaction of mainDb: the figures it reads afresh are kept there.
     static std::unique_ptr<TTaskInfo> FromRow(DbConnection& mainDb, const DbQuery& row,
                                               const std::string& appPath);
+    // The same with the task's settings read already (TaskOptions::ReadAll).
+    static std::unique_ptr<TTaskInfo> FromRow(DbConnection& mainDb, const DbQuery& row,
+                                              const std::string& appPath,
+                                              const TaskOptions::Values& options);
     // The record count and progress text of a task, from the figures kept in mainDb while its
     // result database is unchanged, else read afresh (and kept).
     static TaskFigureCache::Figures Figures(DbConnection& mainDb, const std::string& appPath,
                                             const std::string& taskId);
+    // After a run of the task has closed its result file: the figures are read once more and
+    // kept in mainDb with the file's stamp, so that the next start lists them without opening
+    // the file. Nothing on a server, whose figures are read at every listing; a failure keeps
+    // nothing.
+    static void KeepFigures(DbConnection& mainDb, const std::string& appPath,
+                            const std::string& taskId);
     // The record count and progress text of a task's result database. A file the program was
     // killed in while making it (no `data` table yet) counts as no file: 0 and "0.0".
     static std::int32_t RecordCount(const std::string& appPath, const std::string& taskId);

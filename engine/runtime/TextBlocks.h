@@ -2,6 +2,7 @@
 // its own: a log holds a line for every record found, for the whole run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -19,13 +20,17 @@ public:
     };
 
     // Stores text and then more right after it, as one text, at the end of the last block (in a
-    // new block when they do not fit; a longer text gets a block of its own).
+    // new block when they do not fit: twice the last one's size, from a small first block up to
+    // a large one, so that a log of a few lines holds little; a longer text gets a block of its
+    // own).
     Place Append(std::string_view text, std::string_view more = {});
     // The text at place; valid until that text is dropped or the blocks are cleared.
     std::string_view View(const Place& place) const;
     // Takes back the text appended last, which lies at place.
     void DropLast(const Place& place);
     void Clear() { m_blocks.clear(); }
+    // The bytes the blocks reserve.
+    std::size_t ReservedBytes() const;
 
 private:
     std::deque<std::string> m_blocks;

@@ -122,6 +122,11 @@ std::unique_ptr<DbQuery> RuleRows::OpenLevel(DbConnection& connection, const std
                                 " and fID =" + SqlDialect::IdText(parentId) + " order by id");
 }
 
+std::unique_ptr<DbQuery> RuleRows::OpenTask(DbConnection& connection, const std::string& taskId) {
+    return connection.OpenQuery("Select * From rules where tid=" + SqlDialect::IdText(taskId) +
+                                " order by id");
+}
+
 std::unique_ptr<DbQuery> RuleRows::OpenLevelOfAnyTask(DbConnection& connection,
                                                       const std::string& parentId) {
     return connection.OpenQuery("Select * From rules where fid=" + SqlDialect::IdText(parentId) +

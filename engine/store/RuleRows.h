@@ -35,6 +35,8 @@ public:
     // One level of a task's rule tree: its rules below parentId, by ascending id.
     static std::unique_ptr<DbQuery> OpenLevel(DbConnection& connection, const std::string& taskId,
                                               const std::string& parentId);
+    // Every rule of a task, by ascending id (a loader builds the tree from their parent ids).
+    static std::unique_ptr<DbQuery> OpenTask(DbConnection& connection, const std::string& taskId);
     // The rules below parentId whatever task they belong to (a task file holds one task, whose
     // rules may carry no task id), by ascending id.
     static std::unique_ptr<DbQuery> OpenLevelOfAnyTask(DbConnection& connection,

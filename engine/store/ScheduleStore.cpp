@@ -64,8 +64,17 @@ std::vector<ScheduledTask> ScheduleStore::ReadAll(DbConnection& connection) {
 
 std::string ScheduleStore::NextRunText(DbConnection& connection, const std::string& taskId,
                                        LocalMinute now) {
+    return NextRunText(TaskOptions::ReadAll(connection, taskId), now);
+}
+
+std::string ScheduleStore::NextRunText(const TaskOptions::Values& options, LocalMinute now) {
+    std::optional<Schedule> schedule = Schedule::Parse(TaskOptions::Find(options, ScheduleName));
+    if (!schedule) {
+        return {};
+    }
+    schedule->update = TaskOptions::Find(options, ActionName) == "update";
     const std::optional<LocalMinute> next =
-        Read(connection, taskId).NextDue(LastRun(connection, taskId), now);
+        schedule->NextDue(Schedule::ParseTime(TaskOptions::Find(options, LastRunName)), now);
     return next ? Schedule::FormatTime(*next) : std::string();
 }
 

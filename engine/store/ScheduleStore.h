@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Schedule.h"
+#include "TaskOptions.h"
 
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ public:
     // The next due time as "2026-12-13 08:30"; "" when the task has no schedule.
     static std::string NextRunText(DbConnection& connection, const std::string& taskId,
                                    LocalMinute now);
+    // The same from the task's settings read already (TaskOptions::ReadAll).
+    static std::string NextRunText(const TaskOptions::Values& options, LocalMinute now);
 };
 
 } // namespace tarvik

@@ -12,11 +12,12 @@
 namespace tarvik {
 namespace {
 
-// The size and change time of one file, or "-" when it is missing.
-std::string Stamp(const std::filesystem::path& file) {
+// The size and change time of one file, or "-" when it is missing or, a log, empty: a reader
+// leaves an empty log behind, which holds nothing the file does not.
+std::string Stamp(const std::filesystem::path& file, bool log) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
-    if (error) {
+    if (error || (log && size == 0)) {
         return "-";
     }
     const auto changed = std::filesystem::last_write_time(file, error);
@@ -28,13 +29,15 @@ std::string Stamp(const std::filesystem::path& file) {
 
 } // namespace
 
-TaskFigureCache::TaskFigureCache(DbConnection& mainDb) : m_mainDb(mainDb) {
+TaskFigureCache::TaskFigureCache(DbConnection& mainDb) : m_mainDb(mainDb) {}
+
+bool TaskFigureCache::MakeTable() {
     try {
         m_mainDb.Execute("Create Table if not exists taskfigures(tid INTEGER PRIMARY KEY, "
                          "stamp TEXT NOT NULL, records INTEGER NOT NULL, progress TEXT NOT NULL)");
-        m_usable = true;
+        return true;
     } catch (const DbError&) {
-        // A main database that cannot take the table (read-only): every figure is read afresh.
+        return false; // a main database that cannot take the table (read-only)
     }
 }
 
@@ -44,21 +47,27 @@ std::string TaskFigureCache::FileStamp(const std::string& databasePath) {
     if (!std::filesystem::is_regular_file(file, error)) {
         return {};
     }
-    return Stamp(file) + ";" + Stamp(file.string() + "-wal");
+    return Stamp(file, false) + ";" + Stamp(file.string() + "-wal", true);
 }
 
 TaskFigureCache::Figures TaskFigureCache::Get(const std::string& taskId,
                                               const std::string& databasePath, const Reader& read) {
-    if (!m_usable) {
-        return read();
-    }
     const std::string before = FileStamp(databasePath);
     std::optional<Figures> kept;
-    m_mainDb.ReadRows("Select records, progress From taskfigures where tid = ?1 and stamp = ?2",
-                      {DbValue(taskId), DbValue(before)}, [&kept](const std::vector<DbValue>& row) {
-                          kept = Figures{row[0].AsInt(), row[1].AsText()};
-                          return false;
-                      });
+    try {
+        m_mainDb.ReadRows("Select records, progress From taskfigures where tid = ?1 and stamp = ?2",
+                          {DbValue(taskId), DbValue(before)},
+                          [&kept](const std::vector<DbValue>& row) {
+                              kept = Figures{row[0].AsInt(), row[1].AsText()};
+                              return false;
+                          });
+    } catch (const DbError&) {
+        // No table yet (an older installation's main database): made now, so that a listing of
+        // thousands of tasks asks one question per task; without it every figure is read afresh.
+        if (!MakeTable()) {
+            return read();
+        }
+    }
     if (kept) {
         return *kept;
     }

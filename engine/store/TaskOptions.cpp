@@ -50,6 +50,25 @@ std::string TaskOptions::Read(DbConnection& connection, const std::string& taskI
     }
 }
 
+TaskOptions::Values TaskOptions::ReadAll(DbConnection& connection, const std::string& taskId) {
+    Values values;
+    try {
+        const auto query = connection.OpenQuery("Select name, value From taskopts where tid = " +
+                                                SqlDialect::IdText(taskId));
+        for (; !query->Eof(); query->Next()) {
+            values.try_emplace(query->Text("name"), query->Text("value"));
+        }
+    } catch (const DbError&) {
+        values.clear(); // a file from before the table: nothing is set
+    }
+    return values;
+}
+
+std::string TaskOptions::Find(const Values& values, std::string_view name) {
+    const auto found = values.find(name);
+    return found != values.end() ? found->second : std::string();
+}
+
 void TaskOptions::Write(DbConnection& connection, const std::string& taskId, std::string_view name,
                         const std::string& value) {
     DbTransaction transaction(connection);
@@ -66,12 +85,16 @@ void TaskOptions::Write(DbConnection& connection, const std::string& taskId, std
 
 TaskOptions::RecordSelection TaskOptions::ReadRecordSelection(DbConnection& connection,
                                                               const std::string& taskId) {
+    return ReadRecordSelection(ReadAll(connection, taskId));
+}
+
+TaskOptions::RecordSelection TaskOptions::ReadRecordSelection(const Values& values) {
     RecordSelection selection;
-    const std::string type = Read(connection, taskId, RecordSelType);
+    const std::string type = Find(values, RecordSelType);
     if (type != "1" && type != "2") {
         return selection; // no selector, or a type this version does not know
     }
-    selection.text = Read(connection, taskId, RecordSelector);
+    selection.text = Find(values, RecordSelector);
     if (!selection.text.empty()) {
         selection.type = type[0] - '0';
     }

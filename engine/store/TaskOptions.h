@@ -4,6 +4,8 @@
 // it when they are next written.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,12 @@ public:
     // The setting's text (UTF-8); empty when the table or the row is missing.
     static std::string Read(DbConnection& connection, const std::string& taskId,
                             std::string_view name);
+    // Every setting of a task by name, read in one statement (a task list reads thousands).
+    using Values = std::map<std::string, std::string, std::less<>>;
+    // Empty when the table is missing; a name set twice keeps its first row, as Read does.
+    static Values ReadAll(DbConnection& connection, const std::string& taskId);
+    // The setting's text among values; empty when it is not there.
+    static std::string Find(const Values& values, std::string_view name);
     // Replaces the setting; an empty value removes its row. Makes the table when missing.
     static void Write(DbConnection& connection, const std::string& taskId, std::string_view name,
                       const std::string& value);
@@ -56,6 +64,8 @@ public:
                         DbConnection& destination, const std::string& destinationTaskId);
     // The record selector's two rows read together.
     static RecordSelection ReadRecordSelection(DbConnection& connection, const std::string& taskId);
+    // The same from the task's settings read already (ReadAll).
+    static RecordSelection ReadRecordSelection(const Values& values);
     // Writes both rows; type 0 or an empty text removes both. Makes the table when missing.
     static void WriteRecordSelection(DbConnection& connection, const std::string& taskId,
                                      const RecordSelection& selection);

@@ -193,16 +193,18 @@ void TMainFrm::LoadTaskList(int nodeId, bool force) {
 }
 
 void TMainFrm::AddTaskRow(const std::string& id, DbConnection& connection, const DbQuery& row) {
+    // One statement for every setting of the task: a list of thousands of tasks pays for each.
+    const TaskOptions::Values options = TaskOptions::ReadAll(connection, id);
     TGatherTask* task = m_team->FindTask(id);
     if (task == nullptr) {
-        m_team->AddTask(TaskInfoLoader::FromRow(connection, row, m_settings.AppPath()));
+        m_team->AddTask(TaskInfoLoader::FromRow(connection, row, m_settings.AppPath(), options));
         task = m_team->FindTask(id);
     }
     const TTaskInfo& info = task->Info();
     m_taskLists->AddRow(TaskRow{Utf8(info.Id), Utf8(info.Name), info.Status,
                                 info.RecordCount.load(), Utf8(info.Progress), Utf8(info.Elapsed),
                                 Utf8(info.Description),
-                                Utf8(ScheduleStore::NextRunText(connection, id, Schedule::Now()))});
+                                Utf8(ScheduleStore::NextRunText(options, Schedule::Now()))});
 }
 
 void TMainFrm::UpdateTaskActions() {
@@ -523,6 +525,11 @@ void TMainFrm::StatusChanged(const std::string& taskId, int status) {
     }
     if (status != TaskStatus::Running) {
         KeepElapsed(taskId);
+    }
+    if ((status == TaskStatus::Stopped || status == TaskStatus::Finished) &&
+        m_connection != nullptr) {
+        // The run closed the result file: its figures are kept for the next start.
+        TaskInfoLoader::KeepFigures(*m_connection, m_settings.AppPath(), taskId);
     }
 }
 

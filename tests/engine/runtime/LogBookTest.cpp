@@ -1,6 +1,7 @@
 // The packed log: every entry read back as written, by index and in order, across the blocks
 // its messages fill, with and without the prefix of a found record (which is not stored, also
-// when the record's value is appended alone), with the last message replaced in place.
+// when the record's value is appended alone), with the last message replaced in place; an empty
+// log holds no storage, a short one little.
 #include "LogBook.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,31 @@ TEST(LogBookTest, ClearEmptiesAndStartsOver) {
     EXPECT_EQ(log.Last(), LogEntry{});
     log.Append("c", "three");
     EXPECT_EQ(log.Entries(), (std::vector<LogEntry>{{"c", "three"}}));
+}
+
+TEST(LogBookTest, HoldsStorageFromTheFirstEntryUntilCleared) {
+    LogBook log;
+    EXPECT_EQ(log.StorageBytes(), 0U);
+    log.Entries();
+    log.Last();
+    log.Named("0");
+    EXPECT_EQ(log.StorageBytes(), 0U); // reading an empty log makes nothing
+    // A task's introduction: a few short lines cost a small fraction of a large block.
+    log.Append("任务名称：", "任务1");
+    log.Append("任务描述：", "每天搜集一次的新闻列表");
+    log.Append("上次执行时间：", "2026/12/13 8:00:00");
+    EXPECT_GT(log.StorageBytes(), 0U);
+    EXPECT_LE(log.StorageBytes(), 4096U);
+    log.Clear();
+    EXPECT_EQ(log.StorageBytes(), 0U);
+    // A long log grows its blocks up to the large size and keeps every entry.
+    std::vector<LogEntry> written;
+    for (int i = 0; i < 5000; ++i) {
+        written.emplace_back("t", Message(static_cast<std::size_t>(i), 40));
+        log.Append(written.back().first, written.back().second);
+    }
+    EXPECT_EQ(log.Entries(), written);
+    EXPECT_LE(log.StorageBytes(), 2 * 5000 * (40 + 16) + 64 * 1024);
 }
 
 } // namespace

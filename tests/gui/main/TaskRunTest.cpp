@@ -5,9 +5,11 @@
 #include "GuiInstallation.h"
 
 #include "DbConnection.h"
+#include "ResultDatabase.h"
 #include "TGatherTask.h"
 #include "TMainFrm.h"
 #include "TTaskTeam.h"
+#include "TaskFigureCache.h"
 #include "TaskListView.h"
 
 #include <QAction>
@@ -113,6 +115,19 @@ void TaskRunTest::RunUpdatesRowAndPages() {
                  .OpenQuery("Select fDate From tasklib where id=" + std::to_string(task))
                  ->Text("fDate")
                  .empty());
+    // The run closed its file and kept the figures: the next start lists them as they are
+    // without opening the file.
+    bool read = false;
+    const std::string id = std::to_string(task);
+    const TaskFigureCache::Figures kept =
+        TaskFigureCache(installation.Db())
+            .Get(id, ResultDatabase::FilePath(installation.AppPath(), id), [&read] {
+                read = true;
+                return TaskFigureCache::Figures{};
+            });
+    QVERIFY(!read);
+    QCOMPARE(kept.records, Pages * RecordsPerPage);
+    QCOMPARE(kept.progress, std::string("100.00"));
 }
 
 void TaskRunTest::FailedDatabaseStopsTheTaskThenSaysSo() {
