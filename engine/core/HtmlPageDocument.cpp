@@ -351,8 +351,9 @@ bool HtmlPageDocument::FirstFrom(const HtmlSelector& selector, int from, bool wi
                                  HtmlMatch& match) const {
     const PageMatches& matches = WholePage(selector);
     if (matches.isString) {
-        // A string stands nowhere: it is found wherever the walk is, until the page's end.
-        if (from >= m_pageEnd) {
+        // A string stands nowhere: it is found wherever the walk is, until the page's end; an
+        // empty page has none.
+        if (from >= m_pageEnd || m_pageEnd == 1) {
             return false;
         }
         match = HtmlMatch{};
@@ -361,14 +362,17 @@ bool HtmlPageDocument::FirstFrom(const HtmlSelector& selector, int from, bool wi
         match.value = matches.string;
         return true;
     }
+    // An empty element the parser made at `from` counts as lying just after it, so that a walk
+    // that ended there does not take it again.
+    const auto after = [from](const Located& l) {
+        return l.span.start > from || (l.span.start == from && l.span.end > l.span.start);
+    };
     auto first = matches.nodes.begin();
     if (matches.sorted) {
         first = std::lower_bound(matches.nodes.begin(), matches.nodes.end(), from,
                                  [](const Located& l, int f) { return l.span.start < f; });
-    } else {
-        first = std::find_if(matches.nodes.begin(), matches.nodes.end(),
-                             [from](const Located& l) { return l.span.start >= from; });
     }
+    first = std::find_if(first, matches.nodes.end(), after);
     if (first == matches.nodes.end()) {
         return false;
     }

@@ -145,6 +145,15 @@ TEST_F(SelectorExtractionTest, StringResultsMakeOneRecordOfThePage) {
     SetRules({{"1", "0", RuleType::Data, XPath, "count(//li)"},
               {"2", "0", RuleType::Data, XPath, "normalize-space(//li[2])"}});
     EXPECT_EQ(ExtractAll(ItemList), (std::vector<std::string>{"3|Beta"}));
+    EXPECT_TRUE(ExtractAll("").empty()); // an empty page has no strings either
+}
+
+TEST_F(SelectorExtractionTest, EmptyElementsTheParserMadeAreTakenOnce) {
+    // The parser makes html, head and body, all empty here, at the page's one position.
+    SetRules({{"1", "0", RuleType::Data, Css, "head"}});
+    EXPECT_EQ(ExtractAll("x"), (std::vector<std::string>{""}));
+    SetRules({{"1", "0", RuleType::Data, Css, "::text"}}, Css, "head, body");
+    EXPECT_EQ(ExtractAll("x"), (std::vector<std::string>{"", "x"}));
 }
 
 TEST_F(SelectorExtractionTest, UnreadableSelectorFindsNothing) {
