@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tarvik;
@@ -204,6 +205,29 @@ TEST(HtmlSelection, UnreadableSelectorsAreExplained) {
     EXPECT_EQ(SelectorSyntaxError(XPath, "//a["),
               "XPath 选择器第 5 个字符处有误（Invalid expression）");
     EXPECT_NE(SelectorSyntaxError(Css, std::string(5000, 'a')), "");
+}
+
+// Workers parse and select at the same time, each with its own selectors.
+TEST(HtmlSelection, WorkersSelectAtTheSameTime) {
+    const std::string page = Utf8ToGb18030Strict(Items);
+    std::vector<std::string> results(4);
+    std::vector<std::thread> workers;
+    for (std::string& result : results) {
+        workers.emplace_back([&page, &result] {
+            std::string error;
+            const auto odd = PageHtmlEngine().Compile(Css, "li:nth-child(odd)::text", error);
+            const auto count = PageHtmlEngine().Compile(XPath, "count(//li)", error);
+            for (int i = 0; i < 50 && odd && count; ++i) {
+                const auto document = PageHtmlEngine().Parse(page);
+                result = Joined(document->SelectAll(*odd, nullptr)) + "/" +
+                         Joined(document->SelectAll(*count, nullptr));
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(results, std::vector<std::string>(4, "1|3|5/5"));
 }
 
 TEST(HtmlSelection, DeepNestingIsFlattened) {
