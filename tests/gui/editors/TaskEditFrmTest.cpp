@@ -586,10 +586,14 @@ void TaskEditFrmTest::headerValuesWithLineBreaksAreRefused() {
     editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
     Child<QPlainTextEdit>(editors.taskEditor, "tHeaders")
         .setPlainText(QStringLiteral("Cookie: a=1\n X-Injected: 1"));
+    // Said under the box as it is typed, and again when saving.
+    const QString beside = Child<QLabel>(editors.taskEditor, "tHeadersProblem").text();
+    QVERIFY2(beside.contains(QStringLiteral("回车")), qPrintable(beside));
     editors.AddRule({0, "T"});
     editors.Ok().click();
-    QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY(fixture.messages[0].contains(QStringLiteral("回车")));
+    QCOMPARE(fixture.messages, QStringList{beside});
+    Child<QPlainTextEdit>(editors.taskEditor, "tHeaders").setPlainText(QStringLiteral("A: 1"));
+    QCOMPARE(Child<QLabel>(editors.taskEditor, "tHeadersProblem").text(), QString());
     QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
     QVERIFY(editors.taskEditor.isVisible());
 }
