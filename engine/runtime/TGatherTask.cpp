@@ -489,23 +489,14 @@ void TGatherTask::EndUpdate() {
 }
 
 void TGatherTask::SeedUrls() {
-    const RuleList& rules = m_shared.Info.Rules;
-    std::string countBegin;
-    std::string countEnd;
-    for (int i = 0; i < rules.Count(); ++i) {
-        const RlTNode& node = rules.Rule(i).Node();
-        if (node.rType != RuleType::Fixed) {
-            countBegin = node.rlBegin;
-            countEnd = node.rlEnd;
-            break;
-        }
-    }
+    const TTaskInfo& info = m_shared.Info;
+    RecordCounter counter(info.RecordSelType, info.RecordSelector, info.Rules);
     if (m_seeder) {
         // An earlier seeding thread may still wait for its completion line to be handled.
         m_shared.Channel.WaitUntil([this] { return m_seeder->Finished(); });
     }
-    m_seeder = std::make_unique<TInitTaskThread>(m_shared, countBegin, countEnd,
-                                                 TaskFetchSettings(), m_settings.MaxTaskThreads());
+    m_seeder = std::make_unique<TInitTaskThread>(m_shared, std::move(counter), TaskFetchSettings(),
+                                                 m_settings.MaxTaskThreads());
     m_seeder->Start();
 }
 

@@ -45,12 +45,11 @@ std::string PageAddress(const std::string& pattern, std::int64_t number) {
 }
 } // namespace
 
-TInitTaskThread::TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd,
-                                 FetchSettings fetch, int threads)
+TInitTaskThread::TInitTaskThread(TaskShared& task, RecordCounter counter, FetchSettings fetch,
+                                 int threads)
     : m_task(task), m_url(task.Info.Url), m_startValue(task.Info.StartValue),
-      m_endValue(task.Info.EndValue), m_countBegin(std::move(countBegin)),
-      m_countEnd(std::move(countEnd)), m_charset(task.Info.Charset), m_fetch(std::move(fetch)),
-      m_threads(threads) {}
+      m_endValue(task.Info.EndValue), m_counter(std::move(counter)), m_charset(task.Info.Charset),
+      m_fetch(std::move(fetch)), m_threads(threads) {}
 
 TInitTaskThread::~TInitTaskThread() {
     Cancel();
@@ -303,7 +302,7 @@ int TInitTaskThread::CountRecords(const std::string& url) {
     // it cuts this very text. A page that failed is fetched again by that worker, with its tries.
     FetchOutcome page =
         FetchPage(url, m_charset, false, m_fetch, [this] { return CancelRequested(); });
-    const int count = CountBlocks(page.text, m_countBegin, m_countEnd);
+    const int count = m_counter.Count(page.text);
     if (!page.failed && !page.cancelled) {
         m_task.Kept.Keep(url, std::move(page.text), std::move(page.charset));
     }

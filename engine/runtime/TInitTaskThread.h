@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FetchSettings.h"
+#include "RecordCounter.h"
 #include "TaskShared.h"
 
 #include <atomic>
@@ -22,8 +23,7 @@ public:
     // Takes the address, the two values and the character set from the task's record.
     // Every page goes through fetch; a task that renders has up to threads pages rendered at
     // once to count their records.
-    TInitTaskThread(TaskShared& task, std::string countBegin, std::string countEnd,
-                    FetchSettings fetch, int threads);
+    TInitTaskThread(TaskShared& task, RecordCounter counter, FetchSettings fetch, int threads);
     ~TInitTaskThread();
     TInitTaskThread(const TInitTaskThread&) = delete;
     TInitTaskThread& operator=(const TInitTaskThread&) = delete;
@@ -51,8 +51,8 @@ private:
     bool CancelRequested() const;
     // Counts and records every page next gives, in its order, until next gives none.
     void RecordPages(const std::function<std::optional<std::string>()>& next);
-    // Fetches (or renders) the page as the workers do, counts the records of the counting rule
-    // on that text and keeps the text for the worker that takes the page.
+    // Fetches (or renders) the page as the workers do, counts its records on that text and keeps
+    // the text for the worker that takes the page.
     int CountRecords(const std::string& url);
     void RecordPage(const std::string& url, int count);
 
@@ -60,8 +60,7 @@ private:
     std::string m_url;
     std::string m_startValue;
     std::string m_endValue;
-    std::string m_countBegin;
-    std::string m_countEnd;
+    RecordCounter m_counter;
     int m_charset;
     FetchSettings m_fetch;
     int m_threads;
