@@ -3,12 +3,15 @@
 #include "TRuleEditFrm.h"
 
 #include "CodePage.h"
+#include "HtmlSelection.h"
 #include "ReplacementList.h"
+#include "SelectorEdit.h"
 #include "WindowLook.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +34,10 @@ constexpr int MemoHeight = 48;
 const QChar SpaceMark(0x25A1); // "□"
 
 const char* const TypeCaptions[] = {"数据", "网页", "固定值"};
+// The extraction methods, indexed by SelectorType, with an example for the empty field.
+const char* const MethodCaptions[] = {"起止标记", "CSS 选择器", "XPath"};
+const char* const SelectorExamples[] = {"", "如 div.item > a::attr(href)",
+                                        "如 //div[contains(@class, 'item')]/a/@href"};
 
 // The stored list is read and written by the engine's own routines, which walk GBK text: the
 // pairs cross to GBK and back, as they do when a task loads its rules.
@@ -61,6 +68,16 @@ Field* AddField(QWidget* parent, QVBoxLayout* layout, const char* labelName, con
     layout->addWidget(label);
     layout->addWidget(field);
     return field;
+}
+
+// The label of a marker field (its buddy).
+QWidget* MarkerLabel(QLineEdit& field) {
+    for (QLabel* label : field.parentWidget()->findChildren<QLabel*>()) {
+        if (label->buddy() == &field) {
+            return label;
+        }
+    }
+    return nullptr;
 }
 
 QCheckBox* AddCheck(QWidget* parent, QVBoxLayout* layout, const char* name, const char* caption) {
@@ -116,6 +133,8 @@ TRuleEditFrm::TRuleEditFrm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(bottom);
 
     connect(m_types, &QButtonGroup::idClicked, this, [this] { G2Click(); });
+    connect(m_rlSelType, &QComboBox::currentIndexChanged, this, [this] { G2Click(); });
+    connect(m_rlSelector, &SelectorEdit::Changed, this, [this] { rNameChange(); });
     for (QLineEdit* edit : {m_rName, m_rlBegin, m_rlEnd}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { rNameChange(); });
     }
@@ -148,8 +167,19 @@ QWidget* TRuleEditFrm::CreateFields() {
     auto* g1 = AddGroup(fields, column, "G1", "基本信息");
     auto* basic = new QVBoxLayout(g1);
     m_rName = AddField<QLineEdit>(g1, basic, "Label1", "规则名称", "rName");
+    m_rlSelType = AddField<QComboBox>(g1, basic, "LabelSelType", "提取方式：", "rlSelType");
+    for (const char* caption : MethodCaptions) {
+        m_rlSelType->addItem(QString::fromUtf8(caption));
+    }
     m_rlBegin = AddField<QLineEdit>(g1, basic, "Label2", "起始标记", "rlBegin");
     m_rlEnd = AddField<QLineEdit>(g1, basic, "Label3", "结束标记", "rlEnd");
+    m_selectorLabel = new QLabel(QStringLiteral("选择器"), g1);
+    m_selectorLabel->setObjectName(QStringLiteral("LabelSelector"));
+    basic->addWidget(m_selectorLabel);
+    m_rlSelector = new SelectorEdit("rlSelector", "SelectorProblem", g1);
+    m_rlSelector->setObjectName(QStringLiteral("SelectorBox"));
+    m_selectorLabel->setBuddy(&m_rlSelector->Field());
+    basic->addWidget(m_rlSelector);
     m_rName->setMaxLength(NameMaxLength);
     m_rlBegin->setMaxLength(MarkerMaxLength);
     m_rlEnd->setMaxLength(MarkerMaxLength);
@@ -214,6 +244,9 @@ void TRuleEditFrm::FillControls(const RlTNode& rule) {
     m_rName->setText(QString::fromStdString(rule.rName));
     m_rlBegin->setText(QString::fromStdString(rule.rlBegin));
     m_rlEnd->setText(QString::fromStdString(rule.rlEnd));
+    const bool known = rule.rlSelType == SelectorType::Css || rule.rlSelType == SelectorType::XPath;
+    m_rlSelType->setCurrentIndex(known ? rule.rlSelType : SelectorType::Markers);
+    m_rlSelector->SetText(QString::fromStdString(rule.rlSelector));
     m_bExt->setText(QString::fromStdString(rule.bExt));
     m_eExt->setText(QString::fromStdString(rule.eExt));
     m_repChar->setText(QString::fromStdString(rule.repChar));
@@ -232,6 +265,8 @@ RlTNode TRuleEditFrm::ControlValues() const {
     rule.rName = m_rName->text().toStdString();
     rule.rlBegin = m_rlBegin->text().toStdString();
     rule.rlEnd = m_rlEnd->text().toStdString();
+    rule.rlSelType = SelectorChosen() ? m_rlSelType->currentIndex() : SelectorType::Markers;
+    rule.rlSelector = m_rlSelector->Text().toStdString();
     rule.bExt = m_bExt->text().toStdString();
     rule.eExt = m_eExt->text().toStdString();
     rule.dHtml = m_dHtml->text().toStdString();
@@ -285,13 +320,31 @@ void TRuleEditFrm::FormActivate() {
     repListClick();
 }
 
+bool TRuleEditFrm::SelectorChosen() const {
+    return TypeIndex() != RuleType::Fixed && m_rlSelType->currentIndex() != SelectorType::Markers;
+}
+
 void TRuleEditFrm::G2Click() {
     const int type = TypeIndex();
     const bool data = type == RuleType::Data;
+    // A fixed value has no extraction method; a selector takes the markers' place.
+    const bool selector = SelectorChosen();
+    m_rlSelType->setEnabled(type != RuleType::Fixed);
+    m_rlSelector->SetType(selector ? m_rlSelType->currentIndex() : SelectorType::Markers);
+    m_rlSelector->Field().setPlaceholderText(
+        QString::fromUtf8(SelectorExamples[selector ? m_rlSelType->currentIndex() : 0]));
+    for (QLineEdit* marker : {m_rlBegin, m_rlEnd}) {
+        marker->setVisible(!selector);
+        if (QWidget* label = MarkerLabel(*marker)) {
+            label->setVisible(!selector);
+        }
+    }
+    m_selectorLabel->setVisible(selector);
+    m_rlSelector->setVisible(selector);
     WindowLook::SetFieldEnabled(*m_rName, type != RuleType::Page);
-    WindowLook::SetFieldEnabled(*m_rlBegin, true);
-    for (QWidget* field : {static_cast<QWidget*>(m_rlEnd), static_cast<QWidget*>(m_bExt),
-                           static_cast<QWidget*>(m_eExt)}) {
+    WindowLook::SetFieldEnabled(*m_rlBegin, !selector);
+    WindowLook::SetFieldEnabled(*m_rlEnd, !selector && type != RuleType::Fixed);
+    for (QWidget* field : {static_cast<QWidget*>(m_bExt), static_cast<QWidget*>(m_eExt)}) {
         WindowLook::SetFieldEnabled(*field, type != RuleType::Fixed);
     }
     for (QWidget* field : {static_cast<QWidget*>(m_dHtml), static_cast<QWidget*>(m_kHtml),
@@ -314,8 +367,10 @@ void TRuleEditFrm::G2Click() {
 void TRuleEditFrm::rNameChange() {
     const int type = TypeIndex();
     const bool named = !m_rName->text().trimmed().isEmpty() || type == RuleType::Page;
-    const bool begun = !m_rlBegin->text().trimmed().isEmpty();
-    const bool ended = type == RuleType::Fixed || !m_rlEnd->text().trimmed().isEmpty();
+    // A selector rule has no markers: its selector, readable, takes their place.
+    const bool selector = SelectorChosen();
+    const bool begun = selector ? m_rlSelector->Usable() : !m_rlBegin->text().trimmed().isEmpty();
+    const bool ended = selector || type == RuleType::Fixed || !m_rlEnd->text().trimmed().isEmpty();
     m_okBtn->setEnabled(named && begun && ended);
 }
 

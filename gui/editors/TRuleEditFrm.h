@@ -8,12 +8,16 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
 namespace tarvik {
+
+class SelectorEdit;
 
 class TRuleEditFrm final : public QDialog {
     Q_OBJECT
@@ -36,7 +40,8 @@ public:
     // bKey), the edits, the switches and EditRepText.
     void FillControls(const RlTNode& rule);
     // The controls as they stand: rType is the selected type index (0..2), every text and
-    // switch is read whatever the type, repText is EditRepText.
+    // switch is read whatever the type, repText is EditRepText; rlSelType is the extraction
+    // method (0 for a fixed value, which has none).
     RlTNode ControlValues() const;
     bool KeyFieldTicked() const;
 
@@ -50,6 +55,8 @@ protected:
 private:
     void FormActivate();
     void G2Click();
+    // The rule cuts by a CSS selector or XPath rather than by markers.
+    bool SelectorChosen() const;
     void rNameChange();
     void repListClick();
     void addBtnClick();
@@ -68,6 +75,9 @@ private:
     QLineEdit* m_rName = nullptr;
     QLineEdit* m_rlBegin = nullptr;
     QLineEdit* m_rlEnd = nullptr;
+    QComboBox* m_rlSelType = nullptr;
+    QLabel* m_selectorLabel = nullptr;
+    SelectorEdit* m_rlSelector = nullptr;
     QLineEdit* m_bExt = nullptr;
     QLineEdit* m_eExt = nullptr;
     QLineEdit* m_dHtml = nullptr;

@@ -14,6 +14,7 @@
 #include "ScheduleBox.h"
 #include "ScheduleStore.h"
 #include "SelectionLook.h"
+#include "SelectorEdit.h"
 #include "TRuleEditFrm.h"
 #include "TaskLib.h"
 #include "TaskOptions.h"
@@ -306,6 +307,26 @@ QWidget* TTaskEditFrm::CreateRulePage() {
     m_upBtn = AddButton(page, commands, "UpBtn", "上移");
     m_downBtn = AddButton(page, commands, "DownBtn", "下移");
     commands->addStretch();
+    // Each element the record selector matches is one record; the rules are cut inside it.
+    auto* records = new QHBoxLayout;
+    layout->addLayout(records);
+    auto* recordsLabel = new QLabel(QStringLiteral("记录选择器"), page);
+    recordsLabel->setObjectName(QStringLiteral("LabelRecordSel"));
+    records->addWidget(recordsLabel, 0, Qt::AlignTop);
+    m_recordSelType = new QComboBox(page);
+    m_recordSelType->setObjectName(QStringLiteral("RecordSelType"));
+    m_recordSelType->addItems(
+        {QStringLiteral("无"), QStringLiteral("CSS 选择器"), QStringLiteral("XPath")});
+    recordsLabel->setBuddy(m_recordSelType);
+    records->addWidget(m_recordSelType, 0, Qt::AlignTop);
+    m_recordSelector = new SelectorEdit("RecordSelector", "RecordSelectorProblem", page);
+    m_recordSelector->setObjectName(QStringLiteral("RecordSelectorBox"));
+    m_recordSelector->setEnabled(false);
+    records->addWidget(m_recordSelector, 1);
+    connect(m_recordSelType, &QComboBox::currentIndexChanged, this, [this](int type) {
+        m_recordSelector->SetType(type);
+        m_recordSelector->setEnabled(type != 0);
+    });
     m_bFull = new QCheckBox(QStringLiteral("只搜集满足所有规则的数据"), page);
     m_bFull->setObjectName(QStringLiteral("bFull"));
     m_bFull->setChecked(true);
@@ -369,6 +390,8 @@ void TTaskEditFrm::ClearTaskFields() {
     m_render->setCurrentIndex(0);
     m_bFull->setChecked(true);
     m_schedule->SetSchedule(Schedule{});
+    m_recordSelType->setCurrentIndex(0);
+    m_recordSelector->SetText({});
     m_loadedCid.clear();
 }
 
@@ -395,6 +418,10 @@ void TTaskEditFrm::LoadTaskFields() {
     m_waitFor->setText(
         QString::fromStdString(TaskOptions::Read(*m_connection, id, TaskOptions::WaitFor)));
     m_schedule->SetSchedule(ScheduleStore::Read(*m_connection, std::to_string(m_editedTaskId)));
+    const TaskOptions::RecordSelection records =
+        TaskOptions::ReadRecordSelection(*m_connection, id);
+    m_recordSelType->setCurrentIndex(records.type);
+    m_recordSelector->SetText(QString::fromStdString(records.text));
 }
 
 void TTaskEditFrm::ClearRuleTree() {
@@ -561,6 +588,12 @@ RlTNode TTaskEditFrm::RuleFromEditor() const {
         record.rlEnd = controls.rlEnd;
         record.bExt = controls.bExt;
         record.eExt = controls.eExt;
+        if (controls.rlSelType != 0) { // a selector rule keeps its selector, no markers
+            record.rlSelType = controls.rlSelType;
+            record.rlSelector = controls.rlSelector;
+            record.rlBegin.clear();
+            record.rlEnd.clear();
+        }
     }
     if (controls.rType == RuleType::Data) {
         record.dHtml = controls.dHtml;
@@ -586,6 +619,11 @@ void TTaskEditFrm::OkBtnClick() {
         TaskOptions::CheckHeaders(m_tHeaders->toPlainText().toStdString());
     if (!headersProblem.empty()) {
         Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(headersProblem));
+        return;
+    }
+    if (m_recordSelType->currentIndex() != 0 && !m_recordSelector->Problem().isEmpty()) {
+        Prompts::Message(this, QMessageBox::Warning,
+                         QStringLiteral("记录选择器有误：") + m_recordSelector->Problem());
         return;
     }
     if (!LargeTaskConfirmed() || !DiscardConfirmed()) {
@@ -655,6 +693,9 @@ void TTaskEditFrm::SaveTask() {
         TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::WaitFor,
                            rendered ? m_waitFor->text().toStdString() : std::string());
         ScheduleStore::Write(connection, std::to_string(taskId), m_schedule->Value());
+        TaskOptions::WriteRecordSelection(
+            connection, std::to_string(taskId),
+            {m_recordSelType->currentIndex(), m_recordSelector->Text().toStdString()});
         if (!m_isNewTask) {
             // An edited task starts over without its gathered data: its running time too.
             TaskOptions::Write(connection, std::to_string(taskId), TaskOptions::Elapsed, {});

@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 namespace tarvik {
 
 class ScheduleBox;
+class SelectorEdit;
 class TRuleEditFrm;
 
 class TTaskEditFrm final : public QDialog {
@@ -101,6 +102,8 @@ private:
     QComboBox* m_render = nullptr;
     QLineEdit* m_waitFor = nullptr;
     ScheduleBox* m_schedule = nullptr;
+    QComboBox* m_recordSelType = nullptr;
+    SelectorEdit* m_recordSelector = nullptr;
     QTreeWidget* m_v1 = nullptr;
     QTreeWidgetItem* m_ruleRootNode = nullptr;
     QTreeWidgetItem* m_currentRuleNode = nullptr;

@@ -1,13 +1,17 @@
-// The rule editor: controls enabled by rule type, the completeness check, and the replacement
-// list shown with "□" for spaces and handed back in its stored encoding.
+// The rule editor: controls enabled by rule type, the completeness check, the extraction method
+// (markers or a selector checked as it is typed), and the replacement list shown with "□" for
+// spaces and handed back in its stored encoding.
 #include "EditorFixture.h"
 #include "TRuleEditFrm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -41,6 +45,10 @@ private slots:
     void hiddenFieldsAreCarried();
     void cancelKeepsTheEncodedList();
     void newRulesCleanExistingRulesKeepTheirSwitches();
+    void selectorTakesTheMarkersPlace();
+    void selectorIsCheckedAsTyped_data();
+    void selectorIsCheckedAsTyped();
+    void selectorRuleRoundTrip();
 };
 
 void RuleEditFrmTest::enablingByType_data() {
@@ -228,6 +236,118 @@ void RuleEditFrmTest::newRulesCleanExistingRulesKeepTheirSwitches() {
     editor.FillControls(cleaned);
     editor.show();
     QVERIFY(!entity.isChecked() && trim.isChecked());
+}
+
+// Choosing a selector hides and disables the marker fields and shows the selector field; a fixed
+// value has no extraction method.
+void RuleEditFrmTest::selectorTakesTheMarkersPlace() {
+    TRuleEditFrm editor;
+    editor.show();
+    auto& method = Child<QComboBox>(editor, "rlSelType");
+    QCOMPARE(Child<QLabel>(editor, "LabelSelType").text(), QStringLiteral("提取方式："));
+    QCOMPARE(method.count(), 3);
+    QCOMPARE(method.itemText(0), QStringLiteral("起止标记"));
+    QCOMPARE(method.itemText(1), QStringLiteral("CSS 选择器"));
+    QCOMPARE(method.itemText(2), QStringLiteral("XPath"));
+    QCOMPARE(method.currentIndex(), 0);
+    const auto markersShown = [&editor] {
+        for (const char* name : {"Label2", "rlBegin", "Label3", "rlEnd"}) {
+            if (!Child<QWidget>(editor, name).isVisible()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto& selector = Child<QLineEdit>(editor, "rlSelector");
+    QVERIFY(markersShown());
+    QVERIFY(!selector.isVisible());
+
+    for (const int type : {RuleType::Data, RuleType::Page}) {
+        Child<QRadioButton>(editor, TypeButtons[type]).click();
+        method.setCurrentIndex(1);
+        QVERIFY(Child<QLabel>(editor, "LabelSelector").isVisible());
+        QVERIFY(selector.isVisible() && selector.isEnabled());
+        for (const char* name : {"Label2", "rlBegin", "Label3", "rlEnd"}) {
+            QVERIFY2(!Child<QWidget>(editor, name).isVisible(), name);
+        }
+        QVERIFY(!Child<QLineEdit>(editor, "rlBegin").isEnabled());
+        QVERIFY(Child<QLineEdit>(editor, "bExt").isEnabled()); // affixes apply to a selector too
+        method.setCurrentIndex(0);
+        QVERIFY(markersShown());
+        QVERIFY(!selector.isVisible());
+        method.setCurrentIndex(2);
+    }
+    Child<QRadioButton>(editor, TypeButtons[RuleType::Fixed]).click();
+    QVERIFY(!method.isEnabled());
+    QVERIFY(markersShown() && Child<QLineEdit>(editor, "rlBegin").isEnabled());
+    QVERIFY(!selector.isVisible());
+    QCOMPARE(editor.ControlValues().rlSelType, 0);
+}
+
+void RuleEditFrmTest::selectorIsCheckedAsTyped_data() {
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("css") << 1 << QStringLiteral("ul.list > li:nth-child(2n+1) a::attr(href)")
+                         << true;
+    QTest::newRow("css :has") << 1 << QStringLiteral("tr:has(td.title)") << true;
+    QTest::newRow("css open bracket") << 1 << QStringLiteral("a[href") << false;
+    QTest::newRow("css dangling combinator") << 1 << QStringLiteral("ul >") << false;
+    QTest::newRow("xpath") << 2 << QStringLiteral("//a[contains(text(), '下一页')]/@href") << true;
+    QTest::newRow("xpath open predicate") << 2 << QStringLiteral("//a[@href") << false;
+    QTest::newRow("empty") << 1 << QString() << false;
+}
+
+// The reason stands in the label under the field while the text cannot be read, and the rule
+// cannot be stored until then; markers are not asked for.
+void RuleEditFrmTest::selectorIsCheckedAsTyped() {
+    QFETCH(int, method);
+    QFETCH(QString, selector);
+    QFETCH(bool, readable);
+    TRuleEditFrm editor;
+    editor.show();
+    Child<QLineEdit>(editor, "rName").setText(QStringLiteral("链接"));
+    Child<QComboBox>(editor, "rlSelType").setCurrentIndex(method);
+    Child<QLineEdit>(editor, "rlSelector").setText(selector);
+    auto& problem = Child<QLabel>(editor, "SelectorProblem");
+    QCOMPARE(Child<QPushButton>(editor, "okBtn").isEnabled(), readable);
+    QCOMPARE(problem.isVisible(), !readable && !selector.isEmpty());
+    QCOMPARE(problem.text().isEmpty(), readable || selector.isEmpty());
+    if (!problem.text().isEmpty()) {
+        QVERIFY2(
+            problem.text().contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))),
+            qPrintable(problem.text())); // said in Chinese
+    }
+    // The other language reads the same text differently: the check follows the method.
+    Child<QComboBox>(editor, "rlSelType").setCurrentIndex(0);
+    QVERIFY(!problem.isVisible());
+}
+
+void RuleEditFrmTest::selectorRuleRoundTrip() {
+    TRuleEditFrm editor;
+    RlTNode rule;
+    rule.rType = RuleType::Page;
+    rule.rName = "@";
+    rule.rlSelType = 2;
+    rule.rlSelector = "//td[1]/a/@href";
+    editor.SetIsNewRule(false);
+    editor.FillControls(rule);
+    editor.show();
+    QCOMPARE(Child<QComboBox>(editor, "rlSelType").currentIndex(), 2);
+    QCOMPARE(Child<QLineEdit>(editor, "rlSelector").text(), QStringLiteral("//td[1]/a/@href"));
+    QVERIFY(!Child<QLineEdit>(editor, "rlBegin").isVisible());
+    QVERIFY(Child<QPushButton>(editor, "okBtn").isEnabled());
+    const RlTNode back = editor.ControlValues();
+    QCOMPARE(back.rlSelType, 2);
+    QCOMPARE(back.rlSelector, rule.rlSelector);
+
+    rule.rlSelType = 0; // a marker rule shows markers again
+    rule.rlBegin = "<b>";
+    rule.rlEnd = "</b>";
+    editor.FillControls(rule);
+    QCOMPARE(Child<QComboBox>(editor, "rlSelType").currentIndex(), 0);
+    QVERIFY(Child<QLineEdit>(editor, "rlBegin").isVisible());
+    QCOMPARE(editor.ControlValues().rlSelType, 0);
 }
 
 QTEST_MAIN(RuleEditFrmTest)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -35,6 +36,8 @@ struct RuleInput {
     int type;
     const char* name;
     bool key = false;
+    int method = 0; // the extraction method: markers, CSS or XPath
+    const char* selector = "";
 };
 
 class Editors {
@@ -63,6 +66,8 @@ public:
                 Child<QLineEdit>(editor, "rName").setText(QString::fromUtf8(rule.name));
                 Child<QLineEdit>(editor, "rlBegin").setText(QStringLiteral("<b>"));
                 Child<QLineEdit>(editor, "rlEnd").setText(QStringLiteral("</b>"));
+                Child<QComboBox>(editor, "rlSelType").setCurrentIndex(rule.method);
+                Child<QLineEdit>(editor, "rlSelector").setText(QString::fromUtf8(rule.selector));
                 Child<QCheckBox>(editor, "bKey").setChecked(rule.key);
                 Child<QPushButton>(editor, "okBtn").click();
             },
@@ -105,6 +110,8 @@ private slots:
     void largeTaskAsksBeforeSaving_data();
     void largeTaskAsksBeforeSaving();
     void editedTaskStartsItsRunningTimeAgain();
+    void selectorRulesAreSavedWithoutMarkers();
+    void recordSelectorIsCheckedAndKept();
 };
 
 void TaskEditFrmTest::completenessCheck_data() {
@@ -722,6 +729,95 @@ void TaskEditFrmTest::editedTaskStartsItsRunningTimeAgain() {
     editors.Ok().click();
     QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
     QCOMPARE(TaskOptions::Read(fixture.Main(), id, TaskOptions::Elapsed), std::string());
+}
+
+// A rule cut by selector is stored with its method and selector and no markers, and an edit
+// shows it again as it was.
+void TaskEditFrmTest::selectorRulesAreSavedWithoutMarkers() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
+    editors.AddRule({0, "标题", false, 1, "li > a::text"});
+    editors.Select(editors.Root());
+    editors.AddRule({1, "@", false, 2, "//li/a/@href"});
+    editors.Select(*editors.Root().child(1));
+    editors.AddRule({0, "正文", true, 0});
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+    QCOMPARE(fixture.Column("Select rName||'|'||rlSelType||'|'||ifnull(rlSelector, '')||'|'||"
+                            "ifnull(rlBegin, '')||'|'||ifnull(rlEnd, '') From rules order by id"),
+             std::string("标题|1|li > a::text||,@|2|//li/a/@href||,正文|0||<b>|</b>"));
+
+    const std::string id = fixture.Column("Select id From tasklib");
+    editors.taskEditor.hide();
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(std::stoi(id));
+    editors.taskEditor.show();
+    const RlTNode& title = TTaskEditFrm::NodeRecord(*editors.Root().child(0));
+    QCOMPARE(title.rlSelType, 1);
+    QCOMPARE(title.rlSelector, std::string("li > a::text"));
+    editors.Select(*editors.Root().child(0));
+    WhileModal(
+        RuleEditorClass,
+        [](QWidget& editor) {
+            QCOMPARE(Child<QComboBox>(editor, "rlSelType").currentIndex(), 1);
+            QCOMPARE(Child<QLineEdit>(editor, "rlSelector").text(), QStringLiteral("li > a::text"));
+            Child<QPushButton>(editor, "BitBtn2").click();
+        },
+        [&editors] { Child<QPushButton>(editors.taskEditor, "EditBtn").click(); });
+}
+
+// The record selector: none, CSS or XPath with its text, checked as typed; a task is not saved
+// with one that cannot be read, and none leaves no setting.
+void TaskEditFrmTest::recordSelectorIsCheckedAndKept() {
+    EditorFixture fixture;
+    Editors editors(fixture);
+    editors.taskEditor.show();
+    Child<QTabWidget>(editors.taskEditor, "aTaskInfo").setCurrentIndex(1);
+    editors.FillBasics(QStringLiteral("http://h/p*.htm"), QStringLiteral("1"), QStringLiteral("2"));
+    editors.AddRule({0, "标题", false, 1, "a::text"});
+    QCOMPARE(Child<QLabel>(editors.taskEditor, "LabelRecordSel").text(),
+             QStringLiteral("记录选择器"));
+    auto& type = Child<QComboBox>(editors.taskEditor, "RecordSelType");
+    auto& text = Child<QLineEdit>(editors.taskEditor, "RecordSelector");
+    auto& problem = Child<QLabel>(editors.taskEditor, "RecordSelectorProblem");
+    QCOMPARE(type.count(), 3);
+    QCOMPARE(type.currentText(), QStringLiteral("无"));
+    QVERIFY(!text.isEnabled());
+    type.setCurrentIndex(1);
+    QVERIFY(text.isEnabled());
+    QTest::keyClicks(&text, QStringLiteral("ul.list >"));
+    QVERIFY(problem.isVisible());
+    QVERIFY(!problem.text().isEmpty());
+    editors.Ok().click();
+    QCOMPARE(fixture.messages.size(), 1);
+    QVERIFY(fixture.messages[0].startsWith(QStringLiteral("记录选择器有误：")));
+    QCOMPARE(fixture.Column("Select count(*) From tasklib"), std::string("0"));
+
+    QTest::keyClicks(&text, QStringLiteral(" li"));
+    QVERIFY(!problem.isVisible());
+    editors.Ok().click();
+    QCOMPARE(editors.taskEditor.result(), int(QDialog::Accepted));
+    QCOMPARE(fixture.Column("Select group_concat(name||'='||value, ';') From taskopts"),
+             std::string("record_sel_type=1;record_selector=ul.list > li"));
+
+    const std::string id = fixture.Column("Select id From tasklib");
+    editors.taskEditor.hide();
+    type.setCurrentIndex(0);
+    text.clear();
+    editors.taskEditor.SetIsNewTask(false);
+    editors.taskEditor.SetEditedTaskId(std::stoi(id));
+    editors.taskEditor.show();
+    QCOMPARE(type.currentIndex(), 1);
+    QCOMPARE(text.text(), QStringLiteral("ul.list > li"));
+    text.setText(QStringLiteral("ul >"));
+    QVERIFY(problem.isVisible());
+    type.setCurrentIndex(0); // none: nothing is checked and no setting is left
+    QVERIFY(!problem.isVisible());
+    QVERIFY(!text.isEnabled());
+    editors.Ok().click();
+    QCOMPARE(fixture.Column("Select count(*) From taskopts"), std::string("0"));
 }
 
 QTEST_MAIN(TaskEditFrmTest)
