@@ -1,7 +1,8 @@
 // Update runs through the task team against a site that gains items between runs: only new
 // records are stored, every list page is fetched again and no detail page twice, with and
-// without a key field, also when the program was closed between the runs; an update cut short
-// goes on as an update when the task starts again, unless it is restarted.
+// without a key field (also one cut by selector), also when the program was closed between the
+// runs; an update cut short goes on as an update when the task starts again, unless it is
+// restarted.
 #include "GrowingSite.h"
 #include "TeamHarness.h"
 #include "TestApp.h"
@@ -20,8 +21,9 @@ constexpr int NewItems = 5;
 
 struct UpdateCase {
     const char* name;
-    bool key;    // the title is the key field
-    bool detail; // every item has a detail page reached through a page rule
+    bool key;               // the title is the key field
+    bool detail;            // every item has a detail page reached through a page rule
+    bool selectors = false; // the rules cut by selector, each item (li) a record
 };
 
 class UpdateRunTest : public ::testing::TestWithParam<UpdateCase> {
@@ -31,7 +33,18 @@ protected:
         taskDef.url = site.Base() + "/list_*.htm";
         taskDef.start = "1";
         taskDef.end = std::to_string(Pages);
-        taskDef.rules = {{"标题", GetParam().key ? 3 : 0, "<b>", "</b>"}};
+        const int titleType = GetParam().key ? 3 : 0;
+        if (GetParam().selectors) {
+            taskDef.recordSelType = 1;
+            taskDef.recordSelector = "li";
+            taskDef.rules = {{"标题", titleType, "", "", 0, false, 1, "b::text"}};
+            if (GetParam().detail) {
+                taskDef.rules.push_back({"链接", 1, "", "", 0, false, 1, "a::attr(href)"});
+                taskDef.rules.push_back({"正文", 0, "", "", 2, false, 2, "//p/text()"});
+            }
+            return taskDef;
+        }
+        taskDef.rules = {{"标题", titleType, "<b>", "</b>"}};
         if (GetParam().detail) {
             taskDef.rules.push_back({"链接", 1, "<a href=\"", "\""});
             taskDef.rules.push_back({"正文", 0, "<p>", "</p>", 2});
@@ -99,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(KeyAndDetail, UpdateRunTest,
                          ::testing::Values(UpdateCase{"KeyWithDetail", true, true},
                                            UpdateCase{"AllValuesWithDetail", false, true},
                                            UpdateCase{"KeyOnly", true, false},
-                                           UpdateCase{"AllValuesOnly", false, false}),
+                                           UpdateCase{"AllValuesOnly", false, false},
+                                           UpdateCase{"SelectorKeyWithDetail", true, true, true},
+                                           UpdateCase{"SelectorKeyOnly", true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnfinishedUpdateTest, GoesOnAsAnUpdateUnlessTheTaskIsRestarted) {
