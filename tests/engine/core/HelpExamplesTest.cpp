@@ -7,14 +7,17 @@
 //                         text between the markers (data-field="found");
 //   data-rule="NAME"      the rule a mark belongs to ("@" is a page rule; none: the one rule);
 //   data-field="F"        rlBegin, rlEnd, bExt, eExt, dHtml, kHtml, found, repOld/repNew (one
-//                         replacement pair each, in order), or a switch that is then ticked
-//                         (bUrl, bThunder, bEntity, bTrim);
+//                         replacement pair each, in order), css or xpath (the rule's
+//                         selector), or a switch that is then ticked (bUrl, bThunder,
+//                         bEntity, bTrim); recordCss or recordXPath (no data-rule): the task's
+//                         record selector;
 //   data-type="fixed"     a fixed-value rule;  data-parent="NAME"  the page rule above it;
 //   data-off="F F"        switches not ticked (rules made in the editor have bEntity and bTrim);
 //   data-value="NAME"     a value the rule gives, one mark per record in order.
 // A mark's text is what a browser shows: tags stripped, references decoded.
 #include "CodePage.h"
 #include "HtmlEntities.h"
+#include "HtmlSelection.h"
 #include "RecordExtractor.h"
 #include "ReplacementList.h"
 #include "UrlHelpers.h"
@@ -127,6 +130,8 @@ struct Example {
     std::vector<std::pair<std::string, std::string>> pages; // url, engine text
     std::map<std::string, HelpRule> rules;
     int values = 0;
+    int recordSelType = SelectorType::Markers;
+    std::string recordSelector; // engine text
 };
 
 constexpr const char* DefaultUrl = "http://www.example.com/";
@@ -162,6 +167,14 @@ Example ReadExample(const Element& block) {
             ++example.values;
             continue;
         }
+        const std::map<std::string, int> recordTypes = {{"recordCss", SelectorType::Css},
+                                                        {"recordXPath", SelectorType::XPath}};
+        if (const auto record = recordTypes.find(Attribute(mark, "data-field"));
+            record != recordTypes.end()) {
+            example.recordSelType = record->second;
+            example.recordSelector = ShownText(mark);
+            continue;
+        }
         if (mark.attributes.count("data-rule") == 0 && mark.attributes.count("data-field") == 0 &&
             mark.attributes.count("data-off") == 0) {
             continue;
@@ -187,8 +200,13 @@ Example ReadExample(const Element& block) {
                                               {"bThunder", &node.bThunder},
                                               {"bEntity", &node.bEntity},
                                               {"bTrim", &node.bTrim}};
+        const std::map<std::string, int> selectorTypes = {{"css", SelectorType::Css},
+                                                          {"xpath", SelectorType::XPath}};
         if (texts.count(field) != 0) {
             *texts[field] = text;
+        } else if (selectorTypes.count(field) != 0) {
+            node.rlSelType = selectorTypes.at(field);
+            node.rlSelector = text;
         } else if (flags.count(field) != 0) {
             *flags[field] = true;
         } else if (field == "found") {
@@ -263,6 +281,8 @@ TEST(HelpExamplesTest, EveryRuleExampleGivesTheValuesItShows) {
         const auto pages = example.pages;
         ExtractContext context;
         context.rules = &rules;
+        context.recordSelType = example.recordSelType;
+        context.recordSelector = example.recordSelector;
         context.fetch = [&pages](const std::string& url) {
             for (const auto& [address, text] : pages) {
                 if (address == url) {
