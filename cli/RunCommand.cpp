@@ -190,10 +190,6 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
         }
     }
     view.Finish();
-    for (const std::string& id : ids) {
-        // Every run has closed its file by now: `list` and the window take the figures kept.
-        TaskInfoLoader::KeepFigures(conn.sConn(), appPath, id);
-    }
     if (interrupts.Caught()) {
         return ExitCode::Interrupted;
     }

@@ -53,11 +53,13 @@ std::string TaskOptions::Read(DbConnection& connection, const std::string& taskI
 TaskOptions::Values TaskOptions::ReadAll(DbConnection& connection, const std::string& taskId) {
     Values values;
     try {
-        const auto query = connection.OpenQuery("Select name, value From taskopts where tid = " +
-                                                SqlDialect::IdText(taskId));
-        for (; !query->Eof(); query->Next()) {
-            values.try_emplace(query->Text("name"), query->Text("value"));
-        }
+        // One text for every task, so that the connection prepares it once for a whole list.
+        connection.ReadRows("Select name, value From taskopts where tid = ?1",
+                            {DbValue(SqlDialect::IdText(taskId))},
+                            [&values](const std::vector<DbValue>& row) {
+                                values.try_emplace(row[0].AsText(), row[1].AsText());
+                                return true;
+                            });
     } catch (const DbError&) {
         values.clear(); // a file from before the table: nothing is set
     }
