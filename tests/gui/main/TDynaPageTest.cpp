@@ -138,11 +138,14 @@ void TDynaPageTest::ThePageFollowsTheNewestRowUnlessScrolledUp() {
 
     // Scrolled up, the page stays where the user left it while rows keep coming.
     bar->setValue(10);
+    const int shorter = bar->maximum();
     add(150, 200);
     QTRY_COMPARE(RowCount(pages.View(0)), 200);
     QCOMPARE(bar->value(), 10);
 
-    // Back at the end, it follows again.
+    // Back at the end, it follows again. The view lays out the new rows a turn of the event loop
+    // after they come: the end is where the user drags the bar once that is done.
+    QTRY_VERIFY(bar->maximum() > shorter);
     bar->setValue(bar->maximum());
     add(200, 210);
     QTRY_COMPARE(RowCount(pages.View(0)), 210);

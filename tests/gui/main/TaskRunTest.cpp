@@ -105,7 +105,8 @@ void TaskRunTest::RunUpdatesRowAndPages() {
              QString::number(Pages * RecordsPerPage));
     QCOMPARE(TaskListView::SubItemText(row, TaskListView::Progress), QStringLiteral("100.00"));
     QCOMPARE(main->TaskTeam().RunningCount(), 0);
-    QVERIFY(main->Action(QStringLiteral("StartTask"))->isEnabled());
+    // The actions follow the status a turn of the event loop later.
+    QTRY_VERIFY(main->Action(QStringLiteral("StartTask"))->isEnabled());
     const QAbstractItemModel* log = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
                                         ->widget(0)
                                         ->findChild<QTreeView*>(QStringLiteral("LogView"))
