@@ -198,7 +198,9 @@ TEST_F(GatherRunTest, FullOnlyKeepsIncompleteRecordsOutButCountsThem) {
 }
 
 TEST_F(GatherRunTest, ThirdTaskWaitsUnderALimitOfTwoAndStartsWhenAPlaceFrees) {
-    site.SetDelayMs(20);
+    // Slow enough that the first task is still seeding when it is paused, however loaded the
+    // machine.
+    site.SetDelayMs(150);
     std::vector<std::string> ids;
     for (int i = 0; i < 3; ++i) {
         ids.push_back(app.AddTask(TestApp::ListTask(site.Base(), "1", "4")));
