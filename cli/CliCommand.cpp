@@ -26,11 +26,11 @@ int CliCommand::DatabaseFailure(const DbError& error) {
     if (dynamic_cast<const DbDamaged*>(&error) != nullptr) {
         return Fail(error.what()); // the whole message, path and damage included
     }
-    return Fail(WithDetail("数据库操作失败", error.what()));
+    return Fail(FailureText("数据库操作失败", error));
 }
 
 int CliCommand::ServerFailure(const DbUnavailable& error) {
-    std::cerr << "tarvik-cli: " << WithDetail("无法使用数据库服务器", error.what()) << "\n";
+    std::cerr << "tarvik-cli: " << FailureText("无法使用数据库服务器", error) << "\n";
     return ExitCode::CreationFailed;
 }
 

@@ -37,8 +37,8 @@ int InitCommand::Execute(const std::vector<std::string>& args, const std::string
     } catch (const DbUnavailable& error) {
         return ServerFailure(error);
     } catch (const DbError& error) {
-        return ServerFailure(
-            DbUnavailable(std::string("cannot make the main tables: ") + error.what()));
+        return ServerFailure(DbUnavailable(
+            std::string("cannot make the main tables: ") + error.what(), TConn::MainTablesFailed));
     }
     return ExitCode::Ok;
 }

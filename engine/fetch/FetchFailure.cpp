@@ -28,6 +28,25 @@ const char* ErrorName(CURLcode code) {
         return "安全连接失败";
     case CURLE_TOO_MANY_REDIRECTS:
         return "重定向次数过多";
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return "安全连接失败";
+    case CURLE_URL_MALFORMAT:
+        return "网址格式不正确";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "不支持的协议（只能是 http 或 https）";
+    case CURLE_BAD_CONTENT_ENCODING:
+        return "网页的压缩格式无法解开";
+    case CURLE_PROXY:
+        return "代理服务器拒绝了请求";
+    case CURLE_FILESIZE_EXCEEDED:
+        return "网页过大";
+    case CURLE_OUT_OF_MEMORY:
+        return "内存不足";
+    case CURLE_ABORTED_BY_CALLBACK:
+        return "已取消";
     default:
         return "传输错误";
     }

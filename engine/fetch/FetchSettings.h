@@ -30,6 +30,10 @@ struct FetchSettings {
     // body's rendered text, where no script or style source appears; empty: when it has loaded
     // and the network has been quiet for 500 ms.
     std::string waitFor = {};
+    // A cancellation also ends a transfer under way (within about a second), as a window that
+    // waits for one page wants; otherwise it is looked at only between tries, and a task's worker
+    // finishes the page it reads.
+    bool cancelInTransfer = false;
 
     bool operator==(const FetchSettings&) const = default;
 };

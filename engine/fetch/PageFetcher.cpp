@@ -53,6 +53,13 @@ void RemoveCrLfPairsIn(std::string& text) {
     text.resize(kept);
 }
 
+// libcurl's progress callback: a nonzero answer ends the transfer with
+// CURLE_ABORTED_BY_CALLBACK. It is called about once a second while nothing arrives.
+int OnProgress(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* check = static_cast<const std::function<bool()>*>(cancelled);
+    return check != nullptr && *check && (*check)() ? 1 : 0;
+}
+
 PageFetcher& ThreadFetcher() {
     thread_local PageFetcher fetcher;
     return fetcher;
@@ -106,6 +113,7 @@ PageFetcher::PageFetcher(const FetchCaps& caps)
     curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, caps.stallSeconds);
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &ResponseBuffer::OnHeader);
     curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &ResponseBuffer::OnBody);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
 }
 
 PageFetcher::~PageFetcher() {
@@ -168,7 +176,11 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
                 outcome.cancelled = true;
                 return outcome;
             }
-            attempt = Perform(target);
+            attempt = Perform(target, settings.cancelInTransfer ? &cancelled : nullptr);
+        }
+        if (attempt.result == CURLE_ABORTED_BY_CALLBACK) {
+            outcome.cancelled = true;
+            return outcome;
         }
         const bool statusFailed = attempt.opened && RetryPolicy::IsTransientStatus(attempt.status);
         const bool transferFailed =
@@ -197,9 +209,13 @@ FetchOutcome PageFetcher::Get(std::string_view url, int charset, bool withHeader
     }
 }
 
-PageFetcher::Attempt PageFetcher::Perform(const std::string& url) {
+PageFetcher::Attempt PageFetcher::Perform(const std::string& url,
+                                          const std::function<bool()>* cancelled) {
     ResponseBuffer response(m_maxBodyBytes);
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
+    // The callback costs a call per chunk read, so it is only on while a cancellation may come.
+    curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, cancelled != nullptr ? 0L : 1L);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFODATA, cancelled);
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &response);
     curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &response);
     CookieJar& jar = CookieJar::Process();

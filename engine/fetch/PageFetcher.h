@@ -89,7 +89,7 @@ private:
 
     // Puts the proxy, user agent and header lines on the handle when they changed.
     void Apply(const FetchSettings& settings);
-    Attempt Perform(const std::string& url);
+    Attempt Perform(const std::string& url, const std::function<bool()>* cancelled);
 
     CURL* m_handle;
     std::size_t m_maxBodyBytes;

@@ -3,9 +3,11 @@
 #include "AppSettings.h"
 
 #include "ConnectionText.h"
+#include "FileFailure.h"
 #include "FileSync.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -274,9 +276,11 @@ void AppSettings::WriteOptionTexts(const OptionTexts& entries, std::string_view 
     // Written beside the file and renamed over it, so a failed write never loses the old one.
     std::filesystem::path written = path;
     written += ".new";
+    errno = 0;
     std::ofstream out(written, std::ios::binary | std::ios::trunc);
     out << text.str();
     out.close();
+    const int writeErrno = errno;
     // The proxy may carry a password as typed: only the owner reads the file.
     std::filesystem::permissions(
         written, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
@@ -286,7 +290,8 @@ void AppSettings::WriteOptionTexts(const OptionTexts& entries, std::string_view 
     }
     if (!out || renameError) {
         std::filesystem::remove(written, ignored);
-        throw std::runtime_error("cannot write \"" + path.string() + "\"");
+        throw FileFailure::Error("cannot write", !out ? writeErrno : renameError.value(),
+                                 path.string());
     }
 }
 

@@ -3,10 +3,12 @@
 
 #include "AppSettings.h"
 #include "CodePage.h"
+#include "FileFailure.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 
@@ -160,11 +162,12 @@ void AspMergeScript::Save(const std::string& text, const std::string& fileName) 
         gbk += LineEnd;
         begin = end + 1;
     }
+    errno = 0;
     std::ofstream out(AppSettings::NativePath(fileName), std::ios::binary | std::ios::trunc);
     out << gbk;
     out.close();
     if (!out) {
-        throw std::runtime_error("Cannot create file \"" + fileName + "\"");
+        throw FileFailure::Error("Cannot create file", errno, fileName);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -18,6 +20,34 @@ constexpr std::string_view ReadOnlyMark = "Mode=Read;";
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Where a URL holds passwords, in order: user:password@ in the authority part, then every
+// password=… among the parameters (URL query or key=value form).
+std::vector<std::pair<std::size_t, std::size_t>> PasswordSpans(std::string_view url) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+        const std::size_t begin = scheme + 3;
+        const std::size_t end = std::min(url.find_first_of("/?", begin), url.size());
+        const std::size_t at = url.rfind('@', end);
+        if (at != std::string_view::npos && at >= begin) {
+            const std::size_t colon = url.find(':', begin);
+            if (colon != std::string_view::npos && colon < at) {
+                spans.emplace_back(colon + 1, at);
+            }
+        }
+    }
+    for (std::size_t at = 0; at < url.size(); ++at) {
+        if (!StartsWithNoCase(url.substr(at), "password=") ||
+            (at > 0 && url[at - 1] != '?' && url[at - 1] != '&' && url[at - 1] != ' ')) {
+            continue;
+        }
+        const std::size_t begin = at + 9;
+        const std::size_t end = std::min(url.find_first_of("& ", begin), url.size());
+        spans.emplace_back(begin, end);
+        at = end;
+    }
+    return spans;
 }
 
 std::string Value(std::string_view text, std::string_view key) {
@@ -116,30 +146,25 @@ bool ConnectionText::IsServerUrl(std::string_view url) {
 
 std::string ConnectionText::MaskedUrl(std::string_view url) {
     std::string masked(url);
-    // user:password@ in the authority part.
-    if (const std::size_t scheme = masked.find("://"); scheme != std::string::npos) {
-        const std::size_t begin = scheme + 3;
-        const std::size_t end = std::min(masked.find_first_of("/?", begin), masked.size());
-        const std::size_t at = masked.rfind('@', end);
-        if (at != std::string::npos && at >= begin) {
-            const std::size_t colon = masked.find(':', begin);
-            if (colon != std::string::npos && colon < at) {
-                masked.replace(colon + 1, at - colon - 1, Mask);
-            }
-        }
-    }
-    // password=… among the parameters (URL query or key=value form).
-    for (std::size_t at = 0; at < masked.size(); ++at) {
-        if (!StartsWithNoCase(std::string_view(masked).substr(at), "password=") ||
-            (at > 0 && masked[at - 1] != '?' && masked[at - 1] != '&' && masked[at - 1] != ' ')) {
-            continue;
-        }
-        const std::size_t begin = at + 9;
-        const std::size_t end = std::min(masked.find_first_of("& ", begin), masked.size());
-        masked.replace(begin, end - begin, Mask);
-        at = begin + Mask.size();
+    const auto spans = PasswordSpans(url);
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        masked.replace(span->first, span->second - span->first, Mask);
     }
     return masked;
+}
+
+std::string ConnectionText::UnmaskedUrl(std::string_view edited, std::string_view original) {
+    const auto originals = PasswordSpans(original);
+    const auto spans = PasswordSpans(edited);
+    std::string url(edited);
+    for (std::size_t i = spans.size(); i-- > 0;) {
+        const auto [begin, end] = spans[i];
+        if (i < originals.size() && edited.substr(begin, end - begin) == Mask) {
+            const auto [from, to] = originals[i];
+            url.replace(begin, end - begin, original.substr(from, to - from));
+        }
+    }
+    return url;
 }
 
 } // namespace tarvik

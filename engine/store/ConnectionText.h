@@ -33,6 +33,9 @@ public:
     static std::string Describe(std::string_view text);
     // The URL with its password, if any, shown as "***", for messages and logs.
     static std::string MaskedUrl(std::string_view url);
+    // A URL edited in its masked form, with every password still shown as "***" given back
+    // from the original (the same place in order); passwords typed anew stay as typed.
+    static std::string UnmaskedUrl(std::string_view edited, std::string_view original);
 };
 
 } // namespace tarvik

@@ -1,19 +1,22 @@
 // The one exception type of the database layer: a statement, a file or a value that failed,
-// and, when the disk under a file is what failed, which fault and in which folder.
+// and, when the disk under a file is what failed, which fault and in which folder. what() is the
+// engine's own text; Cause(), where known, says in Chinese what happened to which file or server.
 #pragma once
 
+#include "ExplainedError.h"
 #include "StorageFault.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace tarvik {
 
-class DbError : public std::runtime_error {
+class DbError : public ExplainedError {
 public:
-    using std::runtime_error::runtime_error;
-    DbError(const std::string& what, StorageFaultKind fault, std::string folder)
-        : std::runtime_error(what), m_fault(fault), m_folder(std::move(folder)) {}
+    explicit DbError(const std::string& what, std::string cause = {})
+        : ExplainedError(what, std::move(cause)) {}
+    DbError(const std::string& what, StorageFaultKind fault, std::string folder,
+            std::string cause = {})
+        : ExplainedError(what, std::move(cause)), m_fault(fault), m_folder(std::move(folder)) {}
 
     // None unless the disk failed: full, read-only, an I/O error or a failed sync.
     StorageFaultKind Fault() const { return m_fault; }

@@ -6,15 +6,19 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbUnavailable.h"
+#include "ServerFailure.h"
 #include "SqlDialect.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 namespace tarvik {
@@ -22,6 +26,8 @@ namespace {
 
 // Seconds a connection attempt waits for the server, unless the URL says otherwise.
 constexpr const char* ConnectTimeoutSeconds = "10";
+// How long one wait on the server's socket lasts before the caller's cancellation is looked at.
+constexpr int CancelCheckMs = 100;
 // Rewritten statements kept per connection; beyond this the cache starts over.
 constexpr std::size_t MaxCachedStatements = 128;
 // Statements queued unread at most: their replies (tens of bytes each) stay well within the
@@ -138,6 +144,69 @@ bool IsTaskTable(std::string_view name) {
 
 void IgnoreNotice(void*, const char*) {}
 
+// libpq's text of a failed connection on one line: its hint lines ("\n\tIs the server
+// running …") joined by a blank.
+std::string OneLine(const char* text) {
+    std::string line;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const bool blank = *c == '\n' || *c == '\t' || *c == ' ';
+        if (!blank || (!line.empty() && line.back() != ' ')) {
+            line += blank ? ' ' : *c;
+        }
+    }
+    return TrimmedEnd(std::move(line));
+}
+
+// Where a connection goes, for messages; read before the connection is given up.
+ServerFailure::Target TargetOf(const PGconn* conn) {
+    const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+    return {text(PQhost(conn)), text(PQport(conn)), text(PQuser(conn)), text(PQdb(conn))};
+}
+
+// The connection's time limit in seconds (the URL's connect_timeout, else ours); 0: none.
+int TimeoutSeconds(PGconn* conn) {
+    int seconds = std::atoi(ConnectTimeoutSeconds);
+    if (PQconninfoOption* options = PQconninfo(conn)) {
+        for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+            if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val != nullptr) {
+                seconds = std::max(0, std::atoi(option->val));
+            }
+        }
+        PQconninfoFree(options);
+    }
+    return seconds;
+}
+
+enum class SocketWait { Ready, Cancelled, TimedOut };
+
+// Waits until the connection's socket can be read (or written), a tenth of a second at a time
+// so that the caller's cancellation is heard.
+SocketWait WaitForSocket(PGconn* conn, bool forReading, const std::function<bool()>& cancelled,
+                         std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (;;) {
+        if (cancelled && cancelled()) {
+            return SocketWait::Cancelled;
+        }
+        int waitMs = CancelCheckMs;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return SocketWait::TimedOut;
+            }
+            waitMs = static_cast<int>(std::min<long long>(waitMs, left.count()));
+        }
+        const int socket = PQsocket(conn);
+        if (socket < 0) {
+            return SocketWait::Ready; // libpq has nothing to wait on: it decides at its next call
+        }
+        pollfd watched{socket, static_cast<short>(forReading ? POLLIN : POLLOUT), 0};
+        if (::poll(&watched, 1, waitMs) != 0) {
+            return SocketWait::Ready; // ready, or an error that libpq will name
+        }
+    }
+}
+
 } // namespace
 
 PgConnection::PgConnection(std::string connectionText) : m_text(std::move(connectionText)) {
@@ -156,27 +225,106 @@ std::string PgConnection::TablePrefix(std::string_view taskId) {
 }
 
 void PgConnection::Open() {
+    Open({});
+}
+
+bool PgConnection::Open(const std::function<bool()>& cancelled) {
     std::lock_guard lock(m_mutex);
     if (m_conn != nullptr) {
-        return;
+        return true;
     }
     const std::string url = ConnectionText::ServerUrl(m_text);
     if (!ConnectionText::IsServerUrl(url)) {
-        throw DbUnavailable("not a PostgreSQL URL: \"" + ConnectionText::MaskedUrl(url) + "\"");
+        throw DbUnavailable("not a PostgreSQL URL: \"" + ConnectionText::MaskedUrl(url) + "\"",
+                            "数据库服务器的地址应以 postgresql:// 开头：" +
+                                ConnectionText::MaskedUrl(url));
     }
     const char* const keys[] = {"connect_timeout", "dbname", "client_encoding",
                                 "fallback_application_name", nullptr};
     const char* const values[] = {ConnectTimeoutSeconds, url.c_str(), "UTF8", "tarvik", nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 1);
-    if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
-        const std::string message =
-            TrimmedEnd(conn != nullptr ? PQerrorMessage(conn) : "out of memory");
+    // libpq's connection without blocking, polled here: so a server that accepts and never
+    // answers costs the time limit at most, and a cancellation is heard at once.
+    PGconn* conn = PQconnectStartParams(keys, values, 1);
+    const std::string named = "cannot connect to \"" + ConnectionText::MaskedUrl(url) + "\": ";
+    if (conn == nullptr) {
+        throw DbUnavailable(named + "out of memory", "无法连接数据库服务器：内存不足");
+    }
+    const auto fail = [conn, &named](const std::string& detail, const std::string& cause) {
         PQfinish(conn);
-        throw DbUnavailable("cannot connect to \"" + ConnectionText::MaskedUrl(url) +
-                            "\": " + message);
+        throw DbUnavailable(named + detail, cause);
+    };
+    const int seconds = TimeoutSeconds(conn);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    PostgresPollingStatusType state =
+        PQstatus(conn) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK) {
+        if (state == PGRES_POLLING_FAILED) {
+            const std::string detail = OneLine(PQerrorMessage(conn));
+            fail(detail, ServerFailure::Cause(ServerFailure::Classify(detail), TargetOf(conn)));
+        }
+        switch (WaitForSocket(conn, state == PGRES_POLLING_READING, cancelled,
+                              seconds > 0 ? std::optional(deadline) : std::nullopt)) {
+        case SocketWait::Ready:
+            state = PQconnectPoll(conn);
+            break;
+        case SocketWait::Cancelled:
+            PQfinish(conn);
+            return false;
+        case SocketWait::TimedOut:
+            fail("no answer within " + std::to_string(seconds) + " s",
+                 ServerFailure::TimeoutCause(TargetOf(conn), seconds));
+        }
     }
     PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
     m_conn = conn;
+    return true;
+}
+
+bool PgConnection::Ping(const std::function<bool()>& cancelled) {
+    std::lock_guard lock(m_mutex);
+    Ready();
+    const auto fail = [this](const std::string& detail, const std::string& cause) {
+        Disconnect();
+        throw DbUnavailable("the server does not answer: " + detail, cause);
+    };
+    if (PQsendQuery(m_conn, "SELECT 1") == 0) {
+        fail(TrimmedEnd(PQerrorMessage(m_conn)),
+             ServerFailure::Cause(ServerFailureKind::Other, TargetOf(m_conn)));
+    }
+    const int seconds = TimeoutSeconds(m_conn);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (PQconsumeInput(m_conn) == 0) {
+            fail(TrimmedEnd(PQerrorMessage(m_conn)),
+                 ServerFailure::Cause(ServerFailureKind::Other, TargetOf(m_conn)));
+        }
+        if (PQisBusy(m_conn) == 0) {
+            break;
+        }
+        switch (WaitForSocket(m_conn, true, cancelled,
+                              seconds > 0 ? std::optional(deadline) : std::nullopt)) {
+        case SocketWait::Ready:
+            break;
+        case SocketWait::Cancelled:
+            Disconnect(); // the answer may still come: the connection is of no further use
+            return false;
+        case SocketWait::TimedOut:
+            fail("no answer within " + std::to_string(seconds) + " s",
+                 ServerFailure::TimeoutCause(TargetOf(m_conn), seconds));
+        }
+    }
+    std::string failure;
+    while (PGresult* result = PQgetResult(m_conn)) {
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && failure.empty()) {
+            failure = TrimmedEnd(PQresultErrorMessage(result));
+        }
+        PQclear(result);
+    }
+    if (!failure.empty()) {
+        throw DbUnavailable("the server does not answer: " + failure,
+                            ServerFailure::Cause(ServerFailureKind::Other, TargetOf(m_conn)));
+    }
+    return true;
 }
 
 void PgConnection::Close() {

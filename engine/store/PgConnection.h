@@ -5,6 +5,7 @@
 #include "DbConnection.h"
 #include "TransactionNesting.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -25,8 +26,14 @@ public:
 
     const std::string& ConnectionText() const override { return m_text; }
     // Connects; a wrong URL, a refused connection or a missing database throws DbUnavailable
-    // whose text names the URL with its password masked.
+    // whose text says why in Chinese, naming the host (never the password).
     void Open() override;
+    // The same, giving up when cancelled says so (looked at every tenth of a second): false
+    // then, and nothing is open. The wait ends at the URL's connect_timeout (10 s by default).
+    bool Open(const std::function<bool()>& cancelled);
+    // Asks the server one question ("SELECT 1") and waits for its answer as Open waits: false
+    // when cancelled; a server that does not answer throws DbUnavailable.
+    bool Ping(const std::function<bool()>& cancelled);
     void Close() override;
     bool IsOpen() const override;
 

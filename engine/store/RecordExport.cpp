@@ -2,12 +2,14 @@
 #include "RecordExport.h"
 
 #include "AppSettings.h"
+#include "FileFailure.h"
 #include "FileSync.h"
 #include "RecordCsvWriter.h"
 #include "RecordJsonWriter.h"
 #include "RecordXlsxWriter.h"
 #include "ResultRecords.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -91,9 +93,10 @@ bool RecordExport::ToFile(ResultRecords& records, ExportFormat format, const std
         std::vector<char> buffer(FileBufferBytes);
         std::ofstream out;
         out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        errno = 0;
         out.open(part, std::ios::binary | std::ios::trunc);
         if (!out) {
-            throw std::runtime_error("Cannot create file \"" + file + "\"");
+            throw FileFailure::Error("Cannot create file", errno, file);
         }
         std::unique_ptr<RecordWriter> writer;
         if (format == ExportFormat::Csv) {

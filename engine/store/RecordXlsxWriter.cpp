@@ -2,8 +2,11 @@
 // so a header row starts every sheet before its records.
 #include "RecordXlsxWriter.h"
 
+#include "FileFailure.h"
+
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace tarvik {
@@ -22,9 +25,10 @@ RecordXlsxWriter::RecordXlsxWriter(const std::string& file, const std::string& t
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_tmpDir.empty() ? nullptr : m_tmpDir.data();
     options.use_zip64 = LXW_TRUE;
+    errno = 0;
     m_workbook = workbook_new_opt(m_file.c_str(), &options);
     if (m_workbook == nullptr) {
-        throw std::runtime_error("Cannot create workbook \"" + m_file + "\"");
+        throw FileFailure::Error("Cannot create workbook", errno, m_file);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "DbUnavailable.h"
+#include "PgConnection.h"
 #include "ResultDatabase.h"
 #include "SqlDialect.h"
 
@@ -43,14 +44,9 @@ std::vector<std::string> ServerSchema::Statements(const std::string& databaseFil
     return statements;
 }
 
-void ServerSchema::CheckConnection(const std::string& url) {
-    const auto server = DbConnection::Create(ConnectionText::MakeServer(url));
-    server->Open();
-    try {
-        server->Execute("SELECT 1");
-    } catch (const DbError& error) {
-        throw DbUnavailable(error.what());
-    }
+bool ServerSchema::CheckConnection(const std::string& url, const std::function<bool()>& cancelled) {
+    PgConnection server(ConnectionText::MakeServer(url));
+    return server.Open(cancelled) && server.Ping(cancelled);
 }
 
 bool ServerSchema::HasMain(DbConnection& server) {

@@ -5,6 +5,7 @@
 
 #include "DbConnection.h"
 
+#include <functional>
 #include <string>
 
 namespace tarvik {
@@ -16,9 +17,12 @@ public:
     // server's: two processes starting at once make them once, and a failure leaves nothing.
     // Returns whether it made them. Throws DbError.
     static bool EnsureMain(DbConnection& server, const std::string& appPath);
-    // Connects to the server at url and asks it one question; throws DbUnavailable (its text
-    // with the password masked) when it cannot be used. The options dialog's 测试连接.
-    static void CheckConnection(const std::string& url);
+    // Connects to the server at url and asks it one question; throws DbUnavailable (why, in
+    // Chinese, the host named and no password) when it cannot be used. Gives up when cancelled
+    // says so (looked at every tenth of a second) and returns false then. The options dialog's
+    // 测试连接.
+    static bool CheckConnection(const std::string& url,
+                                const std::function<bool()>& cancelled = {});
     // Whether the server holds the main tables.
     static bool HasMain(DbConnection& server);
 

@@ -8,6 +8,7 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "SqlDialect.h"
+#include "SqliteFailure.h"
 #include "SqliteReadOnly.h"
 
 #include <sqlite3.h>
@@ -130,6 +131,7 @@ void SqliteConnection::Open() {
     const std::string path =
         JoinPath(ConnectionText::DatabaseFile(m_text), ConnectionText::DefaultDir(m_text));
     m_folder = std::filesystem::path(path).parent_path().string();
+    m_path = path;
     const bool readOnly = ConnectionText::IsReadOnly(m_text);
     sqlite3* db = nullptr;
     if (readOnly) {
@@ -143,7 +145,8 @@ void SqliteConnection::Open() {
             const int systemErrno = db != nullptr ? sqlite3_system_errno(db) : 0;
             sqlite3_close_v2(db);
             throw DbError("cannot open \"" + path + "\": " + message,
-                          StorageFault::OfSqlite(code, systemErrno), m_folder);
+                          StorageFault::OfSqlite(code, systemErrno), m_folder,
+                          SqliteFailure::Cause(code, systemErrno, path));
         }
     }
     m_db = db;
@@ -224,15 +227,19 @@ void SqliteConnection::ClearCache() {
 void SqliteConnection::Fail(std::string_view what, std::string_view sql) const {
     std::string message(what);
     StorageFaultKind fault = StorageFaultKind::None;
+    std::string cause;
     if (m_db != nullptr) {
         message += ": ";
         message += sqlite3_errmsg(m_db);
-        fault = StorageFault::OfSqlite(sqlite3_extended_errcode(m_db), sqlite3_system_errno(m_db));
+        const int code = sqlite3_extended_errcode(m_db);
+        const int systemErrno = sqlite3_system_errno(m_db);
+        fault = StorageFault::OfSqlite(code, systemErrno);
+        cause = SqliteFailure::Cause(code, systemErrno, m_path);
     }
     message += " [";
     message += sql;
     message += "]";
-    throw DbError(message, fault, m_folder);
+    throw DbError(message, fault, m_folder, cause);
 }
 
 sqlite3_stmt* SqliteConnection::Prepare(std::string_view sql) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "DbConnection.h"
-#include "TransactionNesting.h"
 #include "OpenDbFiles.h"
+#include "TransactionNesting.h"
 #include "WalSyncer.h"
 
 #include <memory>
@@ -66,6 +66,7 @@ private:
 
     std::string m_text;
     std::string m_folder; // of the file, for the messages of storage faults
+    std::string m_path;   // the file, for the messages of failures
     sqlite3* m_db = nullptr;
     mutable std::recursive_mutex m_mutex;
     // Looked up by the caller's text as it stands, without a copy.

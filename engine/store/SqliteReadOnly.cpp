@@ -5,6 +5,7 @@
 #include "SqliteReadOnly.h"
 
 #include "DbError.h"
+#include "SqliteFailure.h"
 
 #include <sqlite3.h>
 
@@ -78,7 +79,8 @@ sqlite3* SqliteReadOnly::Open(const std::string& path) {
     }
     const std::string folder = std::filesystem::path(path).parent_path().string();
     throw DbError("cannot open \"" + path + "\": " + firstMessage,
-                  StorageFault::OfSqlite(firstRc, firstErrno), folder);
+                  StorageFault::OfSqlite(firstRc, firstErrno), folder,
+                  SqliteFailure::Cause(firstRc, firstErrno, path));
 }
 
 } // namespace tarvik

@@ -44,7 +44,8 @@ void TConn::Open() {
         } catch (const DbUnavailable&) {
             throw;
         } catch (const DbError& error) {
-            throw DbUnavailable(std::string("cannot make the main tables: ") + error.what());
+            throw DbUnavailable(std::string("cannot make the main tables: ") + error.what(),
+                                MainTablesFailed);
         }
         return;
     }

@@ -20,6 +20,8 @@ public:
     // "系统数据库被破坏，请重新安装本程序！": start-up's message when the main database fails to
     // open.
     static constexpr const char* OpenFailedMessage = "系统数据库被破坏，请重新安装本程序！";
+    // The cause of a server whose main tables could not be made.
+    static constexpr const char* MainTablesFailed = "无法在数据库服务器上建立主表";
 
     explicit TConn(const std::string& appPath, const std::string& databaseUrl = {});
     // Opens the main database, making the task settings table and the later rule columns when

@@ -10,7 +10,7 @@ namespace tarvik {
 
 void DataToolsUi::ShowError(QWidget* parent, const std::exception& error) {
     QMessageBox::critical(parent, QApplication::applicationDisplayName(),
-                          QString::fromStdString(WithDetail("操作未能完成", error.what())));
+                          QString::fromStdString(FailureText("操作未能完成", error)));
 }
 
 } // namespace tarvik

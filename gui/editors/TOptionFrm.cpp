@@ -2,16 +2,17 @@
 #include "TOptionFrm.h"
 
 #include "AppSettings.h"
-#include "DbUnavailable.h"
+#include "ConnectionText.h"
 #include "ErrorText.h"
 #include "Prompts.h"
-#include "ServerSchema.h"
+#include "ServerCheck.h"
 #include "WindowLook.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <stdexcept>
@@ -95,16 +96,41 @@ TOptionFrm::TOptionFrm(AppSettings& settings, QWidget* parent)
     m_databaseUrl->setToolTip(QStringLiteral(
         "postgresql://用户@主机:端口/数据库名：本程序（下次启动时起）和不给 --db 的 tarvik-cli "
         "使用的 PostgreSQL 服务器"));
-    auto* testBtn = new QPushButton(QStringLiteral("测试连接"), this);
-    testBtn->setObjectName(QStringLiteral("testConnection"));
+    m_showPassword = new QPushButton(QStringLiteral("显示"), this);
+    m_showPassword->setObjectName(QStringLiteral("showPassword"));
+    m_showPassword->setCheckable(true);
+    m_showPassword->setAutoDefault(false);
+    m_showPassword->setToolTip(QStringLiteral("显示地址中的密码（平时显示为 ***）"));
+    m_testBtn = new QPushButton(QStringLiteral("测试连接"), this);
+    m_testBtn->setObjectName(QStringLiteral("testConnection"));
+    m_testBusy = new QProgressBar(this);
+    m_testBusy->setObjectName(QStringLiteral("testBusy"));
+    m_testBusy->setRange(0, 0); // no figure: it only moves while the server is awaited
+    m_testBusy->setTextVisible(false);
+    m_testBusy->setMaximumWidth(60);
+    m_testBusy->setToolTip(QStringLiteral("正在连接数据库服务器……"));
+    m_cancelTest = new QPushButton(QStringLiteral("取消"), this);
+    m_cancelTest->setObjectName(QStringLiteral("cancelTest"));
+    m_cancelTest->setToolTip(QStringLiteral("不再等待数据库服务器"));
+    m_cancelTest->setAutoDefault(false);
+    m_check = new ServerCheck(this);
     auto* databaseRow = new QHBoxLayout;
     databaseRow->addWidget(m_databaseUrl);
-    databaseRow->addWidget(testBtn);
+    databaseRow->addWidget(m_showPassword);
+    databaseRow->addWidget(m_testBtn);
+    databaseRow->addWidget(m_testBusy);
+    databaseRow->addWidget(m_cancelTest);
     auto* databaseLabel = new QLabel(QStringLiteral("数据库服务器"), this);
     databaseLabel->setBuddy(m_databaseUrl);
     form->addRow(databaseLabel, databaseRow);
     m_okBtn = WindowLook::LayOutFormWithButtons(*this, form);
-    connect(testBtn, &QPushButton::clicked, this, [this] { testConnectionClick(); });
+    connect(m_testBtn, &QPushButton::clicked, this, [this] { testConnectionClick(); });
+    connect(m_cancelTest, &QPushButton::clicked, this, [this] { CancelTestClick(); });
+    connect(m_check, &ServerCheck::Finished, this, &TOptionFrm::TestFinished);
+    connect(m_showPassword, &QPushButton::toggled, this, &TOptionFrm::ShowPasswordToggled);
+    // A test still waiting ends with the dialog.
+    connect(this, &QDialog::finished, this, [this] { CancelTestClick(); });
+    SetTesting(false);
 
     m_numberFields = {
         {AppSettings::KeyMaxRunTasks, DefaultMaxTasks, m_maxTasks, problems[0]},
@@ -155,8 +181,9 @@ void TOptionFrm::FormActivate() {
         field.edit->setText(
             QString::fromStdString(m_settings.ReadOptionText(field.key, field.defaultText)));
     }
-    m_databaseUrl->setText(QString::fromStdString(
-        m_settings.ReadOptionText(AppSettings::KeyDatabaseUrl, {}, AppSettings::DatabaseSection)));
+    m_showPassword->setChecked(false);
+    ShowDatabaseUrl(
+        m_settings.ReadOptionText(AppSettings::KeyDatabaseUrl, {}, AppSettings::DatabaseSection));
     maxTasksChange();
 }
 
@@ -201,7 +228,7 @@ void TOptionFrm::okBtnClick() {
             return;
         }
     }
-    const std::string url = m_databaseUrl->text().trimmed().toStdString();
+    const std::string url = DatabaseUrlText();
     if (const std::string problem = AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, url);
         !problem.empty()) {
         Prompts::Message(this, QMessageBox::Warning, QString::fromStdString(problem));
@@ -225,14 +252,37 @@ void TOptionFrm::okBtnClick() {
         }
     } catch (const std::runtime_error& error) {
         Prompts::Message(this, QMessageBox::Critical,
-                         QString::fromStdString(WithDetail("无法写入选项文件", error.what())));
+                         QString::fromStdString(FailureText("无法写入选项文件", error)));
         return;
     }
     accept();
 }
 
+std::string TOptionFrm::DatabaseUrlText() const {
+    const std::string text = m_databaseUrl->text().trimmed().toStdString();
+    return m_showPassword->isChecked() ? text : ConnectionText::UnmaskedUrl(text, m_hiddenUrl);
+}
+
+void TOptionFrm::ShowDatabaseUrl(const std::string& url) {
+    m_hiddenUrl = url;
+    m_databaseUrl->setText(
+        QString::fromStdString(m_showPassword->isChecked() ? url : ConnectionText::MaskedUrl(url)));
+}
+
+void TOptionFrm::ShowPasswordToggled(bool shown) {
+    // The URL as it stood before the switch: the field's text with its hidden passwords.
+    const std::string text = m_databaseUrl->text().trimmed().toStdString();
+    ShowDatabaseUrl(shown ? ConnectionText::UnmaskedUrl(text, m_hiddenUrl) : text);
+}
+
+void TOptionFrm::SetTesting(bool testing) {
+    m_testBtn->setEnabled(!testing);
+    m_testBusy->setVisible(testing);
+    m_cancelTest->setVisible(testing);
+}
+
 void TOptionFrm::testConnectionClick() {
-    const std::string url = m_databaseUrl->text().trimmed().toStdString();
+    const std::string url = DatabaseUrlText();
     std::string problem = AppSettings::CheckOption(AppSettings::KeyDatabaseUrl, url);
     if (problem.empty() && url.empty()) {
         problem = "请先填写数据库服务器的地址！";
@@ -242,15 +292,18 @@ void TOptionFrm::testConnectionClick() {
         m_databaseUrl->setFocus();
         return;
     }
-    try {
-        ServerSchema::CheckConnection(url);
-    } catch (const DbUnavailable& error) {
-        Prompts::Message(this, QMessageBox::Warning,
-                         QString::fromStdString(WithDetail("无法连接数据库服务器", error.what())));
-        return;
-    }
-    Prompts::Message(this, QMessageBox::Information,
-                     QStringLiteral("连接成功：数据库服务器可以使用。"));
+    SetTesting(true);
+    m_check->Start(url);
+}
+
+void TOptionFrm::CancelTestClick() {
+    m_check->Cancel();
+    SetTesting(false);
+}
+
+void TOptionFrm::TestFinished(bool usable, const QString& message) {
+    SetTesting(false);
+    Prompts::Message(this, usable ? QMessageBox::Information : QMessageBox::Warning, message);
 }
 
 } // namespace tarvik

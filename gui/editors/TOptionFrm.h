@@ -12,11 +12,13 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace tarvik {
 
 class AppSettings;
+class ServerCheck;
 
 class TOptionFrm final : public QDialog {
     Q_OBJECT
@@ -37,8 +39,17 @@ private:
     void FormActivate();
     void maxTasksChange();
     void okBtnClick();
-    // 测试连接: the URL checked, then a connection to the server tried through the store.
+    // 测试连接: the URL checked, then a connection to the server tried on the check's thread;
+    // the dialog stays usable and shows that it waits, with 取消 beside.
     void testConnectionClick();
+    void TestFinished(bool usable, const QString& message);
+    void CancelTestClick();
+    void SetTesting(bool testing);
+    // The server's URL as the user means it: the password in the field shows as "***" until
+    // 显示 is pressed, and comes from the file's text then.
+    std::string DatabaseUrlText() const;
+    void ShowDatabaseUrl(const std::string& url);
+    void ShowPasswordToggled(bool shown);
     // The site settings' keys with their texts; only those that differ from the default or
     // stand in the file already, so that a file of the two limits keeps just them.
     std::vector<std::pair<std::string_view, std::string>> SiteTexts() const;
@@ -63,6 +74,13 @@ private:
     QLineEdit* m_maxThreads = nullptr;
     std::vector<SiteField> m_siteFields;
     QLineEdit* m_databaseUrl = nullptr;
+    QPushButton* m_showPassword = nullptr;
+    // The URL whose passwords the field shows as "***" while they are hidden.
+    std::string m_hiddenUrl;
+    QPushButton* m_testBtn = nullptr;
+    QProgressBar* m_testBusy = nullptr;
+    QPushButton* m_cancelTest = nullptr;
+    ServerCheck* m_check = nullptr;
     QPushButton* m_okBtn = nullptr;
 };
 

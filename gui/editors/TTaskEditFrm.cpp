@@ -634,7 +634,7 @@ void TTaskEditFrm::OkBtnClick() {
     } catch (const DbError& error) {
         // The save is one transaction: nothing of it stays, and the dialog stays open.
         Prompts::Message(this, QMessageBox::Critical,
-                         QString::fromStdString(WithDetail("保存任务失败", error.what())));
+                         QString::fromStdString(FailureText("保存任务失败", error)));
         return;
     }
     accept();

@@ -62,7 +62,7 @@ bool TaskFileCommands::SaveToFile(QWidget* parent, const std::string& appPath, D
     } catch (const DbError& error) {
         DbFile::Remove(fileName);
         ShowError(parent, QString::fromStdString(
-                              WithDetail(TaskFiles::CreateFailedMessage(fileName), error.what())));
+                              FailureText(TaskFiles::CreateFailedMessage(fileName), error)));
         return false;
     }
     switch (result) {
@@ -89,9 +89,14 @@ std::string TaskFileCommands::OpenFile(QWidget* parent, DbConnection& mainDb,
                                        const std::string& fileName,
                                        const Replacement& replacement) {
     const auto failed = [parent, &fileName](const DbError& error) {
-        ShowError(parent, QString::fromStdString(WithDetail("打开任务文件：[" + fileName +
-                                                                "]失败，它不是有效的任务文件！",
-                                                            error.what())));
+        // A file that could not be read says why; one that was read and is no task file says
+        // so.
+        ShowError(parent, QString::fromStdString(
+                              error.Cause().empty()
+                                  ? WithDetail("打开任务文件：[" + fileName +
+                                                   "]失败，它不是有效的任务文件！",
+                                               error.what())
+                                  : FailureText("打开任务文件：[" + fileName + "]失败", error)));
         return std::string();
     };
     std::string newName;
@@ -140,8 +145,8 @@ std::string TaskFileCommands::OpenFile(QWidget* parent, DbConnection& mainDb,
         try {
             ResultDatabase::Delete(replacement.appPath, replaced, replacement.databaseUrl);
         } catch (const DbError& error) {
-            ShowError(parent, QString::fromStdString(WithDetail(
-                                  "原任务的数据未能删除，可以在数据目录中手工删除", error.what())));
+            ShowError(parent, QString::fromStdString(FailureText(
+                                  "原任务的数据未能删除，可以在数据目录中手工删除", error)));
         }
     }
     return id;
@@ -162,7 +167,7 @@ std::string TaskFileCommands::Copy_TaskExecute(QWidget* parent, DbConnection& ma
     try {
         return TaskFiles::CopyTask(mainDb, taskId, name.toStdString());
     } catch (const DbError& error) {
-        ShowError(parent, QString::fromStdString(WithDetail("复制任务失败", error.what())));
+        ShowError(parent, QString::fromStdString(FailureText("复制任务失败", error)));
         return {};
     }
 }

@@ -154,7 +154,7 @@ void TtaskTypeFrm::okBtnClick() {
         StoreCategory();
     } catch (const DbError& error) {
         Prompts::Message(this, QMessageBox::Critical,
-                         QString::fromStdString(WithDetail("保存任务类别失败", error.what())));
+                         QString::fromStdString(FailureText("保存任务类别失败", error)));
         return;
     }
     accept();

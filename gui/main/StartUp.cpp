@@ -57,6 +57,15 @@ bool StartUp::Run(const QString& appDir) {
     return true;
 }
 
+std::string StartUp::OpenFailedText(const AppSettings& settings, const DbError& error) {
+    const std::string path = TConn::MainPath(settings.AppPath());
+    if (error.Cause().empty()) {
+        // Nothing says the file or its folder is at fault: the file itself is taken for broken.
+        return std::string(TConn::OpenFailedMessage) + "\n（" + path + "：" + error.what() + "）";
+    }
+    return FailureText("无法打开系统数据库", error); // the cause names the file or folder
+}
+
 bool StartUp::OpenMainDatabase(const AppSettings& settings, QWidget& splash) {
     std::string url = settings.DatabaseUrl();
     for (;;) {
@@ -69,9 +78,8 @@ bool StartUp::OpenMainDatabase(const AppSettings& settings, QWidget& splash) {
             // where the address is put right.
             m_conn.reset();
             splash.hide();
-            const QString text =
-                QString::fromStdString(WithDetail(ServerFailedMessage, error.what())) +
-                QStringLiteral("\n\n") + QString::fromUtf8(UseFilesQuestion);
+            const QString text = QString::fromStdString(FailureText(ServerFailedMessage, error)) +
+                                 QStringLiteral("\n\n") + QString::fromUtf8(UseFilesQuestion);
             if (QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"), text,
                                       QMessageBox::Yes | QMessageBox::No,
                                       QMessageBox::No) != QMessageBox::Yes) {
@@ -86,14 +94,11 @@ bool StartUp::OpenMainDatabase(const AppSettings& settings, QWidget& splash) {
             QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
                                   QString::fromStdString(error.what()));
             return false;
-        } catch (const DbError&) {
+        } catch (const DbError& error) {
             m_conn.reset();
             splash.hide();
             QMessageBox::critical(nullptr, QStringLiteral("Tarvik网搜"),
-                                  QString::fromUtf8(TConn::OpenFailedMessage) +
-                                      QStringLiteral("\n（") +
-                                      QString::fromStdString(TConn::MainPath(settings.AppPath())) +
-                                      QStringLiteral("）"));
+                                  QString::fromStdString(OpenFailedText(settings, error)));
             return false;
         }
     }

@@ -7,10 +7,12 @@
 class QWidget;
 
 #include <memory>
+#include <string>
 
 namespace tarvik {
 
 class AppSettings;
+class DbError;
 class TConn;
 class TMainFrm;
 class TSplashFrm;
@@ -41,6 +43,11 @@ public:
 
     TMainFrm* MainFrm() const { return m_mainFrm.get(); }
     TConn* Conn() const { return m_conn.get(); }
+
+    // The box of a main database that cannot be opened: what could not be read and why (a
+    // folder without permission, a missing file, a locked one), or, when nothing names a cause,
+    // the system's own "系统数据库被破坏，请重新安装本程序！" with the path and the detail.
+    static std::string OpenFailedText(const AppSettings& settings, const DbError& error);
 
 private:
     // Opens m_conn on the server or the files; false when the program cannot go on.

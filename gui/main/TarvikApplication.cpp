@@ -24,10 +24,10 @@ TarvikApplication::TarvikApplication(int& argc, char** argv) : QApplication(argc
     // file dialog's dates follow the desktop's own locale).
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
-    if (m_qtTranslator.load(chinese, QStringLiteral("qtbase"),
-                            QStringLiteral("_"),
+    if (m_qtTranslator.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         installTranslator(&m_qtTranslator);
+        installTranslator(&m_qtFallback);
     }
 }
 
@@ -36,7 +36,7 @@ bool TarvikApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         QMessageBox::critical(activeWindow(), applicationDisplayName(),
-                              QString::fromStdString(WithDetail("程序出错", error.what())));
+                              QString::fromStdString(FailureText("程序出错", error)));
     }
     return false;
 }

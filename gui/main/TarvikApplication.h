@@ -2,6 +2,8 @@
 // box, and the program goes on.
 #pragma once
 
+#include "QtTextFallback.h"
+
 #include <QApplication>
 #include <QTranslator>
 
@@ -16,6 +18,8 @@ public:
 private:
     // Qt's own dialogs (file dialogs, message box buttons) in simplified Chinese.
     QTranslator m_qtTranslator;
+    // The texts Qt 6 asks for under a context the translation does not have yet.
+    QtTextFallback m_qtFallback{m_qtTranslator};
 };
 
 } // namespace tarvik

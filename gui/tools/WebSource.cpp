@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
 #include <QToolButton>
@@ -54,12 +56,25 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
     view->setObjectName(QStringLiteral("SpeedButton1"));
     view->setText(QStringLiteral("查看"));
     view->setAutoRaise(true);
-    m_state = new QLabel(urlPan);
-    m_state->setObjectName(QStringLiteral("FetchState"));
+    m_busy = new QProgressBar(urlPan);
+    m_busy->setObjectName(QStringLiteral("FetchBusy"));
+    m_busy->setRange(0, 0); // no figure: it only moves while the page is awaited
+    m_busy->setTextVisible(false);
+    m_busy->setMaximumWidth(80);
+    m_cancel = new QPushButton(QStringLiteral("取消"), urlPan);
+    m_cancel->setObjectName(QStringLiteral("CancelFetch"));
+    m_cancel->setToolTip(QStringLiteral("不再等待这个网页"));
+    m_cancel->setAutoDefault(false); // Enter in the address reads the page, it never cancels
     urlRow->addWidget(label);
     urlRow->addWidget(m_url, 1);
     urlRow->addWidget(view);
-    urlRow->addWidget(m_state);
+    urlRow->addWidget(m_busy);
+    urlRow->addWidget(m_cancel);
+
+    m_state = new QLabel(this);
+    m_state->setObjectName(QStringLiteral("FetchState"));
+    m_state->setWordWrap(true);
+    m_state->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_memo1 = new QPlainTextEdit(this);
     m_memo1->setObjectName(QStringLiteral("Memo1"));
@@ -107,6 +122,7 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(urlPan);
+    layout->addWidget(m_state);
     layout->addWidget(m_memo1, 1);
     layout->addLayout(bar);
 
@@ -122,7 +138,20 @@ TWebSourceFrm::TWebSourceFrm(QWidget* parent) : QDialog(parent) {
         m_memo1->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff
                                                    : Qt::ScrollBarAlwaysOn);
     });
+    connect(m_cancel, &QPushButton::clicked, this, &TWebSourceFrm::CancelClick);
     connect(&m_loader, &PageSourceLoader::Loaded, this, &TWebSourceFrm::ShowPage);
+    SetBusy(false);
+}
+
+void TWebSourceFrm::SetBusy(bool busy) {
+    m_busy->setVisible(busy);
+    m_cancel->setVisible(busy);
+}
+
+void TWebSourceFrm::CancelClick() {
+    m_loader.Cancel();
+    SetBusy(false);
+    m_state->setText(QStringLiteral("已取消，没有等到网页。"));
 }
 
 void TWebSourceFrm::SourceKindChanged() {
@@ -142,11 +171,16 @@ void TWebSourceFrm::SpeedButton1Click() {
     m_headersAsked = !request.render && m_c2->isChecked();
     m_state->setText(request.render ? QStringLiteral("正在渲染网页……")
                                     : QStringLiteral("正在读取网页……"));
+    SetBusy(true);
     m_loader.Load(std::move(request));
 }
 
 void TWebSourceFrm::ShowPage(const PageSourceLoader::Result& result) {
-    m_state->clear();
+    SetBusy(false);
+    // An empty box always says why it is empty, beside the address and inside the box.
+    const QString problem = QString::fromStdString(result.problem);
+    m_state->setText(problem);
+    m_memo1->setPlaceholderText(problem);
     QString text;
     if (m_headersAsked && !result.headers.empty()) {
         text = HeaderLines(result.headers, m_charsetAsked) + QStringLiteral("\n\n");

@@ -10,6 +10,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QRadioButton;
 
 namespace tarvik {
@@ -25,12 +27,18 @@ private:
     // shows the page when it came (a newer click replaces the reading).
     void SpeedButton1Click();
     void ShowPage(const PageSourceLoader::Result& result);
+    // 取消: the page awaited is given up, the text shown stays.
+    void CancelClick();
+    // The busy bar and 取消 are shown while a page is awaited.
+    void SetBusy(bool busy);
     // The encoding and header options apply to the downloaded source only.
     void SourceKindChanged();
 
     PageSourceLoader m_loader;
     QLineEdit* m_url = nullptr;
     QLabel* m_state = nullptr;
+    QProgressBar* m_busy = nullptr;
+    QPushButton* m_cancel = nullptr;
     QPlainTextEdit* m_memo1 = nullptr;
     QRadioButton* m_fetched = nullptr;
     QRadioButton* m_rendered = nullptr;

@@ -184,9 +184,10 @@ struct BadServer {
 TEST_F(ServerCliTest, AServerThatCannotBeUsedEndsWithStatusThreeAndNoPassword) {
     const std::vector<BadServer> cases = {
         {"wrong URL", "mysql://me:secret@127.0.0.1/x", "数据库地址应写成 postgresql://"},
-        {"refused", "postgresql://me:secret@127.0.0.1:1/x", "无法使用数据库服务器（"},
+        {"refused", "postgresql://me:secret@127.0.0.1:1/x",
+         "无法使用数据库服务器：数据库服务器 127.0.0.1:1 拒绝连接，请确认"},
         {"missing database", PgServer::Shared().Url("nowhere") + "&password=secret",
-         "无法使用数据库服务器（"},
+         " 上没有数据库 nowhere，请先在服务器上建立它"},
         {"options file", "", "数据库地址应写成 postgresql://"}};
     for (const BadServer& bad : cases) {
         for (const std::vector<std::string>& command : {std::vector<std::string>{"init"},
@@ -213,7 +214,8 @@ TEST_F(ServerCliTest, AFailedInitLeavesNothingMade) {
     Server()->Execute("Create Table rules (x TEXT)");
     const CliResult failed = Cli({"init"});
     EXPECT_EQ(failed.exitCode, 3);
-    EXPECT_NE(failed.err.find("无法使用数据库服务器（cannot make the main tables"),
+    EXPECT_NE(failed.err.find("无法使用数据库服务器：无法在数据库服务器上建立主表（cannot make the "
+                              "main tables"),
               std::string::npos)
         << failed.err;
     EXPECT_EQ(Server()->TableNames(), std::vector<std::string>{"rules"});

@@ -1,16 +1,23 @@
 // The options dialog: texts read from the options file at each showing, OK only for two whole
 // numbers above 0, the file written (and made) by OK, and the limits set only after OK; the
-// database server's URL checked, tried by 测试连接 and written to its own section.
+// database server's URL checked, its password hidden until 显示, tried by 测试连接 in the
+// background (a silent server holds no window, and 取消 ends the wait) and written to its own
+// section.
 #include "AppSettings.h"
 #include "EditorFixture.h"
 #include "PgServer.h"
+#include "SilentPort.h"
 #include "TOptionFrm.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +40,9 @@ private slots:
     void siteOptionsAreWrittenAndSet();
     void testConnectionAnswersForTheServer_data();
     void testConnectionAnswersForTheServer();
+    void aSilentServerHoldsNoWindow();
+    void theTestOfASilentServerEndsAtItsTimeLimit();
+    void thePasswordShowsOnlyWhenAsked();
     void databaseUrlIsWrittenToItsSection();
 };
 
@@ -173,8 +183,12 @@ void OptionFrmTest::unwritableFileIsReported() {
     options.show();
     Child<QPushButton>(options, "okBtn").click();
     QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY2(fixture.messages[0].startsWith(QStringLiteral("无法写入选项文件（cannot write ")) &&
-                 fixture.messages[0].endsWith(QStringLiteral("）")),
+    // Said in Chinese with the path; the system's own words follow as detail.
+    const QString path = QString::fromStdString(fixture.DataFile("option.ini"));
+    QVERIFY2(fixture.messages[0].startsWith(QStringLiteral("无法写入选项文件：") + path +
+                                            QStringLiteral(" 是一个文件夹，不是文件")) &&
+                 fixture.messages[0].endsWith(QStringLiteral("（cannot write \"") + path +
+                                              QStringLiteral("\": Is a directory）")),
              qPrintable(fixture.messages[0]));
     QVERIFY(options.isVisible());
     QCOMPARE(options.result(), int(QDialog::Rejected));
@@ -242,11 +256,11 @@ void OptionFrmTest::testConnectionAnswersForTheServer_data() {
     QTest::newRow("no server URL") << QStringLiteral("mysql://u:secret@h/x")
                                    << QStringLiteral("数据库地址应写成 postgresql://");
     QTest::newRow("refused") << QStringLiteral("postgresql://u:secret@127.0.0.1:1/x")
-                             << QStringLiteral("无法连接数据库服务器（cannot connect to "
-                                               "\"postgresql://u:***@127.0.0.1:1/x\"");
+                             << QStringLiteral("数据库服务器 127.0.0.1:1 拒绝连接，请确认 "
+                                               "PostgreSQL 服务器已启动");
     QTest::newRow("missing database")
         << QString::fromStdString(PgServer::Shared().Url("nowhere") + "&password=secret")
-        << QStringLiteral("无法连接数据库服务器（");
+        << QStringLiteral(" 上没有数据库 nowhere，请先在服务器上建立它");
     QTest::newRow("the server") << QString::fromStdString(PgServer::Shared().NewDatabase())
                                 << QStringLiteral("连接成功：数据库服务器可以使用。");
 }
@@ -260,11 +274,122 @@ void OptionFrmTest::testConnectionAnswersForTheServer() {
     options.show();
     Child<QLineEdit>(options, "databaseUrl").setText(url);
     Child<QPushButton>(options, "testConnection").click();
-    QCOMPARE(fixture.messages.size(), 1);
-    QVERIFY2(fixture.messages[0].startsWith(message), qPrintable(fixture.messages[0]));
+    QTRY_COMPARE(fixture.messages.size(), 1);
+    QVERIFY2(fixture.messages[0].contains(message), qPrintable(fixture.messages[0]));
+    QVERIFY(!Child<QProgressBar>(options, "testBusy").isVisible());
+    QVERIFY(Child<QPushButton>(options, "testConnection").isEnabled());
     QVERIFY2(!fixture.messages[0].contains(QStringLiteral("secret")),
              qPrintable(fixture.messages[0]));
     QVERIFY(options.isVisible());
+}
+
+// A server that takes the connection and never answers: the dialog shows that it waits, answers
+// a click meanwhile, and 取消 ends the wait without a message.
+void OptionFrmTest::aSilentServerHoldsNoWindow() {
+    SilentPort silent;
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QLineEdit>(options, "databaseUrl")
+        .setText(QStringLiteral("postgresql://u:secret@127.0.0.1:%1/x").arg(silent.Port()));
+    auto& test = Child<QPushButton>(options, "testConnection");
+    auto& busy = Child<QProgressBar>(options, "testBusy");
+    auto& cancel = Child<QPushButton>(options, "cancelTest");
+    QVERIFY(!busy.isVisible());
+    QVERIFY(!cancel.isVisible());
+    test.click();
+    QVERIFY(busy.isVisible());
+    QVERIFY(cancel.isVisible());
+    QVERIFY(!test.isEnabled());
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 clickedAt = -1;
+    qint64 handledAt = -1;
+    auto& show = Child<QPushButton>(options, "showPassword");
+    connect(&show, &QPushButton::toggled, &options, [&] { handledAt = clock.elapsed(); });
+    QTimer::singleShot(300, &options, [&] {
+        clickedAt = clock.elapsed();
+        QTest::mouseClick(&show, Qt::LeftButton);
+    });
+    qint64 longestGap = 0;
+    qint64 last = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, &options, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticks.start(10);
+    QTest::qWait(1500);
+    ticks.stop();
+    QVERIFY(handledAt >= 0);
+    qInfo("click handled %lld ms after it was made; longest stall of the dialog %lld ms",
+          handledAt - clickedAt, longestGap);
+    QVERIFY2(handledAt - clickedAt < 100, qPrintable(QString::number(handledAt - clickedAt)));
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QVERIFY(busy.isVisible());
+    QCOMPARE(fixture.messages.size(), 0);
+
+    QTest::mouseClick(&cancel, Qt::LeftButton);
+    QVERIFY(!busy.isVisible());
+    QVERIFY(!cancel.isVisible());
+    QVERIFY(test.isEnabled());
+    QTest::qWait(500);
+    QCOMPARE(fixture.messages.size(), 0);
+
+    // Closing the dialog while a test waits gives it up too.
+    test.click();
+    QVERIFY(busy.isVisible());
+    options.reject();
+    QVERIFY(!busy.isVisible());
+    QTest::qWait(300);
+    QCOMPARE(fixture.messages.size(), 0);
+}
+
+// Left alone, the test of a silent server says so at the URL's time limit.
+void OptionFrmTest::theTestOfASilentServerEndsAtItsTimeLimit() {
+    SilentPort silent;
+    EditorFixture fixture;
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    Child<QLineEdit>(options, "databaseUrl")
+        .setText(
+            QStringLiteral("postgresql://u@127.0.0.1:%1/x?connect_timeout=1").arg(silent.Port()));
+    Child<QPushButton>(options, "testConnection").click();
+    QTRY_COMPARE(fixture.messages.size(), 1);
+    QVERIFY2(fixture.messages[0].startsWith(
+                 QStringLiteral("数据库服务器 127.0.0.1:%1 在 1 秒内没有回应").arg(silent.Port())),
+             qPrintable(fixture.messages[0]));
+}
+
+// The password of the server's URL shows as *** until 显示 is pressed; edits made to the masked
+// text keep it, and OK writes the real one.
+void OptionFrmTest::thePasswordShowsOnlyWhenAsked() {
+    EditorFixture fixture;
+    std::ofstream(fixture.DataFile("option.ini"))
+        << "[Options]\nMax_Run_Tasks=5\nMax_Task_Threads=3\n[Database]\n"
+           "Url=postgresql://u:secret@h/db\n";
+    AppSettings settings(fixture.AppPath());
+    TOptionFrm options(settings);
+    options.show();
+    auto& url = Child<QLineEdit>(options, "databaseUrl");
+    auto& show = Child<QPushButton>(options, "showPassword");
+    QCOMPARE(url.text(), QStringLiteral("postgresql://u:***@h/db"));
+    show.click();
+    QCOMPARE(url.text(), QStringLiteral("postgresql://u:secret@h/db"));
+    show.click();
+    QCOMPARE(url.text(), QStringLiteral("postgresql://u:***@h/db"));
+    url.setText(QStringLiteral("postgresql://u:***@other/db"));
+    Child<QPushButton>(options, "okBtn").click();
+    QCOMPARE(options.result(), int(QDialog::Accepted));
+    settings.LoadLimits();
+    QCOMPARE(settings.DatabaseUrl(), std::string("postgresql://u:secret@other/db"));
+    // Shown again, it starts hidden.
+    options.show();
+    QVERIFY(!show.isChecked());
+    QCOMPARE(url.text(), QStringLiteral("postgresql://u:***@other/db"));
 }
 
 void OptionFrmTest::databaseUrlIsWrittenToItsSection() {

@@ -3,7 +3,11 @@
 #include "TarvikApplication.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -20,6 +24,7 @@ private slots:
     void FileDialogLabels_data();
     void FileDialogLabels();
     void DatesInQtsDialogsAreChinese();
+    void FileDialogTypeColumn();
 };
 
 void QtTranslationTest::MessageBoxButtons_data() {
@@ -64,6 +69,16 @@ void QtTranslationTest::DatesInQtsDialogsAreChinese() {
     QCOMPARE(QLocale().language(), QLocale::Chinese);
     QVERIFY(QLocale().toString(QDate(2026, 12, 13), QLocale::ShortFormat).contains(u"2026"));
     QVERIFY(!QLocale().monthName(12).contains(QStringLiteral("Dec")));
+}
+
+// The type column of Qt's file dialog: Qt 6 asks for its words under a context that the Chinese
+// translation files under the file dialog's.
+void QtTranslationTest::FileDialogTypeColumn() {
+    const QFileIconProvider provider;
+    QCOMPARE(provider.type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    QCOMPARE(provider.type(QFileInfo(QStringLiteral("/"))), QStringLiteral("驱动器"));
+    QFileSystemModel model;
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("类型"));
 }
 
 } // namespace tarvik

@@ -59,8 +59,11 @@ void StartUpTest::MissingMainDatabaseSaysSoAndShowsNoWindow() {
     QString message;
     GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message);
     QVERIFY(installation.Start() == nullptr);
-    QCOMPARE(message, QStringLiteral("系统数据库被破坏，请重新安装本程序！\n（%1data/main.mdb）")
-                          .arg(QString::fromStdString(installation.AppPath())));
+    // Nothing is damaged: the message names the file that is not there.
+    QVERIFY2(message.startsWith(
+                 QStringLiteral("无法打开系统数据库：找不到 %1data/main.mdb，该文件或文件夹不存在")
+                     .arg(QString::fromStdString(installation.AppPath()))),
+             qPrintable(message));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         QVERIFY2(!window->isVisible() || qobject_cast<TMainFrm*>(window) == nullptr,
                  "no main window after a failed start");

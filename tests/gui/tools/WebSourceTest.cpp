@@ -1,17 +1,25 @@
 // The page source viewer against pages served on loopback: downloaded as the workers get them,
-// with the header lines one a line, rendered by the browser, and read without holding the window.
+// with the header lines one a line, rendered by the browser, read without holding the window
+// (also from a server that accepts and never answers, with 取消), and an empty box that says why.
 #include "WebSource.h"
 #include "BrowserPool.h"
 #include "BrowserTrace.h"
+#include "ClosedPort.h"
 #include "CurlGlobal.h"
 #include "LoopbackSite.h"
+#include "SilentPort.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -40,6 +48,7 @@ private:
                  " return '<li>' + d + '</li>'; }).join('');</script>"
                  "<style>li { color: red; }</style></body></html>"};
          }},
+        {"/empty", [](const std::vector<std::string>&) { return test::LoopbackReply{""}; }},
         {"/slow",
          [](const std::vector<std::string>&) { return test::LoopbackReply{"<p>slow</p>"}; }, true},
     }};
@@ -85,14 +94,107 @@ private slots:
         }
     }
 
-    void unreachableAddressShowsEmptyText() {
+    // Whatever leaves the box empty is said beside the address and inside the box.
+    void anEmptyBoxSaysWhy_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a web address")
+            << QStringLiteral("file:///etc/passwd") << false
+            << QStringLiteral("只能查看以 http:// 或 https:// 开头的网址：file:///etc/passwd");
+        const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(test::ClosedPort());
+        QTest::newRow("refused") << refused << false
+                                 << QStringLiteral("无法读取网页 ") + refused +
+                                        QStringLiteral("：连接被拒绝");
+        QTest::newRow("empty page")
+            << Address("/empty") << false
+            << QStringLiteral("服务器返回的网页没有内容：") + Address("/empty");
+        QTest::newRow("GBK read as UTF-8")
+            << Address("/gbk") << true
+            << QStringLiteral("网页的内容不是 UTF-8 编码，请选“Ansi编码”再看：") + Address("/gbk");
+    }
+
+    void anEmptyBoxSaysWhy() {
+        QFETCH(QString, url);
+        QFETCH(bool, utf8);
+        QFETCH(QString, reason);
         TWebSourceFrm form;
-        auto* url = form.findChild<QLineEdit*>(QStringLiteral("Url"));
+        form.show();
+        auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Url"));
+        auto* state = form.findChild<QLabel*>(QStringLiteral("FetchState"));
         QPlainTextEdit* memo = Memo(form);
         memo->setPlainText(QStringLiteral("old"));
-        url->setText(QStringLiteral("file:///etc/passwd"));
+        form.findChild<QRadioButton*>(utf8 ? QStringLiteral("R2") : QStringLiteral("R1"))
+            ->setChecked(true);
+        edit->setText(url);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY2(state->text().startsWith(reason), qPrintable(state->text()));
+        QCOMPARE(memo->toPlainText(), QString());
+        QCOMPARE(memo->placeholderText(), state->text());
+        QVERIFY(!form.findChild<QProgressBar*>(QStringLiteral("FetchBusy"))->isVisible());
+        QVERIFY(!form.findChild<QPushButton*>(QStringLiteral("CancelFetch"))->isVisible());
+    }
+
+    // A server that takes the connection and never answers: the window shows that it waits,
+    // answers clicks meanwhile, and 取消 ends the wait; the reading thread is free again at once
+    // (the transfer is aborted, not left to its minute of time limit).
+    void aSilentServerCanBeCancelled() {
+        test::SilentPort silent;
+        TWebSourceFrm form;
+        form.show();
+        auto* url = form.findChild<QLineEdit*>(QStringLiteral("Url"));
+        auto* state = form.findChild<QLabel*>(QStringLiteral("FetchState"));
+        auto* busy = form.findChild<QProgressBar*>(QStringLiteral("FetchBusy"));
+        auto* cancel = form.findChild<QPushButton*>(QStringLiteral("CancelFetch"));
+        auto* wrap = form.findChild<QCheckBox*>(QStringLiteral("C1"));
+        QPlainTextEdit* memo = Memo(form);
+        memo->setPlainText(QStringLiteral("old"));
+        url->setText(QStringLiteral("http://127.0.0.1:%1/").arg(silent.Port()));
         QTest::keyClick(url, Qt::Key_Return);
-        QTRY_COMPARE(memo->toPlainText(), QString());
+        QVERIFY(busy->isVisible());
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(state->text(), QStringLiteral("正在读取网页……"));
+
+        // A click made while the server is silent is handled at once; the event loop never
+        // stalls meanwhile.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 clickedAt = -1;
+        qint64 handledAt = -1;
+        connect(wrap, &QCheckBox::toggled, &form, [&] { handledAt = clock.elapsed(); });
+        QTimer::singleShot(300, &form, [&] {
+            clickedAt = clock.elapsed();
+            QTest::mouseClick(wrap, Qt::LeftButton);
+        });
+        qint64 longestGap = 0;
+        qint64 last = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, &form, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticks.start(10);
+        QTest::qWait(1500);
+        ticks.stop();
+        QVERIFY(handledAt >= 0);
+        QVERIFY(wrap->isChecked());
+        qInfo("click handled %lld ms after it was made; longest stall of the window %lld ms",
+              handledAt - clickedAt, longestGap);
+        QVERIFY2(handledAt - clickedAt < 100, qPrintable(QString::number(handledAt - clickedAt)));
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY(busy->isVisible());
+
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!busy->isVisible());
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(state->text(), QStringLiteral("已取消，没有等到网页。"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("old"));
+
+        // The thread gave the silent transfer up: the next page comes without waiting for it.
+        url->setText(Address("/gbk"));
+        QTest::keyClick(url, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(memo->toPlainText(), QStringLiteral("<p>中文</p><p>2</p>"), 3000);
+        QCOMPARE(state->text(), QString());
     }
 
     void aSlowPageDoesNotHoldTheWindow() {
