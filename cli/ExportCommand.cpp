@@ -70,7 +70,7 @@ int ExportCommand::Execute(const std::vector<std::string>& args, const std::stri
     } catch (const DbUnavailable& error) {
         return ServerFailure(error);
     } catch (const std::exception& error) { // DbError, or a file that cannot be written
-        return Fail(WithDetail("导出失败", error.what()));
+        return Fail(FailureText("导出失败", error));
     }
     return ExitCode::Ok;
 }

@@ -254,8 +254,12 @@ TEST_F(CliTest, FailuresNameTheFileOrDatabaseWithTheSystemsDetail) {
 
     const CliResult noDatabase = CliProcess::Run((app.Dir() / "nowhere").string(), {"list"});
     EXPECT_EQ(noDatabase.exitCode, 1);
-    EXPECT_TRUE(noDatabase.err.starts_with("tarvik-cli: 数据库操作失败（cannot open "))
+    // Said with the file that is not there; SQLite's words follow in parentheses.
+    const std::string mainFile = (app.Dir() / "nowhere" / "data" / "main.mdb").string();
+    EXPECT_TRUE(noDatabase.err.starts_with("tarvik-cli: 数据库操作失败：找不到 " + mainFile +
+                                           "，该文件或文件夹不存在"))
         << noDatabase.err;
+    EXPECT_NE(noDatabase.err.find("（cannot open "), std::string::npos) << noDatabase.err;
 }
 
 TEST_F(CliTest, FetchPrintsThePageConvertedForTheTerminal) {

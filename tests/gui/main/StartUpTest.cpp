@@ -3,6 +3,9 @@
 #include "GuiInstallation.h"
 
 #include "AppSettings.h"
+#include "DbError.h"
+#include "FileFailure.h"
+#include "StartUp.h"
 #include "TMainFrm.h"
 #include "TSplashFrm.h"
 
@@ -15,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -25,6 +29,7 @@ class StartUpTest : public QObject {
 private slots:
     void MissingMainDatabaseSaysSoAndShowsNoWindow();
     void DamagedMainDatabaseIsSaidWithItsPathAndNotWritten();
+    void UnreadableMainDatabaseNamesWhatItCouldNotRead();
     void MainWindowComesUp();
     void Actions_data();
     void Actions();
@@ -52,6 +57,24 @@ void StartUpTest::DamagedMainDatabaseIsSaidWithItsPathAndNotWritten() {
                  .arg(QString::fromStdString(main)));
     QVERIFY(test::ReadFile(main) == bytes);
     QVERIFY(!std::filesystem::exists(main + "-wal"));
+}
+
+// A data folder this user may not read (the tests run as root, who reads everything: the failure
+// is made as SQLite reports it): nothing is said to be damaged, the file is named with the cause.
+void StartUpTest::UnreadableMainDatabaseNamesWhatItCouldNotRead() {
+    const AppSettings settings("/opt/tarvik/");
+    const std::string main = "/opt/tarvik/data/main.mdb";
+    const DbError unreadable("cannot open \"" + main + "\": unable to open database file",
+                             StorageFaultKind::ReadOnly, "/opt/tarvik/data",
+                             FileFailure::Cause(EACCES, main));
+    QCOMPARE(QString::fromStdString(StartUp::OpenFailedText(settings, unreadable)),
+             QStringLiteral("无法打开系统数据库：没有权限访问 /opt/tarvik/data/main.mdb，请检查它和"
+                            "所在文件夹的权限，或换一个位置（cannot open "
+                            "\"/opt/tarvik/data/main.mdb\": unable to open database file）"));
+    // A failure without a cause of its own keeps the system's words.
+    const DbError other("cannot open: something else");
+    QVERIFY(QString::fromStdString(StartUp::OpenFailedText(settings, other))
+                .startsWith(QStringLiteral("系统数据库被破坏，请重新安装本程序！")));
 }
 
 void StartUpTest::MissingMainDatabaseSaysSoAndShowsNoWindow() {
