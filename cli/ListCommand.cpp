@@ -1,5 +1,5 @@
-// One line per task: id, status, record count, progress text, name and next timed run,
-// tab-separated.
+// One line per task: id, status, record count, progress text, name, next timed run and the
+// reason its last run ended, tab-separated.
 #include "ListCommand.h"
 
 #include "DbConnection.h"
@@ -8,6 +8,7 @@
 #include "TTaskInfo.h"
 #include "TaskInfoLoader.h"
 #include "TaskLib.h"
+#include "TaskOptions.h"
 
 #include <iostream>
 
@@ -16,8 +17,9 @@ namespace tarvik {
 std::string ListCommand::Help() const {
     return "用法：tarvik-cli list\n"
            "列出不在回收站中的每个任务：编号、状态（0 运行，1 停止，2 完成，3 等待）、\n"
-           "记录数、进度、名称和下次定时运行的时间（如“2026-12-13 08:30”，没有定时运行时为空，\n"
-           "见 due），以制表符分隔。\n";
+           "记录数、进度、名称、下次定时运行的时间（如“2026-12-13 08:30”，没有定时运行时为空，\n"
+           "见 due）和上次运行的结束原因（如“有 2 个网页失败，……”，没有运行过时为空），\n"
+           "以制表符分隔。进度只有在每个网页都已采集完、没有失败的网页时才是 100.00。\n";
 }
 
 int ListCommand::Execute(const std::vector<std::string>& args, const std::string& appPath) {
@@ -34,7 +36,8 @@ int ListCommand::Execute(const std::vector<std::string>& args, const std::string
                                                                             : TaskStatus::Stopped;
             std::cout << id << '\t' << status << '\t' << figures.records << '\t' << figures.progress
                       << '\t' << query->Text("name") << '\t'
-                      << ScheduleStore::NextRunText(mainDb, id, now) << '\n';
+                      << ScheduleStore::NextRunText(mainDb, id, now) << '\t'
+                      << TaskOptions::Read(mainDb, id, TaskOptions::EndReason) << '\n';
         }
         return ExitCode::Ok;
     });

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 
 namespace tarvik {
 
@@ -45,7 +46,8 @@ std::string RunCommand::Help() const {
            "Max_Task_Threads 的限制，直到没有任务在运行或等待。\n"
            "--restart 先丢弃已采集的数据。\n"
            "--retry-failed 只再次访问“tarvik-cli failed 编号”列出的网页：恢复的网页的记录\n"
-           "只存入（或补全）一次，该网页随即从列表中删除。\n"
+           "只存入（或补全）一次，该网页随即从列表中删除。没有失败的网页时说“没有失败的网页\n"
+           "需要重试”，不运行该任务。\n"
            "--update（增量更新）重新生成并访问列表页，只保存新的记录：关键字段的值尚未保存的\n"
            "记录；没有关键字段时，与任何已保存记录不完全相同的记录。以前的运行已访问过的\n"
            "下一级网页不再访问；日志以“新增记录：N 条，跳过重复：M 条。”结束。\n"
@@ -72,6 +74,9 @@ std::string RunCommand::Help() const {
            "显示原因、所在文件夹和处理办法（如“磁盘空间不足：…”）；排除后再次运行，从中断处\n"
            "继续，每条记录只保存一次。已保存的记录随时可靠地写入磁盘：断电最多丢失最后约一秒\n"
            "采集的记录，这些记录下次运行时重新采集。\n"
+           "每个任务结束时写出结束原因，如“任务 3：任务完成：全部 10 个网页都已采集完，共 50 条\n"
+           "记录”“任务 3：有 2 个网页失败，……”“任务 3：5 个网页上都没有找到记录：规则“标题”的\n"
+           "开始标记在哪个网页上都没有找到，……”；“tarvik-cli list”的最后一列也是它。\n"
            "退出状态：0 全部结束，1 数据库文件已损坏（已改名保存），3 无法建立结果数据库，\n"
            "4 任务正在由另一个进程运行（已跳过），5 有任务因磁盘故障暂停，130 被中断。\n";
 }
@@ -110,10 +115,12 @@ int RunCommand::Execute(const std::vector<std::string>& args, const std::string&
         for (const std::string& id : team.TaskIds()) {
             if (restart) {
                 team.FindTask(id)->Info().ResetForRestart();
-            } else if (retryFailed) {
-                team.FindTask(id)->Info().PrepareRetryOfFailedPages();
             }
-            if (update) {
+            if (retryFailed) {
+                if (!team.StartRetry(id)) {
+                    std::cerr << "任务 " << id << "：" << TTaskTeam::NothingToRetryText << '\n';
+                }
+            } else if (update) {
                 team.StartUpdate(id);
             } else {
                 team.Start(id);
@@ -131,6 +138,7 @@ int RunCommand::RunTasks(std::vector<std::string> ids, const std::string& appPat
     TConn conn(appPath, settings.DatabaseUrl());
     try {
         conn.Open();
+        team.SetMainDatabase(&conn.sConn());
         for (const std::string& id : ids) {
             if (team.FindTask(id)) {
                 continue;

@@ -12,7 +12,6 @@
 namespace tarvik {
 
 namespace {
-constexpr const char* CreationFailedMessage = "创建数据库文件失败，请联系软件开发商！";
 // Lines wider than the terminal are cut by it instead of wrapping, so that the cursor
 // movements of the next redraw still find the first progress line.
 constexpr const char* WrapOff = "\033[?7l";
@@ -211,6 +210,14 @@ void RunView::StatusChanged(const std::string& taskId, int status) {
         m_starts[taskId] = {std::chrono::steady_clock::now(), task->Info().RecordCount.load(),
                             task->PagesTaken()};
     }
+    if (status == TaskStatus::Running || status == TaskStatus::Waiting) {
+        m_endsTold.erase(taskId);
+    } else if (task && !task->Info().EndReason.empty() && !task->Info().FaultMessage.empty()) {
+        m_endsTold.insert(taskId); // the fault is told by TaskFaulted
+    } else if (task && !task->Info().EndReason.empty() && m_endsTold.insert(taskId).second) {
+        // Why the task ended, whether or not the log lines are shown.
+        PrintLine("任务 " + taskId + "：" + task->Info().EndReason);
+    }
 }
 
 void RunView::ProgressChanged(const std::string&, const std::string&) {}
@@ -221,8 +228,7 @@ void RunView::CreationFailed(const std::string& taskId) {
     if (TGatherTask* task = m_team.FindTask(taskId); task && !task->Info().FaultMessage.empty()) {
         return; // the fault that made it fail was said (TaskFaulted)
     }
-    m_creationFailed = true;
-    PrintLine(std::string(CreationFailedMessage) + "（任务 " + taskId + "）");
+    m_creationFailed = true; // why was told with the task's end
 }
 
 void RunView::RunningElsewhere(const std::string& taskId, long holder) {

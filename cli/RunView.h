@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ private:
     bool m_databaseDamaged = false;
     bool m_faulted = false;
     std::map<std::string, RunStart> m_starts;
+    // Tasks whose end has been told since they last ran: an end is told once, whatever status
+    // lines repeat it.
+    std::set<std::string> m_endsTold;
     std::string m_out; // not written yet
     QTimer m_flush;
 };

@@ -23,5 +23,8 @@ constexpr int DatabaseDamaged = 12;
 // The run ended on a storage fault (full disk, read-only file or folder, I/O error, failed
 // sync) and the task paused; the message is the task's TTaskInfo::FaultMessage.
 constexpr int TaskFault = 13;
+// The run was refused before it began (the task has no rules); the task log says why, and the
+// task is stopped when the line is handled.
+constexpr int NothingToRun = 14;
 
 } // namespace tarvik::LineCode

@@ -45,6 +45,9 @@ void ProgressLineHandler::Handle(const std::string& line) {
             m_view.RunningElsewhere(taskId, holder);
             break;
         }
+        case LineCode::NothingToRun:
+            m_team.Stop(taskId);
+            break;
         case LineCode::DatabaseDamaged:
             m_team.Stop(taskId);
             m_view.DatabaseDamaged(taskId, payload);

@@ -46,11 +46,9 @@ std::string ShortDateOf(std::string_view compilerDate) {
 }
 
 std::string ProgressText(std::int64_t found, std::int64_t expected) {
-    if (expected == 0) {
-        return ResultDatabase::NoProgress;
-    }
-    return ResultDatabase::FormatPercent(static_cast<double>(found) * 100.0 /
-                                         static_cast<double>(expected));
+    // Whether the run is complete is decided when it stops, from its page list.
+    return ResultDatabase::ProgressText(static_cast<double>(expected), static_cast<double>(found),
+                                        false);
 }
 
 std::string NextElapsed(std::string_view elapsed) {

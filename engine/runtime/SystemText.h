@@ -15,8 +15,10 @@ std::string NowText();
 // for a text that is no such date.
 std::string ShortDateOf(std::string_view compilerDate);
 
-// Found records × 100 / expected records in the "%n" form (33.33, 1,250.00). Nothing expected
-// gives "0.0", the text the task list derives from such a result database.
+// Found records × 100 / expected records in the "%n" form (33.33), cut to two decimals and at
+// most "99.99": a running task's progress. Nothing found or expected gives "0.0", the text the
+// task list derives from such a result database; "100.00" comes only with the end that
+// finishes the task (ResultDatabase::ProgressText).
 std::string ProgressText(std::int64_t found, std::int64_t expected);
 
 // A task's running time "h:m:s" one second later; the hours have no bound.

@@ -3,10 +3,12 @@
 
 #include "AppSettings.h"
 #include "ClaimPageSource.h"
+#include "CodePage.h"
 #include "DamagedDatabase.h"
 #include "DbError.h"
 #include "DbFile.h"
 #include "DbTransaction.h"
+#include "ErrorText.h"
 #include "FailedPages.h"
 #include "KnownRecords.h"
 #include "LineCodes.h"
@@ -15,6 +17,7 @@
 #include "SystemText.h"
 #include "TGatherThread.h"
 #include "TInitTaskThread.h"
+#include "TaskEnd.h"
 #include "TaskRunLock.h"
 
 #include <algorithm>
@@ -25,6 +28,22 @@ namespace tarvik {
 
 namespace {
 constexpr const char* KeptFileMessage = "原数据库中的记录保存在：";
+
+// A failed page as the task's information page lists it, as `tarvik-cli failed` does.
+std::string FailedPageLine(const FailedPage& page) {
+    std::string line = "  " + Gb18030ToUtf8(page.url) + "，" + page.reason + "，共试 " +
+                       std::to_string(page.tries) + " 次";
+    if (page.IsTaskListPage()) {
+        line += "（列表页）";
+    } else if (page.IsLinkedPage()) {
+        line += "（" + Gb18030ToUtf8(page.listUrl) + " 上的记录的下一级网页）";
+    }
+    return line;
+}
+
+std::string MoreFailuresLine(std::int64_t more, const std::string& taskId) {
+    return "  ……另有 " + std::to_string(more) + " 个，见“tarvik-cli failed " + taskId + "”";
+}
 } // namespace
 
 TGatherTask::TGatherTask(TTaskInfo& info, ProgressChannel& channel, const AppSettings& settings,
@@ -118,8 +137,38 @@ void TGatherTask::ShowIntro() {
     } catch (const DbError&) {
         failed = 0; // an unreadable result database has no ledger to tell of
     }
+    if (!info.EndReason.empty()) {
+        m_taskLog.Append("上次结束：", info.EndReason);
+    }
     if (failed > 0) {
         m_taskLog.Append("失败的网页：", std::to_string(failed) + " 个");
+        try {
+            for (const FailedPage& page :
+                 FailedPages::ReadTask(m_settings.AppPath(), info.Id, {}, MaxFailureLines)) {
+                m_taskLog.Append({}, FailedPageLine(page));
+            }
+        } catch (const DbError&) {
+            // The count was read: the rows are listed by the next run's end.
+        }
+        if (failed > static_cast<std::int64_t>(MaxFailureLines)) {
+            m_taskLog.Append(
+                {}, MoreFailuresLine(failed - static_cast<std::int64_t>(MaxFailureLines), info.Id));
+        }
+    }
+}
+
+void TGatherTask::LogFailedPages(const std::vector<FailedPage>& pages, std::int64_t count) {
+    std::size_t listed = 0;
+    for (const FailedPage& page : pages) {
+        if (listed++ == MaxFailureLines) {
+            break;
+        }
+        WriteLog(LineCode::LogAppended, FailedPageLine(page));
+    }
+    if (count > static_cast<std::int64_t>(MaxFailureLines)) {
+        WriteLog(
+            LineCode::LogAppended,
+            MoreFailuresLine(count - static_cast<std::int64_t>(MaxFailureLines), m_shared.Info.Id));
     }
 }
 
@@ -133,8 +182,9 @@ bool TGatherTask::TakeRunLock() {
         return true;
     }
     const std::string& id = m_shared.Info.Id;
-    WriteLog(LineCode::LogAppended, "任务 " + id + " 正在由另一个进程运行（进程号 " +
-                                        std::to_string(holder) + "），已跳过");
+    m_refusal =
+        "任务 " + id + " 正在由另一个进程运行（进程号 " + std::to_string(holder) + "），已跳过";
+    WriteLog(LineCode::LogAppended, m_refusal);
     m_shared.Channel.Post(
         ProgressLine(id, "0", LineCode::RunningElsewhere, std::to_string(holder)));
     return false;
@@ -162,23 +212,38 @@ bool TGatherTask::KeptDamagedFile() {
 void TGatherTask::Run() {
     TTaskInfo& info = m_shared.Info;
     info.StopFlag.store(false);
+    if (!m_seedingStarted) {
+        m_refusal.clear();
+        info.EndReason.clear();
+    }
     if (!TakeRunLock()) {
         return;
     }
-    if (info.DbState != DbStates::Created) { // not the return after seeding: a new start
+    // The return after the seeding goes on with the log of its start, whose entries keep
+    // their times; anything else is a new start.
+    const bool afterSeeding =
+        std::exchange(m_seedingStarted, false) && info.DbState == DbStates::Created;
+    if (!afterSeeding) {
         m_shared.Fault.Clear();
         info.FaultMessage.clear();
+        WriteLog(LineCode::LogRestarted, "执行任务：" + info.Name);
+        for (const std::string& warning : m_settings.LoadWarnings()) {
+            WriteLog(LineCode::LogAppended, "警告：" + warning);
+        }
+        WriteLog(LineCode::LogAppended, "正在初始化任务 .. ");
+        if (info.Rules.Empty()) {
+            // Nothing could be cut from any page: no page is fetched.
+            m_refusal = TaskEnd::NoRules();
+            m_shared.Channel.Post(ProgressLine(info.Id, "0", LineCode::NothingToRun, {}));
+            return;
+        }
     }
-    WriteLog(LineCode::LogRestarted, "执行任务：" + info.Name);
-    for (const std::string& warning : m_settings.LoadWarnings()) {
-        WriteLog(LineCode::LogAppended, "警告：" + warning);
-    }
-    WriteLog(LineCode::LogAppended, "正在初始化任务 .. ");
     if (info.DbState <= DbStates::Failed) {
         const int state = PrepareDatabase();
         info.DbState = state;
         if (state == DbStates::Failed && !m_damagedMessage.empty()) {
             const std::string message = std::exchange(m_damagedMessage, {});
+            m_refusal = message;
             WriteLog(LineCode::LogAppended, message);
             m_shared.Channel.Post(
                 ProgressLine(info.Id, "0", LineCode::Progress, ResultDatabase::NoProgress));
@@ -188,11 +253,14 @@ void TGatherTask::Run() {
             return;
         }
         if (state == DbStates::Failed) {
+            m_refusal = TaskEnd::CreationFailed(
+                m_creationError.empty() ? "原因不明，请检查 data 文件夹" : m_creationError);
             WriteLog(LineCode::CreationFailed, {});
             return;
         }
         if (state == DbStates::Created) {
             SeedUrls();
+            m_seedingStarted = true;
             return;
         }
     }
@@ -204,6 +272,11 @@ void TGatherTask::Run() {
         return;
     }
     WriteLog(LineCode::LogCompleted, "正在初始化任务 .. 完成！");
+    if (afterSeeding && m_seeder) {
+        for (const std::string& line : m_seeder->FailureLines()) {
+            WriteLog(LineCode::LogAppended, line);
+        }
+    }
     if (m_seedingLocked) {
         EndServerSeeding();
     }
@@ -243,6 +316,13 @@ int TGatherTask::PrepareDatabase() {
     m_shared.PagesServed.store(0);
     m_shared.PagesFetched.store(0);
     m_shared.Update = false;
+    m_creationError.clear();
+    m_retryListRow = 0;
+    {
+        std::lock_guard lock(m_shared.MarkersMutex);
+        m_shared.MarkersSeen.clear();
+        m_shared.PagesWithoutRecords = 0;
+    }
     if (m_shared.OnServer) {
         return PrepareServer();
     }
@@ -289,7 +369,9 @@ int TGatherTask::PrepareDatabase() {
                 info.VisitedTotal += static_cast<std::int32_t>(row.vCount);
             }
             for (const FailedPage& page : ledger) {
-                if (info.RetryFailed) {
+                if (info.RetryFailed && page.IsTaskListPage()) {
+                    m_retryListRow = page.row; // the seeding reads it again and lists its links
+                } else if (info.RetryFailed) {
                     // A list page's records already counted are skipped, so that a retry cut
                     // short and begun again stores each of them once.
                     const std::int32_t skip = page.IsLinkedPage() ? 0 : visits[page.url];
@@ -297,7 +379,7 @@ int TGatherTask::PrepareDatabase() {
                     m_shared.Ledger.emplace(page.row, page);
                 }
             }
-            return DbStates::Reused;
+            return m_retryListRow != 0 ? DbStates::Created : DbStates::Reused;
         } catch (const DbError& error) {
             // A result database that cannot be read back cannot be resumed either; when it is
             // damaged in a way the first look missed, it is kept aside and said.
@@ -310,14 +392,17 @@ int TGatherTask::PrepareDatabase() {
     m_shared.Db.Close();
     bool created = false;
     try {
-        created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules, &m_keptFile);
+        created = ResultDatabase::Create(m_settings.AppPath(), info.Id, info.Rules, &m_keptFile,
+                                         &m_creationError);
         if (created) { // the template holds the page list only
             KnownRecords::EnsureTables(m_shared.Db.Connection());
         }
     } catch (const DbError& error) {
         m_shared.Fault.Note(error);
+        m_creationError = WithDetail("数据库出错", error.what());
         created = false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        m_creationError = WithDetail("数据库出错", error.what());
         created = false;
     }
     if (!created) {
@@ -497,6 +582,7 @@ void TGatherTask::SeedUrls() {
     }
     m_seeder = std::make_unique<TInitTaskThread>(m_shared, std::move(counter), TaskFetchSettings(),
                                                  m_settings.MaxTaskThreads());
+    m_seeder->RetryListPage(std::exchange(m_retryListRow, 0));
     m_seeder->Start();
 }
 
@@ -515,6 +601,7 @@ void TGatherTask::StartWorkers() {
 
 void TGatherTask::Pause() {
     m_pausing = true;
+    m_seedingStarted = false; // the next run starts over, with its own log
     for (const auto& [id, worker] : m_workers) {
         worker->Gate().Hold();
     }
@@ -522,6 +609,7 @@ void TGatherTask::Pause() {
         m_seeder->Cancel();
     }
     m_shared.Info.Status = TaskStatus::Stopped;
+    m_shared.Info.EndReason = TaskEnd::StoppedByUser();
     WriteLog(LineCode::LogAppended, "暂停任务！");
     WaitUntilQuiet();
     ReleasePages();
@@ -546,16 +634,28 @@ void TGatherTask::Stop() {
         m_seeder->Cancel();
     }
     WaitUntilQuiet();
+    // The end is decided from the page list and the ledger, read before the database closes.
+    const bool prepared = m_refusal.empty() && info.DbState > DbStates::Failed;
     std::int64_t failed = 0;
-    if (m_shared.HasFailures.load()) {
+    std::vector<FailedPage> ledger;
+    ResultDatabase::PageFigures figures;
+    bool figuresRead = false;
+    if (prepared) {
         try {
-            failed = FailedPages::Count(m_shared.Db.Connection());
+            if (m_shared.HasFailures.load()) {
+                failed = FailedPages::Count(m_shared.Db.Connection());
+                ledger = FailedPages::Read(m_shared.Db.Connection(), MaxFailureLines);
+            }
+            figures = ResultDatabase::FiguresOf(m_shared.Db.Connection());
+            figuresRead = true;
         } catch (const DbError&) {
-            failed = 0; // the count is only told; the ledger itself is what was stored
+            // What is told; the ledger and the pages themselves are what was stored.
         }
     }
     try {
-        m_shared.Db.Connection().Flush(); // what was committed is on the disk, or said not to be
+        if (m_refusal.empty()) {              // a refused run wrote nothing
+            m_shared.Db.Connection().Flush(); // what was committed is on the disk, or said not
+        }
     } catch (const DbError& error) {
         m_shared.Fault.Note(error);
     }
@@ -584,31 +684,106 @@ void TGatherTask::Stop() {
     if (failed > 0) {
         WriteLog(LineCode::LogAppended,
                  "失败的网页：" + std::to_string(failed) + " 个（可用“重试失败的网页”再试）");
+        LogFailedPages(ledger, failed);
     }
     LogPageSources();
     if (m_shared.OnServer || EveryPageTaken()) {
         m_shared.Kept.Clear(); // no worker of this process takes a page of the list any more
     }
+    // Finished when every page of the list was visited to its end, none is left in the ledger
+    // and a record was stored; a server says so through its progress, which counts the other
+    // processes' pages.
+    const bool complete =
+        !faulted && prepared &&
+        (m_shared.OnServer ? info.Progress == ResultDatabase::Complete
+                           : figuresRead && figures.pages > 0 && figures.pagesLeft == 0 &&
+                                 failed == 0 && EveryPageTaken() && info.RecordCount.load() > 0);
+    if (figuresRead && !m_shared.OnServer) {
+        info.Progress = ResultDatabase::ProgressText(
+            static_cast<double>(figures.expected), static_cast<double>(figures.visited), complete);
+        m_shared.Channel.Post(ProgressLine(info.Id, "0", LineCode::Progress, info.Progress));
+    }
+    info.EndReason = EndReasonOf(faulted, complete, figures, figuresRead, ledger, failed);
     if (faulted) {
         // Paused, not finished: the pages taken but not committed are read back from the
         // database at the next start, which goes on from there.
         info.Status = TaskStatus::Stopped;
         info.DbState = DbStates::NotPrepared;
         info.FaultMessage = m_shared.Fault.Message();
+        info.EndReason = info.FaultMessage;
         WriteLog(LineCode::LogAppended, info.FaultMessage);
         WriteLog(LineCode::TaskFault, {});
-    } else if (info.Progress == ResultDatabase::Complete) {
+    } else if (complete) {
         info.Status = TaskStatus::Finished;
         WriteLog(LineCode::LogAppended, "任务完成！");
     } else {
         info.Status = TaskStatus::Stopped;
         WriteLog(LineCode::LogAppended, "任务终止！");
+        WriteLog(LineCode::LogAppended, TaskEnd::LogLine(info.EndReason));
     }
     if (updated) {
         WriteLog(LineCode::LogAppended,
                  "新增记录：" + std::to_string(m_shared.NewRecords.load()) + " 条，跳过重复：" +
                      std::to_string(m_shared.SkippedRecords.load()) + " 条。");
     }
+}
+
+std::string TGatherTask::EndReasonOf(bool faulted, bool complete,
+                                     const ResultDatabase::PageFigures& figures, bool figuresRead,
+                                     const std::vector<FailedPage>& ledger, std::int64_t failed) {
+    const TTaskInfo& info = m_shared.Info;
+    if (faulted) {
+        return m_shared.Fault.Message();
+    }
+    if (!m_refusal.empty()) {
+        return m_refusal;
+    }
+    if (complete) {
+        return TaskEnd::Finished(figures.pages, info.RecordCount.load());
+    }
+    if (m_shared.OnServer || !figuresRead) {
+        return failed > 0 ? TaskEnd::SomeFailed(info.Id, failed) : TaskEnd::Unfinished(0);
+    }
+    const bool listPageFailed = std::ranges::any_of(ledger, &FailedPage::IsTaskListPage);
+    if (figures.pages == 0) {
+        return listPageFailed ? TaskEnd::NothingFetched(info.Id, failed)
+                              : TaskEnd::NoLinks(Gb18030ToUtf8(info.Url));
+    }
+    // With nothing found no record reached a linked page: every ledger row is a page of the list.
+    if (figures.visited == 0 && failed >= figures.pages) {
+        return TaskEnd::NothingFetched(info.Id, failed);
+    }
+    if (info.RecordCount.load() == 0) {
+        bool bySelector = false;
+        const std::string rule = UnseenRule(bySelector);
+        return TaskEnd::NoRecords(figures.pages, rule, bySelector);
+    }
+    if (failed > 0) {
+        return TaskEnd::SomeFailed(info.Id, failed);
+    }
+    return TaskEnd::Unfinished(figures.pagesLeft);
+}
+
+std::string TGatherTask::UnseenRule(bool& bySelector) {
+    std::vector<bool> seen;
+    {
+        std::lock_guard lock(m_shared.MarkersMutex);
+        seen = m_shared.MarkersSeen;
+    }
+    const RuleList& rules = m_shared.Info.Rules;
+    std::size_t index = 0;
+    for (int i = 0; i < rules.Count(); ++i) {
+        const RlTNode& node = rules.Rule(i).Node();
+        if (node.fid != "0" || node.rType == RuleType::Fixed) {
+            continue;
+        }
+        if (index >= seen.size() || !seen[index]) {
+            bySelector = node.rlSelType != 0;
+            return Gb18030ToUtf8(node.rName);
+        }
+        ++index;
+    }
+    return {};
 }
 
 void TGatherTask::LogPageSources() {

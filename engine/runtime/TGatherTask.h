@@ -2,6 +2,7 @@
 // log) and runs, pauses and stops it on the owning thread, reporting on the channel.
 #pragma once
 
+#include "FailedPages.h"
 #include "FetchSettings.h"
 #include "LogBook.h"
 #include "TaskShared.h"
@@ -57,6 +58,8 @@ public:
     // Starts the log over with the task's name, description, last run and failed pages.
     void ShowIntro();
     void WriteLog(int code, const std::string& message);
+    // Lines of failed pages the task log lists at most, the rest said by one line more.
+    static constexpr std::size_t MaxFailureLines = 100;
     int PrepareDatabase();
     void SeedUrls();
     void StartWorkers();
@@ -103,6 +106,16 @@ private:
     // A result file that is damaged is renamed aside before anything touches it, and the run
     // refused with what to do; true when that happened.
     bool KeptDamagedFile();
+    // Lists the failed pages in the task log (at most MaxFailureLines), so that their reasons
+    // stay readable when the workers' pages have gone.
+    void LogFailedPages(const std::vector<FailedPage>& pages, std::int64_t count);
+    // Why the run that stops now ended (TaskEnd); complete tells whether it finished.
+    std::string EndReasonOf(bool faulted, bool complete, const ResultDatabase::PageFigures& figures,
+                            bool figuresRead, const std::vector<FailedPage>& ledger,
+                            std::int64_t failed);
+    // The rule a run that found nothing names: the first top-level rule whose begin marker
+    // (or selector) no page showed; "" when every one was found somewhere.
+    std::string UnseenRule(bool& bySelector);
 
     const AppSettings& m_settings;
     const std::string m_databaseUrl;
@@ -113,13 +126,21 @@ private:
     std::vector<std::unique_ptr<TGatherThread>> m_threads;
     std::unique_ptr<TInitTaskThread> m_seeder;
     bool m_pausing = false;
-    bool m_seedingLocked = false; // this process holds the server's task lock while it seeds
+    bool m_seedingStarted = false; // the next Run is the return after this run's seeding
+    bool m_seedingLocked = false;  // this process holds the server's task lock while it seeds
     // The file that holds the records of a replaced database, until the run's log names it.
     std::string m_keptFile;
     // Held from Run until Pause or Stop: no other process gathers into the file meanwhile.
     std::unique_ptr<TaskRunLock> m_runLock;
     // The refusal of a damaged result database, posted by Run instead of a creation failure.
     std::string m_damagedMessage;
+    // Why the last creation of the result database failed ("" when not known).
+    std::string m_creationError;
+    // A run refused before it gathered (no rules, no database, another process): the reason
+    // its Stop gives.
+    std::string m_refusal;
+    // In a retry: the ledger row of the list page that the page list is made from again.
+    std::int64_t m_retryListRow = 0;
 };
 
 } // namespace tarvik

@@ -10,6 +10,7 @@
 #include "PageFetcher.h"
 #include "RecordExtractor.h"
 #include "SystemText.h"
+#include "TextSearch.h"
 #include "UrlHelpers.h"
 
 #include <unistd.h>
@@ -326,6 +327,9 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         if (pos == 0) {
             m_failedLinks.clear(); // of a record that did not come about
             m_links.clear();
+            if (recordNo == 0) {
+                NoteMarkers(url, page);
+            }
             // A record that started but failed later still counts, as it always has.
             if (skip == 0 && started) {
                 PendingRecord& failed = m_batch.emplace_back();
@@ -443,13 +447,11 @@ bool TGatherThread::BatchDue() const {
 }
 
 void TGatherThread::CommitBatch() {
-    // A page that ended asks for a commit of its own only to forget its ledger entry or to mark
-    // its end; one that has not ended stays in the batch with no record yet.
+    // A page that ended asks for a commit of its own (its count set to what its visits found,
+    // its ledger entry forgotten, its end marked); one that has not ended stays in the batch
+    // with no record yet.
     const bool hasFailures = m_task.HasFailures.load();
-    const bool marksDone = m_task.Pages->MarksDone();
-    const bool pageWork = std::ranges::any_of(m_batchPages, [&](const BatchPage& page) {
-        return page.ended && (page.ledgerRow != 0 || hasFailures || marksDone);
-    });
+    const bool pageWork = std::ranges::any_of(m_batchPages, &BatchPage::ended);
     // After a quit the task has closed or replaced the file: the batch is nobody's, and the
     // pages are cut again from their last commit when the task resumes.
     // After a storage fault nothing more is written: the pages are cut again from their last
@@ -472,8 +474,9 @@ void TGatherThread::CommitBatch() {
     }
     std::int32_t kept = 0;
     std::int32_t reported = 0;
+    std::int64_t expectedAdded = 0;
     std::unique_lock lock = StoreLock();
-    if (!StoreBatch(hasFailures, kept, reported)) {
+    if (!StoreBatch(hasFailures, kept, reported, expectedAdded)) {
         if (lock.owns_lock()) {
             lock.unlock();
         }
@@ -487,6 +490,7 @@ void TGatherThread::CommitBatch() {
     }
     const std::int32_t records = m_task.Info.RecordCount += kept;
     const std::int32_t visited = m_task.Info.VisitedTotal += reported;
+    m_task.Info.ExpectedTotal += static_cast<std::int32_t>(expectedAdded);
     // The figures go out also while the task stops, which waits for them; the entries not.
     if (Stopping()) {
         report.clear();
@@ -503,7 +507,7 @@ void TGatherThread::CommitBatch() {
         report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::RecordCount,
                                       std::to_string(records)));
     }
-    if (reported > 0) {
+    if (reported > 0 || expectedAdded != 0) {
         report.push_back(ProgressLine(m_task.Info.Id, m_threadId, LineCode::Progress,
                                       ProgressText(visited, m_task.Info.ExpectedTotal.load())));
     }
@@ -515,7 +519,8 @@ void TGatherThread::CommitBatch() {
     ClearBatch(true); // the batch is this worker's own: freed with no lock held
 }
 
-bool TGatherThread::StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported) {
+bool TGatherThread::StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported,
+                               std::int64_t& expectedAdded) {
     ResultDatabase& db = m_task.Pages->Store(m_threadId);
     DbConnection& connection = db.Connection();
     DbTransaction transaction(connection);
@@ -564,6 +569,9 @@ bool TGatherThread::StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_
         if (page.records > 0) {
             db.CountVisit(page.url, static_cast<std::int64_t>(page.records));
         }
+        if (page.ended) {
+            expectedAdded += db.EndVisit(page.url);
+        }
         if (page.ended && page.ledgerRow != 0) {
             FailedPages::Forget(connection, page.ledgerRow);
         } else if (page.ended && hasFailures) {
@@ -574,6 +582,37 @@ bool TGatherThread::StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_
     // server's batch holds one page, whose claim the commit renews (EndPage).
     const BatchPage& last = m_batchPages.back();
     return m_task.Pages->Commit(m_threadId, last.url, last.ended, transaction);
+}
+
+void TGatherThread::NoteMarkers(const std::string& url, const std::string& page) {
+    std::vector<bool> seen;
+    for (int i = 0; i < m_rules.Count(); ++i) {
+        const RlTNode& node = m_rules.Rule(i).Node();
+        if (node.fid != "0" || node.rType == RuleType::Fixed) {
+            continue;
+        }
+        if (node.rlSelType == 0) {
+            seen.push_back(node.rlBegin.empty() || FindTextFrom(node.rlBegin, page, 1) != 0);
+            continue;
+        }
+        // A selector is asked as the extraction asks it: the rule alone, on the whole page.
+        RuleList alone;
+        alone.Append(m_rules.Id(i), std::make_unique<TRule>(node));
+        ExtractContext context;
+        context.rules = &alone;
+        context.fetch = [](const std::string&) { return std::string(); };
+        seen.push_back(ExtractRecord(context, url, page, "0", 0) != 0);
+    }
+    std::lock_guard lock(m_task.MarkersMutex);
+    if (m_task.MarkersSeen.size() < seen.size()) {
+        m_task.MarkersSeen.resize(seen.size(), false);
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i]) {
+            m_task.MarkersSeen[i] = true;
+        }
+    }
+    ++m_task.PagesWithoutRecords;
 }
 
 void TGatherThread::AbandonBatch() {
@@ -624,7 +663,12 @@ std::vector<bool> TGatherThread::NewInBatch() {
         fresh[places[j]] = !known[j];
     }
     for (std::size_t i = 0; i < m_batch.size(); ++i) {
-        if (m_batch[i].keep) {
+        // A record that reached a known linked page is a duplicate whether or not it is
+        // complete (its linked pages were not fetched again); one left out only for being
+        // incomplete is neither new nor skipped.
+        if (m_batch[i].knownLink) {
+            ++m_task.SkippedRecords;
+        } else if (m_batch[i].keep) {
             ++(fresh[i] ? m_task.NewRecords : m_task.SkippedRecords);
         }
     }

@@ -119,7 +119,12 @@ private:
     void CommitBatch();
     // The statements of CommitBatch in the page source's store for this worker (under the task
     // lock when that store is shared), committed by the page source; false when rolled back.
-    bool StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported);
+    // expectedAdded: what the ends of its pages added to the expected records (EndVisit).
+    bool StoreBatch(bool hasFailures, std::int32_t& kept, std::int32_t& reported,
+                    std::int64_t& expectedAdded);
+    // A page that gave no record: which top-level rules' begin markers (or selectors) are on
+    // it, for the reason of a run that finds nothing.
+    void NoteMarkers(const std::string& url, const std::string& page);
     // The task lock while the workers share the store and the page list (a file); unlocked on a
     // server, where each worker claims and stores through a connection of its own and the
     // server's transactions and row locks keep them apart: no worker waits for another's round

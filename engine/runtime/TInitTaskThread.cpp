@@ -1,8 +1,10 @@
 // Seeding a new result database.
 #include "TInitTaskThread.h"
 
+#include "CodePage.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "FailedPages.h"
 #include "LineCodes.h"
 #include "PageFetcher.h"
 #include "RequestUrl.h"
@@ -154,14 +156,55 @@ std::string TInitTaskThread::AsLinkedFrom(std::string link, std::string_view lis
     return request;
 }
 
+std::vector<std::string> TInitTaskThread::FailureLines() const {
+    std::vector<std::string> lines = m_failureLines;
+    if (m_failuresLeftOut > 0) {
+        lines.push_back("……另有 " + std::to_string(m_failuresLeftOut) +
+                        " 个网页生成列表时失败，见“失败的网页”");
+    }
+    return lines;
+}
+
+void TInitTaskThread::NoteFailure(const FailedPage& page, const std::string& where) {
+    FailedPages::Record(m_task.Db.Connection(), page);
+    m_task.HasFailures.store(true);
+    if (m_failureLines.size() < MaxFailureLines) {
+        m_failureLines.push_back("网页访问失败：" + Gb18030ToUtf8(page.url) + "，" + page.reason +
+                                 "，共试 " + std::to_string(page.tries) + " 次（" + where + "）");
+    } else {
+        ++m_failuresLeftOut;
+    }
+}
+
 void TInitTaskThread::Seed() {
-    m_task.Info.VisitedTotal.store(0);
-    m_task.Info.ExpectedTotal.store(0);
+    if (m_retryRow == 0) {
+        m_task.Info.VisitedTotal.store(0);
+        m_task.Info.ExpectedTotal.store(0);
+    }
     const std::int64_t a = ParseValue(m_startValue);
     const std::int64_t b = ParseValue(m_endValue);
-    if (a < 0 || b < 0) {
+    if (a < 0 || b < 0 || m_retryRow != 0) {
         const FetchOutcome listPage =
             FetchPage(m_url, m_charset, false, m_fetch, [this] { return CancelRequested(); });
+        if (listPage.cancelled) {
+            KeepGoing(); // notes the cancel: nothing is posted
+            return;
+        }
+        if (listPage.failed) {
+            // Its error page holds no links of the task: nothing is searched, and the page
+            // waits in the ledger for its retry, which makes the list from it.
+            FailedPage failed;
+            failed.url = m_url;
+            failed.reason = listPage.reason;
+            failed.tries = listPage.tries;
+            failed.lastTime = NowText();
+            failed.recordNo = FailedPage::TaskListPage;
+            NoteFailure(failed, "列表页，未能从中取得网页");
+            return;
+        }
+        if (m_retryRow != 0) {
+            FailedPages::Forget(m_task.Db.Connection(), m_retryRow);
+        }
         const std::string& list = listPage.text;
         int p = 0;
         RecordPages([&]() -> std::optional<std::string> {
@@ -202,7 +245,8 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
             if (!url) {
                 return;
             }
-            RecordPage(*url, CountRecords(*url));
+            const Counted counted = CountRecords(*url);
+            RecordPage(*url, counted);
         }
         return;
     }
@@ -213,7 +257,7 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     // takes every counted page at the front at once.
     struct Page {
         std::string url;
-        int count = 0;
+        Counted count;
         bool counted = false;
         std::exception_ptr error;
     };
@@ -238,7 +282,7 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
                    !stop.stop_requested()) {
                 Page& page = window[taken++];
                 lock.unlock();
-                int count = 0;
+                Counted count;
                 std::exception_ptr error;
                 try {
                     count = CountRecords(page.url);
@@ -265,7 +309,7 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
             std::optional<std::string> url = next();
             more = url.has_value();
             if (more) {
-                window.push_back(Page{std::move(*url), 0, false, {}});
+                window.push_back(Page{std::move(*url), {}, false, {}});
             }
         }
         if (window.size() - before == 1) {
@@ -297,21 +341,38 @@ void TInitTaskThread::RecordPages(const std::function<std::optional<std::string>
     }
 }
 
-int TInitTaskThread::CountRecords(const std::string& url) {
+TInitTaskThread::Counted TInitTaskThread::CountRecords(const std::string& url) {
     // The page as the worker reads it: in the task's charset, or rendered; the worker that takes
     // it cuts this very text. A page that failed is fetched again by that worker, with its tries.
     FetchOutcome page =
         FetchPage(url, m_charset, false, m_fetch, [this] { return CancelRequested(); });
-    const int count = m_counter.Count(page.text);
-    if (!page.failed && !page.cancelled) {
+    Counted counted;
+    if (page.failed) {
+        // Not 0 records: a count not known, which the page's visit gives.
+        counted.failed = true;
+        counted.reason = std::move(page.reason);
+        counted.tries = page.tries;
+        return counted;
+    }
+    counted.count = m_counter.Count(page.text);
+    if (!page.cancelled) {
         m_task.Kept.Keep(url, std::move(page.text), std::move(page.charset));
     }
-    return count;
+    return counted;
 }
 
-void TInitTaskThread::RecordPage(const std::string& url, int count) {
+void TInitTaskThread::RecordPage(const std::string& url, const Counted& counted) {
+    const int count = counted.failed ? 0 : counted.count;
     try {
-        m_task.Db.AppendUrl(url, count);
+        m_task.Db.AppendUrl(url, counted.failed ? ResultDatabase::UnknownCount : count);
+        if (counted.failed) {
+            FailedPage failed;
+            failed.url = url;
+            failed.reason = counted.reason;
+            failed.tries = counted.tries;
+            failed.lastTime = NowText();
+            NoteFailure(failed, "生成网页列表时；采集时再试");
+        }
     } catch (const DbError& error) {
         // A row the database refuses leaves the page out of this run as well, so that the
         // page list and `urls` keep agreeing when the task is resumed later. A full or

@@ -69,6 +69,9 @@ struct TTaskInfo {
     bool Restarting = false;
     // What stopped the last run on a storage fault, for the user ("" when it did not).
     std::string FaultMessage;
+    // Why the last run ended (TaskEnd), UTF-8; "" while it runs and before any end is known.
+    // Kept in the main database's taskopts ("end_reason") so that it outlives the program.
+    std::string EndReason;
 
     // How the task's pages are loaded: the site settings with the task's own request headers,
     // loading mode and wait_for text.

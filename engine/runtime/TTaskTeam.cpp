@@ -2,10 +2,15 @@
 #include "TTaskTeam.h"
 
 #include "AppSettings.h"
+#include "DbError.h"
+#include "FailedPages.h"
 #include "LineCodes.h"
+#include "ResultDatabase.h"
 #include "SystemText.h"
 #include "TGatherThread.h"
+#include "TaskOptions.h"
 #include "TaskPages.h"
+#include "TaskRunLock.h"
 
 #include <QTimer>
 
@@ -110,8 +115,21 @@ void TTaskTeam::Start(const std::string& id) {
     if (info.Status == TaskStatus::Running && before != TaskStatus::Running) {
         RemoveEndedWorkers(*item);
         item->task->Run();
+        // The reason of the end before goes, unless the run was refused at once.
+        KeepEndReason(info);
     }
     PostStatus(id, info.Status);
+}
+
+void TTaskTeam::KeepEndReason(const TTaskInfo& info) {
+    if (m_mainDb == nullptr) {
+        return;
+    }
+    try {
+        TaskOptions::Write(*m_mainDb, info.Id, TaskOptions::EndReason, info.EndReason);
+    } catch (const DbError&) {
+        // Only told: the task's log says the same until the program ends.
+    }
 }
 
 void TTaskTeam::StartUpdate(const std::string& id) {
@@ -121,6 +139,34 @@ void TTaskTeam::StartUpdate(const std::string& id) {
     }
     item->info->PrepareUpdate();
     Start(id);
+}
+
+bool TTaskTeam::StartRetry(const std::string& id) {
+    Item* item = FindItem(id);
+    if (!item || m_closing) {
+        return false;
+    }
+    if (item->info->Status == TaskStatus::Running || item->info->Status == TaskStatus::Waiting) {
+        return true; // already under way: left as it is
+    }
+    std::int64_t failed = 0;
+    try {
+        // On a server, or while another process gathers the task, the run itself says what
+        // stands in the way.
+        failed = OnServer() || TaskRunLock::Holder(
+                                   ResultDatabase::FilePath(m_settings.AppPath(), id)) != 0
+                     ? 1
+                     : FailedPages::CountTask(m_settings.AppPath(), id);
+    } catch (const DbError&) {
+        failed = 1; // an unreadable ledger: the run says what is wrong with the file
+    }
+    if (failed == 0) {
+        item->task->WriteLog(LineCode::LogAppended, NothingToRetryText);
+        return false;
+    }
+    item->info->PrepareRetryOfFailedPages();
+    Start(id);
+    return true;
 }
 
 void TTaskTeam::Pause(const std::string& id) {
@@ -135,6 +181,7 @@ void TTaskTeam::Pause(const std::string& id) {
     }
     LeaveRunning(*item->info);
     item->task->Pause();
+    KeepEndReason(*item->info);
     PostStatus(id, TaskStatus::Stopped);
     StartWaiting();
     if (std::exchange(item->startAfterPause, false)) {
@@ -149,6 +196,7 @@ void TTaskTeam::Stop(const std::string& id) {
     }
     LeaveRunning(*item->info);
     item->task->Stop();
+    KeepEndReason(*item->info);
     PostStatus(id, item->info->Status);
     StartWaiting();
 }

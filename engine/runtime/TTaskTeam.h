@@ -18,6 +18,7 @@ class QTimer;
 namespace tarvik {
 
 class AppSettings;
+class DbConnection;
 class TaskPages;
 
 class TTaskTeam final {
@@ -36,6 +37,9 @@ public:
     // every other process that runs them there; "" (the default) for their result files.
     void SetDatabaseUrl(std::string url) { m_databaseUrl = std::move(url); }
     bool OnServer() const { return !m_databaseUrl.empty(); }
+    // The main database (not owned), where each task's end reason is kept (taskopts
+    // "end_reason") when it ends and emptied when it runs again; none by default.
+    void SetMainDatabase(DbConnection* mainDb) { m_mainDb = mainDb; }
 
     TGatherTask* FindTask(const std::string& id);
     void AddTask(std::unique_ptr<TTaskInfo> info);
@@ -46,6 +50,10 @@ public:
     // "增量更新": a task that does not run starts (or waits) as an update; a running one is
     // left as it is.
     void StartUpdate(const std::string& id);
+    // "重试失败的网页": the task starts (or waits) visiting only its failed pages. False, with
+    // NothingToRetryText in its log and the task left as it is, when its ledger holds none.
+    bool StartRetry(const std::string& id);
+    static constexpr const char* NothingToRetryText = "没有失败的网页需要重试";
     void Pause(const std::string& id);
     void Stop(const std::string& id);
     void Remove(const std::string& id);
@@ -75,6 +83,8 @@ private:
     void SwitchTimer(bool on);
     void LeaveRunning(TTaskInfo& info);
     void FillPage(int page, const LogBook& log);
+    // Stores the task's EndReason in the main database, when there is one.
+    void KeepEndReason(const TTaskInfo& info);
     // Takes the worker out of its task and its page out of the information pages; false when
     // the task has no such worker.
     bool RemoveWorker(Item& item, const std::string& workerId);
@@ -100,6 +110,7 @@ private:
     QTimer* m_timer = nullptr;
     bool m_timerOn = false;
     TaskPages* m_pages = nullptr;
+    DbConnection* m_mainDb = nullptr;
     bool m_closing = false;
 };
 

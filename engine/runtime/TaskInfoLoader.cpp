@@ -48,6 +48,7 @@ std::unique_ptr<TTaskInfo> TaskInfoLoader::FromRow(DbConnection& mainDb, const D
     info->RecordSelType = records.type;
     info->RecordSelector = Utf8ToGb18030(records.text);
     info->Elapsed = KeptElapsed(TaskOptions::Find(options, TaskOptions::Elapsed));
+    info->EndReason = TaskOptions::Find(options, TaskOptions::EndReason);
     RuleLoader::LoadRuleTree(mainDb, info->Rules, info->Id, "0");
     return info;
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tarvik {
 
@@ -65,6 +66,12 @@ struct TaskShared {
     // seeding kept, or fetched.
     std::atomic<std::int64_t> PagesServed{0};
     std::atomic<std::int64_t> PagesFetched{0};
+    // Why a run found nothing: the pages visited to their end without a record, and per
+    // top-level rule that is not a fixed value (in list order) whether its begin marker (or
+    // selector) was found on one of them. Guarded by MarkersMutex; emptied by each preparation.
+    std::mutex MarkersMutex;
+    std::vector<bool> MarkersSeen;
+    std::int64_t PagesWithoutRecords = 0;
     // The run's first storage fault: once noted, no worker takes a further page nor commits its
     // batch, and the task pauses when the last one has ended.
     TaskFault Fault;

@@ -22,12 +22,14 @@ bool HasLedger(DbConnection& connection) {
 
 } // namespace
 
-std::vector<FailedPage> FailedPages::Read(DbConnection& connection) {
+std::vector<FailedPage> FailedPages::Read(DbConnection& connection, std::size_t limit) {
     std::vector<FailedPage> pages;
     if (!HasLedger(connection)) {
         return pages;
     }
-    const auto query = connection.OpenQuery("select * from failed order by id");
+    const auto query = connection.OpenQuery(
+        limit == NoLimit ? std::string("select * from failed order by id")
+                         : "select * from failed order by id limit " + std::to_string(limit));
     for (; !query->Eof(); query->Next()) {
         FailedPage page;
         page.row = query->Int("id");
@@ -79,14 +81,14 @@ void FailedPages::ForgetListPage(DbConnection& connection, const std::string& ur
 }
 
 std::vector<FailedPage> FailedPages::ReadTask(const std::string& appPath, const std::string& taskId,
-                                              const std::string& databaseUrl) {
+                                              const std::string& databaseUrl, std::size_t limit) {
     if (databaseUrl.empty() && !DbFile::Exists(ResultDatabase::FilePath(appPath, taskId))) {
         return {};
     }
     const auto connection =
         DbConnection::Create(ResultDatabase::ReaderTextOf(appPath, taskId, databaseUrl));
     connection->Open();
-    return Read(*connection);
+    return Read(*connection, limit);
 }
 
 std::int64_t FailedPages::CountTask(const std::string& appPath, const std::string& taskId) {

@@ -4,6 +4,7 @@
 // failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,12 @@ struct FailedPage {
     std::int64_t recordNo = 0;
     std::int64_t recordId = 0;
 
+    // recordNo of the list page that the page list is made from (list-page mode): its links
+    // are the task's pages, so its retry makes them anew.
+    static constexpr std::int64_t TaskListPage = -1;
+
     bool IsLinkedPage() const { return !listUrl.empty(); }
+    bool IsTaskListPage() const { return listUrl.empty() && recordNo == TaskListPage; }
 };
 
 class FailedPages final {
@@ -37,8 +43,10 @@ public:
         "reason TEXT, tries INTEGER DEFAULT 0, lastTime TEXT, listUrl TEXT DEFAULT '', "
         "recordNo INTEGER DEFAULT 0, recordId INTEGER DEFAULT 0)";
 
-    // Every row in the order of failure; none when the table is missing.
-    static std::vector<FailedPage> Read(DbConnection& connection);
+    // Every row in the order of failure (the first `limit` of them); none when the table is
+    // missing.
+    static std::vector<FailedPage> Read(DbConnection& connection, std::size_t limit = NoLimit);
+    static constexpr std::size_t NoLimit = static_cast<std::size_t>(-1);
     // How many rows there are; 0 when the table is missing.
     static std::int64_t Count(DbConnection& connection);
     // Adds the page, or for a page already in the ledger (same url, list page and record)
@@ -53,7 +61,8 @@ public:
     // none when the file or the table is missing. A server that cannot be used throws
     // DbUnavailable.
     static std::vector<FailedPage> ReadTask(const std::string& appPath, const std::string& taskId,
-                                            const std::string& databaseUrl = {});
+                                            const std::string& databaseUrl = {},
+                                            std::size_t limit = NoLimit);
     // How many pages that ledger holds.
     static std::int64_t CountTask(const std::string& appPath, const std::string& taskId);
 };

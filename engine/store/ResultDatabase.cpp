@@ -7,6 +7,8 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbFile.h"
+#include "ErrorText.h"
+#include "FailedPages.h"
 #include "FileSync.h"
 #include "ServerSchema.h"
 #include "SqlDialect.h"
@@ -137,7 +139,7 @@ bool ResultDatabase::Exists(const std::string& appPath, const std::string& taskI
 }
 
 bool ResultDatabase::Create(const std::string& appPath, const std::string& taskId,
-                            const RuleList& rules, std::string* keptFile) {
+                            const RuleList& rules, std::string* keptFile, std::string* why) {
     const std::string path = FilePath(appPath, taskId);
     std::string kept;
     if (DbFile::Exists(path)) {
@@ -147,6 +149,13 @@ bool ResultDatabase::Create(const std::string& appPath, const std::string& taskI
         *keptFile = kept;
     }
     if (!DbFile::CopyOver(TemplatePath(appPath), path)) {
+        if (why != nullptr) {
+            std::error_code error;
+            *why = std::filesystem::exists(AppSettings::NativePath(TemplatePath(appPath)), error)
+                       ? "无法把模板 " + TemplatePath(appPath) + " 复制为 " + path +
+                             "，请检查该文件是否被其他程序占用"
+                       : "模板文件 " + TemplatePath(appPath) + " 不存在，请重新安装本程序";
+        }
         return false;
     }
     try {
@@ -154,6 +163,9 @@ bool ResultDatabase::Create(const std::string& appPath, const std::string& taskI
     } catch (const DbError& error) {
         if (error.Fault() != StorageFaultKind::None) {
             throw; // the disk, not the rules: the caller says which and where
+        }
+        if (why != nullptr) {
+            *why = WithDetail("按规则建立数据表失败，请检查规则的名称", error.what());
         }
         return false;
     }
@@ -195,12 +207,38 @@ std::int64_t ResultDatabase::RecordsIn(DbConnection& db) {
 }
 
 std::string ResultDatabase::ProgressIn(DbConnection& db) {
-    const auto sums = db.OpenQuery("Select total(aCount), total(vCount) From urls");
-    return ProgressText(sums->Field(0).AsReal(), sums->Field(1).AsReal());
+    return ProgressOf(db);
 }
 
-std::string ResultDatabase::ProgressText(double expected, double visited) {
-    return expected > 0 && visited > 0 ? FormatPercent(visited * 100 / expected) : NoProgress;
+ResultDatabase::PageFigures ResultDatabase::FiguresOf(DbConnection& db) {
+    const auto sums =
+        db.OpenQuery("Select count(*), total(CASE WHEN aCount = vCount THEN 0 ELSE 1 END), "
+                     "total(CASE WHEN aCount > 0 THEN aCount ELSE 0 END), total(vCount) From urls");
+    PageFigures figures;
+    figures.pages = sums->Field(0).AsInt();
+    figures.pagesLeft = static_cast<std::int64_t>(sums->Field(1).AsReal());
+    figures.expected = static_cast<std::int64_t>(sums->Field(2).AsReal());
+    figures.visited = static_cast<std::int64_t>(sums->Field(3).AsReal());
+    return figures;
+}
+
+std::string ResultDatabase::ProgressOf(DbConnection& db) {
+    const PageFigures figures = FiguresOf(db);
+    const bool complete = figures.pages > 0 && figures.pagesLeft == 0 &&
+                          FailedPages::Count(db) == 0 && RecordsIn(db) > 0;
+    return ProgressText(static_cast<double>(figures.expected), static_cast<double>(figures.visited),
+                        complete);
+}
+
+std::string ResultDatabase::ProgressText(double expected, double visited, bool complete) {
+    if (!(expected > 0 && visited > 0)) {
+        return NoProgress;
+    }
+    // In hundredths, cut rather than rounded: 99.996 % is not done.
+    constexpr double Full = 10000;
+    double hundredths = std::floor(visited * Full / expected);
+    hundredths = std::min(hundredths, complete ? Full : Full - 1);
+    return FormatPercent(hundredths / 100);
 }
 
 void ResultDatabase::Delete(const std::string& appPath, const std::string& taskId,
@@ -402,6 +440,24 @@ void ResultDatabase::UpdateRecord(std::int64_t id, const std::vector<std::string
 void ResultDatabase::CountVisit(const std::string& urlGbk, std::int64_t records) {
     m_connection->Send("Update urls set vCount = vCount + ? where url = ?",
                        {DbValue(records), DbValue::FromGbk(urlGbk)});
+}
+
+std::int64_t ResultDatabase::EndVisit(const std::string& urlGbk) {
+    const std::vector<DbValue> url{DbValue::FromGbk(urlGbk)};
+    std::int64_t added = 0;
+    bool changed = false;
+    m_connection->ReadRows("Select aCount, vCount From urls where url = ? and aCount <> vCount",
+                           url, [&](const std::vector<DbValue>& row) {
+                               changed = true;
+                               added +=
+                                   row.at(1).AsInt() - std::max<std::int64_t>(row.at(0).AsInt(), 0);
+                               return true;
+                           });
+    if (changed) {
+        m_connection->Send("Update urls set aCount = vCount where url = ? and aCount <> vCount",
+                           url);
+    }
+    return added;
 }
 
 void ResultDatabase::Checkpoint() {

@@ -26,6 +26,9 @@ public:
     // The progress text of a task that has not progressed, and the completion mark.
     static constexpr const char* NoProgress = "0.0";
     static constexpr const char* Complete = "100.00";
+    // The aCount of a page whose records could not be counted (its fetch failed while the page
+    // list was made): it counts as 0 in the sums until a visit to its end gives its number.
+    static constexpr std::int64_t UnknownCount = -1;
 
     // AppPath + "data/Task_" + id + ".mdb" and AppPath + "data/empty_db.mdb".
     static std::string FilePath(const std::string& appPath, const std::string& taskId);
@@ -55,8 +58,9 @@ public:
     // holds the same records; the path of the file holding them goes to keptFile.
     // A full, read-only or failing disk throws DbError with its fault instead.
     // The task's own ResultDatabase must be closed first.
+    // why: when it returns false, what failed, for the user.
     static bool Create(const std::string& appPath, const std::string& taskId, const RuleList& rules,
-                       std::string* keptFile = nullptr);
+                       std::string* keptFile = nullptr, std::string* why = nullptr);
 
     // Rows of `data`; 0 when the file does not exist. A file without `data` (its creation
     // statement was rejected) throws DbError, as does a file that is no database. With a server
@@ -67,15 +71,19 @@ public:
     // vCount × 100 / aCount in the "%n" form ("75.00", "1,250.00"). A server URL as above.
     static std::string TaskProgressText(const std::string& appPath, const std::string& taskId,
                                         const std::string& databaseUrl = {});
-    // The progress text of sums of aCount and vCount: "0.0" unless both are above 0.
-    static std::string ProgressText(double expected, double visited);
+    // The progress text of sums of aCount and vCount: "0.0" unless both are above 0, else the
+    // percentage cut (not rounded) to two decimals and never above "100.00"; with complete
+    // false never above "99.99", so that "100.00" says that every page was visited to its end
+    // and none failed.
+    static std::string ProgressText(double expected, double visited, bool complete = true);
     // The same two figures through a connection to a task's tables on a server, which one
     // connection answers together (0 and "0.0" when the task has none).
     static std::int64_t CountRecords(DbConnection& server);
     static std::string ProgressText(DbConnection& server);
     // Removes the file and the files kept from it (and their journal files); a missing or busy
-    // file (also one that another process gathers into: TaskRunLock) is ignored. With a server URL, drops the task's tables on the server instead (throws
-    // DbError when the server cannot be used).
+    // file (also one that another process gathers into: TaskRunLock) is ignored. With a server URL,
+    // drops the task's tables on the server instead (throws DbError when the server cannot be
+    // used).
     static void Delete(const std::string& appPath, const std::string& taskId,
                        const std::string& databaseUrl = {});
 
@@ -119,6 +127,21 @@ public:
     // "Update urls set vCount = vCount + records where url = …" for exactly that url's rows: a
     // batch of a page's records is counted by one statement in its transaction.
     void CountVisit(const std::string& urlGbk, std::int64_t records = 1);
+    // A page visited to its end: its aCount becomes the records its visits found (vCount), so
+    // that a page whose records changed after they were counted, or could not be counted, is
+    // done. Returns what that added to the expected records (negative when fewer came).
+    std::int64_t EndVisit(const std::string& urlGbk);
+    // Where the page list stands: its pages, those not visited to their end, and the sums.
+    struct PageFigures {
+        std::int64_t pages = 0;
+        std::int64_t pagesLeft = 0;
+        std::int64_t expected = 0;
+        std::int64_t visited = 0;
+    };
+    static PageFigures FiguresOf(DbConnection& db);
+    // The progress text of a result database: "100.00" only when every page was visited to its
+    // end, the ledger is empty and a record was stored.
+    static std::string ProgressOf(DbConnection& db);
     // Folds the write-ahead log back into the file and empties it, so that closing costs next
     // to nothing; nothing when the connection is closed. A reader of another connection that
     // keeps the log busy leaves the rest to the close.

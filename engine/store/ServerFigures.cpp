@@ -42,7 +42,7 @@ ServerFigures::Read(DbConnection& main, const std::vector<std::string>& taskIds)
         }
         sums += std::string(sums.empty() ? "" : " UNION ALL ") + "SELECT " +
                 SqlDialect::QuoteLiteral(id) + ", (SELECT count(*) FROM " + prefix +
-                "data), (SELECT total(aCount) FROM " + prefix +
+                "data), (SELECT total(CASE WHEN aCount > 0 THEN aCount ELSE 0 END) FROM " + prefix +
                 "urls), (SELECT total(vCount) FROM " + prefix + "urls)";
     }
     if (sums.empty()) {

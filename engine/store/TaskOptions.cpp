@@ -118,7 +118,8 @@ void TaskOptions::CopyAll(DbConnection& source, const std::string& sourceTaskId,
     try {
         const auto query = source.OpenQuery(
             "Select name, value From taskopts where tid = " + SqlDialect::IdText(sourceTaskId) +
-            " and name <> " + SqlDialect::QuoteLiteral(Elapsed) + " order by rowid");
+            " and name <> " + SqlDialect::QuoteLiteral(Elapsed) + " and name <> " +
+            SqlDialect::QuoteLiteral(EndReason) + " order by rowid");
         for (; !query->Eof(); query->Next()) {
             settings.emplace_back(query->Text("name"), query->Text("value"));
         }

@@ -31,6 +31,10 @@ public:
     // the program starts again. It belongs to the gathered data: it does not travel with the
     // task (CopyAll) and goes when the task is edited.
     static constexpr const char* Elapsed = "elapsed";
+    // Why the task's last run ended, as its log said it. Like the running time it belongs to
+    // the gathered data and does not travel with the task.
+    static constexpr const char* EndReason = "end_reason";
+
     // The record selector: each element it matches on a page is one record. Its type row holds
     // "1" (CSS) or "2" (XPath); a task without both rows has none.
     static constexpr const char* RecordSelector = "record_selector";
@@ -57,7 +61,7 @@ public:
     // Replaces the setting; an empty value removes its row. Makes the table when missing.
     static void Write(DbConnection& connection, const std::string& taskId, std::string_view name,
                       const std::string& value);
-    // Every setting of sourceTaskId in source but its running time becomes one of
+    // Every setting of sourceTaskId in source but its running time and end reason becomes one of
     // destinationTaskId in destination (whose own rows for it are replaced). Nothing comes from a
     // source without the table.
     static void CopyAll(DbConnection& source, const std::string& sourceTaskId,

@@ -71,6 +71,7 @@ void TMainFrm::SetConnection(DbConnection* connection) {
     m_databaseUrl = connection != nullptr ? ConnectionText::ServerUrl(connection->ConnectionText())
                                           : std::string();
     m_team->SetDatabaseUrl(m_databaseUrl);
+    m_team->SetMainDatabase(connection);
     m_tree->SetConnection(connection);
     m_delTask->SetConnection(connection);
     SetWindowConnections(connection);
@@ -205,6 +206,10 @@ void TMainFrm::AddTaskRow(const std::string& id, DbConnection& connection, const
                                 info.RecordCount.load(), Utf8(info.Progress), Utf8(info.Elapsed),
                                 Utf8(info.Description),
                                 Utf8(ScheduleStore::NextRunText(options, Schedule::Now()))});
+    if (!info.EndReason.empty()) {
+        m_taskLists->SetEndReason(m_taskLists->RowsOf(Utf8(info.Id)).constLast(),
+                                  Utf8(info.EndReason));
+    }
 }
 
 void TMainFrm::UpdateTaskActions() {
@@ -333,13 +338,19 @@ void TMainFrm::RetryFailedExecute() {
     if (RefusedOnServer(OneProcessRunsRefused)) {
         return;
     }
+    QStringList nothing;
     for (const QString& id : NotRunningElsewhere(SelectedTaskIds())) {
-        if (TGatherTask* task = m_team->FindTask(id.toStdString())) {
-            task->Info().PrepareRetryOfFailedPages();
+        if (!m_team->StartRetry(id.toStdString())) {
+            nothing << id;
         }
-        m_team->Start(id.toStdString());
     }
     UpdateTaskActions();
+    if (!nothing.isEmpty()) {
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("任务 %1：%2")
+                                     .arg(nothing.join(QStringLiteral("、")),
+                                          QString::fromUtf8(TTaskTeam::NothingToRetryText)));
+    }
 }
 
 void TMainFrm::UpdateTaskExecute() {
@@ -519,9 +530,13 @@ void TMainFrm::StatusChanged(const std::string& taskId, int status) {
     // A row's figures are final before its status says the task ended.
     ShowPendingFigures();
     const QString id = Utf8(taskId);
+    TGatherTask* task = m_team->FindTask(taskId);
     for (QTreeWidgetItem* row : m_taskLists->RowsOf(id)) {
         m_taskLists->SetStatus(row, status);
         SetTaskRunDate(id);
+        if (task != nullptr) {
+            m_taskLists->SetEndReason(row, Utf8(task->Info().EndReason)); // "" while it runs
+        }
     }
     if (status != TaskStatus::Running) {
         KeepElapsed(taskId);
@@ -573,11 +588,14 @@ void TMainFrm::CreationFailed(const std::string& taskId) {
     if (TGatherTask* task = m_team->FindTask(taskId); task && !task->Info().FaultMessage.empty()) {
         return; // the fault that made it fail was said (TaskFaulted)
     }
+    TGatherTask* task = m_team->FindTask(taskId);
     QMessageBox::critical(this, windowTitle(),
-                          m_databaseUrl.empty()
-                              ? QStringLiteral("创建数据库文件失败，请联系软件开发商！")
-                              : QStringLiteral("无法在数据库服务器上建立或读取任务的表，"
-                                               "请检查服务器的连接后再开始任务！"));
+                          !m_databaseUrl.empty()
+                              ? QStringLiteral("无法在数据库服务器上建立或读取任务的表，"
+                                               "请检查服务器的连接后再开始任务！")
+                          : task != nullptr && !task->Info().EndReason.empty()
+                              ? Utf8(task->Info().EndReason)
+                              : QStringLiteral("无法建立结果数据库，请检查 data 文件夹！"));
 }
 
 void TMainFrm::RunningElsewhere(const std::string& taskId, long holder) {

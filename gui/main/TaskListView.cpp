@@ -23,6 +23,7 @@ constexpr int IdRole = Qt::UserRole;
 constexpr int StatusRole = Qt::UserRole + 2;
 constexpr int ElsewhereRole = Qt::UserRole + 3;
 constexpr int ElapsedRole = Qt::UserRole + 4; // the elapsed text a run elsewhere covers
+constexpr int EndReasonRole = Qt::UserRole + 5;
 constexpr int StateCount = 4;
 constexpr int StateIconSize = 18;
 // Room around a cell's text: the item's margins and the grid line.
@@ -182,10 +183,23 @@ void TaskListView::SetElsewhere(QTreeWidgetItem* row, long holder, const QString
         row->setText(elapsed, row->data(0, ElapsedRole).toString());
     }
     for (int i = 0; i < int(Columns.size()); ++i) {
-        row->setToolTip(i, holder != 0 ? tip : QString());
+        row->setToolTip(i, holder != 0 ? tip : EndReason(row));
         row->setForeground(i, holder != 0 ? palette().brush(QPalette::Disabled, QPalette::Text)
                                           : QBrush());
     }
+}
+
+void TaskListView::SetEndReason(QTreeWidgetItem* row, const QString& reason) {
+    row->setData(0, EndReasonRole, reason);
+    if (Elsewhere(row) == 0) {
+        for (int i = 0; i < int(Columns.size()); ++i) {
+            row->setToolTip(i, reason);
+        }
+    }
+}
+
+QString TaskListView::EndReason(const QTreeWidgetItem* row) {
+    return row->data(0, EndReasonRole).toString();
 }
 
 void TaskListView::SetSubItem(QTreeWidgetItem* row, SubItem subItem, const QString& text) {

@@ -47,6 +47,9 @@ public:
     // reason as its tip, until the lock is free again.
     void SetElsewhere(QTreeWidgetItem* row, long holder, const QString& tip);
     static long Elsewhere(const QTreeWidgetItem* row);
+    // Why the task's last run ended: the row's tip while no other process runs it.
+    void SetEndReason(QTreeWidgetItem* row, const QString& reason);
+    static QString EndReason(const QTreeWidgetItem* row);
     void SetSubItem(QTreeWidgetItem* row, SubItem subItem, const QString& text);
 
     // Selected rows in list order; the first of them or null.

@@ -121,14 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, RunsATaskThenListsAndExportsIt) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
-    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\t\n");
+    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\t\t\n");
 
     const CliResult run = Cli({"run", id});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("执行任务：测试任务"), std::string::npos);
     EXPECT_NE(run.err.find("找到记录：T2-5"), std::string::npos);
     EXPECT_NE(run.err.find("任务完成！"), std::string::npos);
-    EXPECT_EQ(Cli({"list"}).out, id + "\t2\t10\t100.00\t测试任务\t\n");
+    const std::string end = "任务完成：全部 2 个网页都已采集完，共 10 条记录";
+    EXPECT_NE(run.err.find("任务 " + id + "：" + end), std::string::npos) << run.err;
+    EXPECT_EQ(Cli({"list"}).out, id + "\t2\t10\t100.00\t测试任务\t\t" + end + "\n");
 
     const auto csv = Lines(Cli({"export", id}).out);
     ASSERT_EQ(csv.size(), 11u);
@@ -276,7 +278,11 @@ TEST_F(CliTest, MissingTemplateEndsWithStatusThree) {
     std::filesystem::remove(app.Dir() / "data" / "empty_db.mdb");
     const CliResult run = Cli({"run", id});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("创建数据库文件失败，请联系软件开发商！"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("任务 " + id + "：无法建立结果数据库：模板文件 " +
+                           (app.Dir() / "data" / "empty_db.mdb").string() +
+                           " 不存在，请重新安装本程序"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("任务终止！"), std::string::npos);
 }
 
@@ -291,8 +297,8 @@ TEST_F(CliTest, TaskFileCommandsSaveOpenAndCopy) {
     EXPECT_EQ(copied.exitCode, 0) << copied.err;
     const auto list = Lines(Cli({"list"}).out);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[1], Lines(opened.out).at(0) + "\t1\t0\t0.0\t测试任务\t");
-    EXPECT_EQ(list[2], Lines(copied.out).at(0) + "\t1\t0\t0.0\t副本\t");
+    EXPECT_EQ(list[1], Lines(opened.out).at(0) + "\t1\t0\t0.0\t测试任务\t\t");
+    EXPECT_EQ(list[2], Lines(copied.out).at(0) + "\t1\t0\t0.0\t副本\t\t");
 }
 
 // The workers spend their time on the records' detail pages, which answer slowly.
@@ -330,7 +336,8 @@ TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
         EXPECT_EQ(slowSite.Hits(path), hits) << path;
     }
     EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
-    EXPECT_EQ(Lines(Cli({"list"}).out).at(0), id + "\t2\t80\t100.00\t测试任务\t");
+    EXPECT_EQ(Lines(Cli({"list"}).out).at(0),
+              id + "\t2\t80\t100.00\t测试任务\t\t任务完成：全部 16 个网页都已采集完，共 80 条记录");
 }
 
 TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
@@ -348,14 +355,21 @@ TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
 TEST_F(CliTest, FailedListsTheLedgerAndRetryFailedRecoversItOnce) {
     const std::string id = app.AddTask(TestApp::ListTask(site.Base(), "1", "2"));
     // Before the first run there is nothing to retry and nothing is fetched.
-    EXPECT_EQ(Cli({"run", id, "--retry-failed"}).exitCode, 0);
+    const CliResult nothing = Cli({"run", id, "--retry-failed"});
+    EXPECT_EQ(nothing.exitCode, 0);
+    EXPECT_NE(nothing.err.find("任务 " + id + "：没有失败的网页需要重试"), std::string::npos)
+        << nothing.err;
     EXPECT_EQ(site.TotalHits(), 0);
     EXPECT_EQ(Cli({"failed", id}).out, "");
     std::ofstream(app.Dir() / "data" / "option.ini") << "[Options]\nRetry_Count=0\n";
     site.SetFaults("/list_2.htm", {503, 503}); // the count while seeding, then the visit
-    ASSERT_EQ(Cli({"run", id}).exitCode, 0);
-    EXPECT_EQ(Cli({"failed", id}).out,
-              site.Base() + "/list_2.htm\t1\t服务器返回错误（HTTP 503）\n");
+    const CliResult first = Cli({"run", id});
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_NE(first.err.find("任务 " + id + "：有 1 个网页失败，"), std::string::npos) << first.err;
+    EXPECT_EQ(Cli({"failed", id}).out, // a try in each
+              site.Base() + "/list_2.htm\t2\t服务器返回错误（HTTP 503）\n");
+    const std::string listed = Lines(Cli({"list"}).out).at(0);
+    EXPECT_TRUE(listed.starts_with(id + "\t1\t5\t99.99\t")) << listed; // short of done
     EXPECT_EQ(StoredTitles(id).size(), 5u);
 
     const CliResult retried = Cli({"run", id, "--retry-failed"});

@@ -55,7 +55,7 @@ TEST_F(ServerCliTest, InitMakesTheMainTablesOnceAndCommandsUseThem) {
     setenv("TARVIK_DB", m_url.c_str(), 1);
     const CliResult fromEnvironment = CliProcess::Run(app.Dir().string(), {"list"});
     unsetenv("TARVIK_DB");
-    EXPECT_EQ(fromEnvironment.out, id + "\t1\t0\t0.0\t测试任务\t\n") << fromEnvironment.err;
+    EXPECT_EQ(fromEnvironment.out, id + "\t1\t0\t0.0\t测试任务\t\t\n") << fromEnvironment.err;
     EXPECT_EQ(CliProcess::Run(app.Dir().string(), {"list"}).out, "") << "the files' own tasks";
 }
 
@@ -73,9 +73,9 @@ TEST_F(ServerCliTest, TaskFilesCarryATaskToTheServerAndBack) {
     ASSERT_EQ(copied.exitCode, 0) << copied.err;
     const std::string openedId = opened.out.substr(0, opened.out.find('\n'));
     const std::string copiedId = copied.out.substr(0, copied.out.find('\n'));
-    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\t\n" + openedId +
-                                     "\t1\t0\t0.0\t测试任务\t\n" + copiedId +
-                                     "\t1\t0\t0.0\t副本\t\n");
+    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t0\t0.0\t测试任务\t\t\n" + openedId +
+                                     "\t1\t0\t0.0\t测试任务\t\t\n" + copiedId +
+                                     "\t1\t0\t0.0\t副本\t\t\n");
     EXPECT_EQ(app.Rows(openedId, "").size(), 0u);
     const auto rules = Server()->OpenQuery(
         "Select rName, rlBegin, rlSelType, rlSelector From rules where tid = " + copiedId +
@@ -115,7 +115,7 @@ TEST_F(ServerCliTest, ExportWritesTheServersRecords) {
     EXPECT_EQ(Cli({"export", id, "--format", "jsonl"}).out,
               "{\"id\":1,\"标题1\":\"甲, \\\"乙\\\"\",\"搜集时间2\":\"2026-12-13\"}\n"
               "{\"id\":2,\"标题1\":\"丙\",\"搜集时间2\":\"2026-12-14\"}\n");
-    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t2\t50.00\t测试任务\t\n");
+    EXPECT_EQ(Cli({"list"}).out, id + "\t1\t2\t50.00\t测试任务\t\t\n");
 }
 
 TEST_F(ServerCliTest, FailedListsTheServersLedger) {

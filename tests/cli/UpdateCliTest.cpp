@@ -30,7 +30,6 @@ struct KilledUpdateCase {
 
 class UpdateCliTest : public ::testing::TestWithParam<KilledUpdateCase> {
 protected:
-
     GrowingSite site{PerPage, 60};
     TestApp app;
 };
@@ -112,9 +111,10 @@ TEST(DueCliTest, RunsADueTaskOnceAndListsItsNextRun) {
 
     const CliResult list = CliProcess::Run(app.Dir().string(), {"list"});
     const std::string timed = list.out.substr(0, list.out.find('\n'));
-    const std::string next = timed.substr(timed.rfind('\t') + 1);
+    const std::size_t nextAt = timed.find("\t测试任务\t") + std::string("\t测试任务\t").size();
+    const std::string next = timed.substr(nextAt, timed.find('\t', nextAt) - nextAt);
     EXPECT_TRUE(Schedule::ParseTime(next).has_value()) << timed;
-    EXPECT_NE(list.out.find(idle + "\t1\t0\t0.0\t测试任务\t\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(idle + "\t1\t0\t0.0\t测试任务\t\t\n"), std::string::npos) << list.out;
 }
 
 } // namespace

@@ -410,7 +410,7 @@ TEST_F(GatherRunTest, ReusedDatabaseSkipsFinishedPagesAndRecordsAlreadyFound) {
     const int page1Hits = site.Hits("/list_1.htm");
     TeamHarness harness(app);
     TTaskInfo& info = harness.Add(id);
-    EXPECT_EQ(info.Progress, "46.67");
+    EXPECT_EQ(info.Progress, "46.66"); // 7 of 15, cut to two decimals
     EXPECT_EQ(info.RecordCount.load(), 7);
     harness.team.Start(id);
     ASSERT_TRUE(harness.WaitSettled({id}));
@@ -429,7 +429,12 @@ TEST_F(GatherRunTest, MissingTemplateStopsTheTaskWithCodeTen) {
     EXPECT_EQ(harness.LinesWithCode(10), std::vector<std::string>{id + "|0|10|"});
     EXPECT_EQ(harness.failures, std::vector<std::string>{id});
     EXPECT_EQ(info.Status, TaskStatus::Stopped);
-    EXPECT_EQ(harness.LogMessages(id).back(), "任务终止！");
+    const std::vector<std::string> log = harness.LogMessages(id);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.at(log.size() - 2), "任务终止！");
+    EXPECT_EQ(log.back(), "结束原因：无法建立结果数据库：模板文件 " + app.AppPath() +
+                              "data/empty_db.mdb 不存在，请重新安装本程序");
+    EXPECT_EQ(info.EndReason, log.back().substr(std::string("结束原因：").size()));
     EXPECT_EQ(harness.team.RunningCount(), 0);
     EXPECT_EQ(site.TotalHits(), 0);
 }
@@ -474,16 +479,17 @@ TEST_F(GatherRunTest, FirstRunWritesTheTaskLogInItsExactOrder) {
     }
     EXPECT_EQ(workerLogs[0], expected);
     // The task's own lines: log restarted, appended, then the status; after seeding the log
-    // restarts and the worker is announced before it starts.
+    // goes on (its entries keep their times), the worker is announced before it starts, and the
+    // end gives the progress the page list says before the status.
     std::vector<std::string> taskLines;
     for (const std::string& line : harness.lines) {
         if (line.starts_with(id + "|0|") || line.find("|7|") != std::string::npos) {
             taskLines.push_back(line.substr(line.find('|', id.size() + 1) + 1));
         }
     }
-    const std::vector<std::string> expectedLines = {"0|", "1|",  "3|0", "9|Finished.", "0|",
-                                                    "1|", "2|",  "1|",  "7|",          "2|",
-                                                    "1|", "3|0", "1|",  "1|",          "3|2"};
+    const std::vector<std::string> expectedLines = {"0|", "1|",       "3|0", "9|Finished.", "2|",
+                                                    "1|", "7|",       "2|",  "1|",          "3|0",
+                                                    "1|", "4|100.00", "1|",  "3|2"};
     EXPECT_EQ(taskLines, expectedLines);
     EXPECT_EQ(info.Status, TaskStatus::Finished);
 }

@@ -24,6 +24,7 @@ struct UpdateCase {
     bool key;               // the title is the key field
     bool detail;            // every item has a detail page reached through a page rule
     bool selectors = false; // the rules cut by selector, each item (li) a record
+    bool full = false;      // only complete records are stored
 };
 
 class UpdateRunTest : public ::testing::TestWithParam<UpdateCase> {
@@ -33,6 +34,7 @@ protected:
         taskDef.url = site.Base() + "/list_*.htm";
         taskDef.start = "1";
         taskDef.end = std::to_string(Pages);
+        taskDef.full = GetParam().full;
         const int titleType = GetParam().key ? 3 : 0;
         if (GetParam().selectors) {
             taskDef.recordSelType = 1;
@@ -108,14 +110,17 @@ TEST_P(UpdateRunTest, StoresExactlyTheNewRecordsAndFetchesNoDetailPageTwice) {
     EXPECT_EQ(site.MostDetailHits(), GetParam().detail ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyAndDetail, UpdateRunTest,
-                         ::testing::Values(UpdateCase{"KeyWithDetail", true, true},
-                                           UpdateCase{"AllValuesWithDetail", false, true},
-                                           UpdateCase{"KeyOnly", true, false},
-                                           UpdateCase{"AllValuesOnly", false, false},
-                                           UpdateCase{"SelectorKeyWithDetail", true, true, true},
-                                           UpdateCase{"SelectorKeyOnly", true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    KeyAndDetail, UpdateRunTest,
+    ::testing::Values(UpdateCase{"KeyWithDetail", true, true},
+                      UpdateCase{"AllValuesWithDetail", false, true},
+                      UpdateCase{"KeyOnly", true, false}, UpdateCase{"AllValuesOnly", false, false},
+                      UpdateCase{"SelectorKeyWithDetail", true, true, true},
+                      UpdateCase{"SelectorKeyOnly", true, false, true},
+                      // a known detail page is not fetched: its record is
+                      // incomplete, and still counted as skipped
+                      UpdateCase{"CompleteOnlyWithDetail", false, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnfinishedUpdateTest, GoesOnAsAnUpdateUnlessTheTaskIsRestarted) {
     GrowingSite site(PerPage, FirstItems);

@@ -160,27 +160,59 @@ TEST_P(ProgressText, ComparesVisitedWithExpected) {
     ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "5", MakeRules({})));
     {
         ResultDatabase db(fixture.AppPath(), "5");
+        db.AppendRecord({"t"}); // a task that stored nothing is not finished
         int page = 0;
         for (const auto& [expected, visited] : GetParam().counts) {
             const std::string url = "http://h/" + std::to_string(++page);
             db.AppendUrl(url, expected);
-            for (int i = 0; i < visited; ++i) {
-                db.CountVisit(url);
+            if (visited > 0) {
+                db.CountVisit(url, visited);
             }
         }
     }
     EXPECT_EQ(ResultDatabase::TaskProgressText(fixture.AppPath(), "5"), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sums, ProgressText,
-                         testing::Values(ProgressCase{{{4, 3}}, "75.00"},
-                                         ProgressCase{{{3, 1}}, "33.33"},
-                                         ProgressCase{{{2, 2}, {3, 3}}, "100.00"},
-                                         ProgressCase{{{20, 2500}}, "12,500.00"},
-                                         ProgressCase{{{100, 1250}}, "1,250.00"},
-                                         ProgressCase{{{2, 3}}, "150.00"},
-                                         ProgressCase{{{0, 5}}, "0.0"},
-                                         ProgressCase{{{5, 0}}, "0.0"}, ProgressCase{{}, "0.0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sums, ProgressText,
+    testing::Values(ProgressCase{{{4, 3}}, "75.00"}, ProgressCase{{{3, 1}}, "33.33"},
+                    ProgressCase{{{3, 2}}, "66.66"}, // cut, not rounded
+                    ProgressCase{{{30000, 29999}}, "99.99"},
+                    ProgressCase{{{2, 2}, {3, 3}}, "100.00"},
+                    // more found than counted: not done, and never
+                    // shown above 100 %
+                    ProgressCase{{{20, 2500}}, "99.99"}, ProgressCase{{{2, 3}}, "99.99"},
+                    // a page that could not be counted counts 0 until
+                    // its visit ends
+                    ProgressCase{{{-1, 0}, {4, 4}}, "99.99"}, ProgressCase{{{-1, 3}}, "0.0"},
+                    ProgressCase{{{0, 5}}, "0.0"}, ProgressCase{{{5, 0}}, "0.0"},
+                    ProgressCase{{}, "0.0"}));
+
+// A page visited to its end takes the records its visits found as its count: the page list is
+// done, and the progress exactly 100 %.
+TEST(ResultDatabase, AVisitToItsEndSetsThePagesCount) {
+    test::TempInstallation fixture;
+    ASSERT_TRUE(ResultDatabase::Create(fixture.AppPath(), "6", MakeRules({})));
+    ResultDatabase db(fixture.AppPath(), "6");
+    db.AppendUrl("http://h/grew", 3);
+    db.AppendUrl("http://h/shrank", 5);
+    db.AppendUrl("http://h/uncounted", ResultDatabase::UnknownCount);
+    db.CountVisit("http://h/grew", 4);
+    db.CountVisit("http://h/shrank", 2);
+    db.CountVisit("http://h/uncounted", 6);
+    db.AppendRecord({"t"});
+    EXPECT_EQ(ResultDatabase::ProgressOf(db.Connection()), "99.99");
+    EXPECT_EQ(db.EndVisit("http://h/grew"), 1);
+    EXPECT_EQ(db.EndVisit("http://h/shrank"), -3);
+    EXPECT_EQ(db.EndVisit("http://h/uncounted"), 6);
+    EXPECT_EQ(db.EndVisit("http://h/grew"), 0); // done already
+    const ResultDatabase::PageFigures figures = ResultDatabase::FiguresOf(db.Connection());
+    EXPECT_EQ(figures.pages, 3);
+    EXPECT_EQ(figures.pagesLeft, 0);
+    EXPECT_EQ(figures.expected, 12);
+    EXPECT_EQ(figures.visited, 12);
+    EXPECT_EQ(ResultDatabase::ProgressOf(db.Connection()), "100.00");
+}
 
 TEST(ResultDatabase, MissingFileReadsAsNoRecordsAndNoProgress) {
     test::TempInstallation fixture;

@@ -304,6 +304,7 @@ void TaskListTest::TimedTasksStartFromTheScheduleTimer() {
     const int every = installation.AddTask("every", 0);
     const int daily = installation.AddTask("daily", 0);
     const int manual = installation.AddTask("manual", 0);
+    installation.AddRule(every, 0, 0, "条目", "<li>", "</li>"); // a task without rules ends at once
     ScheduleStore::Write(installation.Db(), std::to_string(every), *Schedule::Parse("every 30"));
     ScheduleStore::Write(installation.Db(), std::to_string(daily), *Schedule::Parse("daily 03:00"));
     TMainFrm* main = installation.Start();

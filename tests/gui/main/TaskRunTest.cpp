@@ -145,9 +145,19 @@ void TaskRunTest::FailedDatabaseStopsTheTaskThenSaysSo() {
     GuiInstallation::AnswerNextBox(QMessageBox::Ok, &message,
                                    [&] { statusWhileShown = TaskListView::Status(row); });
     main->Action(QStringLiteral("StartTask"))->trigger();
-    QTRY_COMPARE(message, QStringLiteral("创建数据库文件失败，请联系软件开发商！"));
+    // The box, the row's tip and the information page say why, with the file it missed.
+    const QString reason = QStringLiteral("无法建立结果数据库：模板文件 ") + installation.Dir() +
+                           QStringLiteral("/data/empty_db.mdb 不存在，请重新安装本程序");
+    QTRY_COMPARE(message, reason);
     QCOMPARE(statusWhileShown, 1);
     QCOMPARE(main->TaskTeam().RunningCount(), 0);
+    QCOMPARE(row->toolTip(0), reason);
+    const QAbstractItemModel* log = main->findChild<QStackedWidget*>(QStringLiteral("TiShow"))
+                                        ->widget(0)
+                                        ->findChild<QTreeView*>(QStringLiteral("LogView"))
+                                        ->model();
+    QCOMPARE(log->index(log->rowCount() - 1, 2).data().toString(),
+             QStringLiteral("结束原因：") + reason);
 }
 
 void TaskRunTest::ClosingPausesAndTheNextStartResumes() {
