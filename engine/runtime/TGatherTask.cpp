@@ -365,7 +365,8 @@ int TGatherTask::PrepareDatabase() {
                                          static_cast<std::int32_t>(row.vCount), row.url);
                 }
                 visits[row.url] = static_cast<std::int32_t>(row.vCount);
-                info.ExpectedTotal += static_cast<std::int32_t>(row.aCount);
+                info.ExpectedTotal +=
+                    static_cast<std::int32_t>(std::max<std::int64_t>(row.aCount, 0));
                 info.VisitedTotal += static_cast<std::int32_t>(row.vCount);
             }
             for (const FailedPage& page : ledger) {
@@ -455,7 +456,7 @@ int TGatherTask::PrepareServer() {
         info.VisitedTotal.store(0);
         info.ExpectedTotal.store(0);
         for (const UrlRow& row : rows) {
-            info.ExpectedTotal += static_cast<std::int32_t>(row.aCount);
+            info.ExpectedTotal += static_cast<std::int32_t>(std::max<std::int64_t>(row.aCount, 0));
             info.VisitedTotal += static_cast<std::int32_t>(row.vCount);
         }
         return seeded ? DbStates::Reused : DbStates::Created;
@@ -608,8 +609,11 @@ void TGatherTask::Pause() {
     if (m_seeder) {
         m_seeder->Cancel();
     }
+    if (m_shared.Info.Status == TaskStatus::Running ||
+        m_shared.Info.Status == TaskStatus::Waiting) {
+        m_shared.Info.EndReason = TaskEnd::StoppedByUser(); // an end that came before stays
+    }
     m_shared.Info.Status = TaskStatus::Stopped;
-    m_shared.Info.EndReason = TaskEnd::StoppedByUser();
     WriteLog(LineCode::LogAppended, "暂停任务！");
     WaitUntilQuiet();
     ReleasePages();

@@ -338,8 +338,11 @@ TEST_F(GatherRunTest, EachStopShowsTheFiguresOfWhatWasStored) {
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(SplitText(counts.back(), "|")[3],
                   std::to_string(ResultDatabase::CountTaskRecords(app.AppPath(), id)));
+        // "100.00" only with the end that finishes the task.
         EXPECT_EQ(SplitText(progress.back(), "|")[3],
-                  ProgressText(info.VisitedTotal.load(), info.ExpectedTotal.load()));
+                  info.Status == TaskStatus::Finished
+                      ? std::string("100.00")
+                      : ProgressText(info.VisitedTotal.load(), info.ExpectedTotal.load()));
         EXPECT_EQ(info.Progress, SplitText(progress.back(), "|")[3]);
     }
 }

@@ -162,6 +162,18 @@ TEST_F(TaskEndRunTest, EveryEndSaysWhy) {
              return std::string("2 个网页上都没有找到记录：规则“价格”的开始标记在哪个网页上都"
                                 "没有找到，请修改这条规则");
          }},
+        {"no selector match",
+         [](TaskEndRunTest& t) {
+             TaskSpec task = t.Range("/list_*.htm", "1", "2");
+             task.rules = {{"标题", 0, "<b>", "</b>"},
+                           {"价格", 0, "", "", 0, false, 1, "span.price"}};
+             return task;
+         },
+         TaskStatus::Stopped, "99.99",
+         [](TaskEndRunTest&, const std::string&) {
+             return std::string("2 个网页上都没有找到记录：规则“价格”的选择器在哪个网页上都"
+                                "没有找到，请修改这条规则");
+         }},
         {"every begin marker found, no end marker",
          [](TaskEndRunTest& t) {
              TaskSpec task = t.Range("/list_*.htm", "1", "2");
