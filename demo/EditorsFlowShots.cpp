@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
 
     const std::string file = fixture.AppPath() + "本地新闻.tsk";
     TaskFileCommands::SaveToFile(&task, fixture.AppPath(), fixture.Main(), taskId, file);
+    fixture.answer = QMessageBox::No; // the file's task has a taken name: both are kept
     const std::string opened = TaskFileCommands::OpenFile(&task, fixture.Main(), file);
+    fixture.answer = QMessageBox::Ok;
     task.SetIsNewTask(false);
     task.SetEditedTaskId(std::stoi(opened));
     task.show();
