@@ -49,28 +49,6 @@ protected:
     CliResult Cli(const std::vector<std::string>& args) {
         return CliProcess::Run(app.Dir().string(), args);
     }
-    // Titles stored in the task's data, with how often each is stored.
-    // Empty while the run has not made its database yet.
-    std::map<std::string, int> StoredTitles(const std::string& id) {
-        std::map<std::string, int> titles;
-        try {
-            for (const auto& row : app.Rows(id, "select * from data")) {
-                ++titles[row.at(1)];
-            }
-        } catch (const DbError&) {
-            titles.clear();
-        }
-        return titles;
-    }
-    std::map<std::string, int> SiteTitles(int pages, int perPage = RecordsPerPage) {
-        std::map<std::string, int> titles;
-        for (int page = 1; page <= pages; ++page) {
-            for (int j = 1; j <= perPage; ++j) {
-                titles[RecordTitle(page, j)] = 1;
-            }
-        }
-        return titles;
-    }
 
     LoopbackSite site{RecordPages()};
     TestApp app;
@@ -161,7 +139,7 @@ TEST_P(CliBadLimitTest, RunsWithTheDefaultAndWarns) {
         std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("已改用默认值"), std::string::npos) << run.err;
-    EXPECT_EQ(StoredTitles(id), SiteTitles(2));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,7 +290,7 @@ TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
     app.WriteLimits(5, 2);
     {
         CliProcess run(app.Dir().string(), {"run", id});
-        while (run.Running() && StoredTitles(id).size() < 12) {
+        while (run.Running() && app.StoredTitleCounts(id).size() < 12) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         run.Signal(SIGINT);
@@ -335,7 +313,7 @@ TEST_F(CliTest, InterruptPausesAndTheNextRunResumesWhereItStopped) {
     for (const auto& [path, hits] : finished) {
         EXPECT_EQ(slowSite.Hits(path), hits) << path;
     }
-    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
     EXPECT_EQ(Lines(Cli({"list"}).out).at(0),
               id + "\t2\t80\t100.00\t测试任务\t\t任务完成：全部 16 个网页都已采集完，共 80 条记录");
 }
@@ -349,7 +327,7 @@ TEST_F(CliTest, RestartGathersAgainIntoANewDatabase) {
     const CliResult restarted = Cli({"run", id, "--restart"});
     EXPECT_EQ(restarted.exitCode, 0) << restarted.err;
     EXPECT_EQ(site.Hits("/list_1.htm"), hits + 1); // counted and cut from one fetch
-    EXPECT_EQ(StoredTitles(id), SiteTitles(3));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(3));
 }
 
 TEST_F(CliTest, FailedListsTheLedgerAndRetryFailedRecoversItOnce) {
@@ -370,14 +348,14 @@ TEST_F(CliTest, FailedListsTheLedgerAndRetryFailedRecoversItOnce) {
               site.Base() + "/list_2.htm\t2\t服务器返回错误（HTTP 503）\n");
     const std::string listed = Lines(Cli({"list"}).out).at(0);
     EXPECT_TRUE(listed.starts_with(id + "\t1\t5\t99.99\t")) << listed; // short of done
-    EXPECT_EQ(StoredTitles(id).size(), 5u);
+    EXPECT_EQ(app.StoredTitleCounts(id).size(), 5u);
 
     const CliResult retried = Cli({"run", id, "--retry-failed"});
     EXPECT_EQ(retried.exitCode, 0) << retried.err;
     EXPECT_EQ(Cli({"failed", id}).out, "");
-    EXPECT_EQ(StoredTitles(id), SiteTitles(2));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(2));
     EXPECT_EQ(Cli({"run", id, "--retry-failed"}).exitCode, 0);
-    EXPECT_EQ(StoredTitles(id), SiteTitles(2)); // each record once
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(2)); // each record once
 }
 
 TEST_F(CliTest, KilledAtTwentyRandomMomentsStillStoresEveryRecordOnce) {
@@ -395,7 +373,7 @@ TEST_F(CliTest, KilledAtTwentyRandomMomentsStillStoresEveryRecordOnce) {
     }
     const CliResult last = Cli({"run", id});
     EXPECT_EQ(last.exitCode, 0) << last.err;
-    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
 }
 
 TEST_F(CliTest, KilledInsideAPagesBatchResumesAfterItsLastCommit) {
@@ -415,7 +393,7 @@ TEST_F(CliTest, KilledInsideAPagesBatchResumesAfterItsLastCommit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
         run.Signal(SIGKILL);
         run.Wait();
-        std::map<std::string, int> stored = StoredTitles(id);
+        std::map<std::string, int> stored = app.StoredTitleCounts(id);
         if (stored.empty()) {
             continue;
         }
@@ -429,7 +407,7 @@ TEST_F(CliTest, KilledInsideAPagesBatchResumesAfterItsLastCommit) {
     EXPECT_TRUE(partialPage);
     const CliResult last = Cli({"run", id});
     EXPECT_EQ(last.exitCode, 0) << last.err;
-    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages, PerPage));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages, PerPage));
     // Every record is counted once on its page, and every stored record has its detail.
     for (const auto& row : app.Rows(id, "select aCount, vCount from urls")) {
         EXPECT_EQ(row[0], row[1]);
@@ -457,7 +435,7 @@ TEST_F(CliTest, KilledAfterTheSeedingRequestsEachPageAtMostTwice) {
             try {
                 // about half of the records: some pages are finished, others not
                 return app.Rows(id, "select url from urls").size() == Pages &&
-                       StoredTitles(id).size() >= Pages * RecordsPerPage / 2;
+                       app.StoredTitleCounts(id).size() >= Pages * RecordsPerPage / 2;
             } catch (const DbError&) {
                 return false; // not made yet
             }
@@ -470,10 +448,10 @@ TEST_F(CliTest, KilledAfterTheSeedingRequestsEachPageAtMostTwice) {
         run.Signal(SIGKILL);
         run.Wait();
     }
-    EXPECT_LT(StoredTitles(id).size(), static_cast<std::size_t>(Pages * RecordsPerPage));
+    EXPECT_LT(app.StoredTitleCounts(id).size(), static_cast<std::size_t>(Pages * RecordsPerPage));
     const CliResult last = Cli({"run", id});
     EXPECT_EQ(last.exitCode, 0) << last.err;
-    EXPECT_EQ(StoredTitles(id), SiteTitles(Pages));
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
     int twice = 0;
     for (int page = 1; page <= Pages; ++page) {
         const int hits = slowSite.Hits("/list_" + std::to_string(page) + ".htm");

@@ -1,7 +1,6 @@
 // One runner per task: two tarvik-cli runs of one task started together, the desktop program's
 // runtime beside a timed `due`, and a runner killed with its lock held.
 #include "CliProcess.h"
-#include "DbError.h"
 #include "RecordPages.h"
 #include "ResultDatabase.h"
 #include "Schedule.h"
@@ -15,7 +14,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <map>
 #include <regex>
 #include <thread>
 
@@ -32,26 +30,6 @@ protected:
         site.SetDelayMs(150); // a run lasts long enough for the second to meet it
         id = app.AddTask(TestApp::ListTask(site.Base(), "1", std::to_string(Pages)));
         app.WriteLimits(5, 2);
-    }
-    std::map<std::string, int> StoredTitles() {
-        std::map<std::string, int> titles;
-        try {
-            for (const auto& row : app.Rows(id, "select * from data")) {
-                ++titles[row.at(1)];
-            }
-        } catch (const DbError&) {
-            titles.clear();
-        }
-        return titles;
-    }
-    static std::map<std::string, int> SiteTitles() {
-        std::map<std::string, int> titles;
-        for (int page = 1; page <= Pages; ++page) {
-            for (int j = 1; j <= RecordsPerPage; ++j) {
-                titles[RecordTitle(page, j)] = 1;
-            }
-        }
-        return titles;
     }
     std::string DbPath() const { return ResultDatabase::FilePath(app.AppPath(), id); }
     // The refusal's text, with the holder's process id.
@@ -77,7 +55,7 @@ TEST_F(RunLockCliTest, TwoRunsStartedTogetherStoreEveryRecordOnceAndTheSecondSay
                           " 正在由另一个进程运行（进程号 [1-9][0-9]*），已跳过");
     EXPECT_TRUE(std::regex_search(refused.err, said)) << refused.err;
     EXPECT_EQ(refused.err.find("找到记录"), std::string::npos) << refused.err;
-    EXPECT_EQ(StoredTitles(), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
     EXPECT_EQ(TaskRunLock::Holder(DbPath()), 0); // the runner let go at its end
 }
 
@@ -100,7 +78,7 @@ TEST_F(RunLockCliTest, EveryKindOfRunIsRefusedWhileTheTaskRuns) {
     EXPECT_EQ(CliProcess::Run(app.Dir().string(), {"list"}).exitCode, 0);
     lock.reset();
     EXPECT_EQ(CliProcess::Run(app.Dir().string(), {"run", id}).exitCode, 0);
-    EXPECT_EQ(StoredTitles(), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
 }
 
 TEST_F(RunLockCliTest, TheLockOfAKilledRunnerDoesNotBlockTheNextOne) {
@@ -118,7 +96,7 @@ TEST_F(RunLockCliTest, TheLockOfAKilledRunnerDoesNotBlockTheNextOne) {
     {
         CliProcess run(app.Dir().string(), {"run", id});
         // Killed while it gathers: the lock held and some records stored.
-        while (run.Running() && StoredTitles().empty()) {
+        while (run.Running() && app.StoredTitleCounts(id).empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_TRUE(run.Running());
@@ -129,7 +107,7 @@ TEST_F(RunLockCliTest, TheLockOfAKilledRunnerDoesNotBlockTheNextOne) {
     EXPECT_EQ(TaskRunLock::Holder(DbPath()), 0);
     const CliResult next = CliProcess::Run(app.Dir().string(), {"run", id});
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_EQ(StoredTitles(), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
 }
 
 TEST_F(RunLockCliTest, DueSkipsATaskTheDesktopProgramRunsAndGoesOn) {
@@ -154,7 +132,7 @@ TEST_F(RunLockCliTest, DueSkipsATaskTheDesktopProgramRunsAndGoesOn) {
     EXPECT_EQ(due.exitCode, 4) << due.err;
     EXPECT_NE(due.err.find(Refusal(::getpid())), std::string::npos) << due.err;
     EXPECT_EQ(app.Rows(other, "select * from data").size(), 10u); // the other task still ran
-    EXPECT_EQ(StoredTitles(), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
 }
 
 TEST_F(RunLockCliTest, TheDesktopProgramRefusesATaskThatTarvikCliRuns) {
@@ -171,7 +149,7 @@ TEST_F(RunLockCliTest, TheDesktopProgramRefusesATaskThatTarvikCliRuns) {
     EXPECT_EQ(desktop.team.FindTask(id)->Info().Status, TaskStatus::Stopped);
     EXPECT_EQ(desktop.team.RunningCount(), 0);
     EXPECT_EQ(run.Wait().exitCode, 0);
-    EXPECT_EQ(StoredTitles(), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages));
 }
 
 } // namespace

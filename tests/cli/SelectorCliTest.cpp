@@ -3,7 +3,6 @@
 // moments, that still ends with every record stored once with its detail and the progress at
 // "100.00"; the export of its records; the failed-page ledger of a detail page and its retry.
 #include "CliProcess.h"
-#include "DbError.h"
 #include "RecordPages.h"
 #include "TestApp.h"
 
@@ -60,28 +59,6 @@ protected:
     CliResult Cli(const std::vector<std::string>& args) {
         return CliProcess::Run(app.Dir().string(), args);
     }
-    // Titles stored in the task's data, with how often each is stored; empty while the run has
-    // not made its database yet.
-    std::map<std::string, int> StoredTitles(const std::string& id) {
-        std::map<std::string, int> titles;
-        try {
-            for (const auto& row : app.Rows(id, "select * from data")) {
-                ++titles[row.at(1)];
-            }
-        } catch (const DbError&) {
-            titles.clear();
-        }
-        return titles;
-    }
-    static std::map<std::string, int> SiteTitles() {
-        std::map<std::string, int> titles;
-        for (int page = 1; page <= Pages; ++page) {
-            for (int j = 1; j <= PerPage; ++j) {
-                titles[RecordTitle(page, j)] = 1;
-            }
-        }
-        return titles;
-    }
 
     TestApp app;
 };
@@ -111,17 +88,18 @@ TEST_F(SelectorCliTest, KilledAtRandomMomentsStoresEveryRecordOnceWithItsDetail)
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
         run.Signal(SIGKILL);
         run.Wait();
-        const std::map<std::string, int> stored = StoredTitles(id);
+        const std::map<std::string, int> stored = app.StoredTitleCounts(id);
         for (const auto& [title, times] : stored) {
             ASSERT_EQ(times, 1) << title; // nothing is stored twice, also between the kills
         }
-        killedMidway = killedMidway || (!stored.empty() && stored.size() < SiteTitles().size());
+        killedMidway =
+            killedMidway || (!stored.empty() && stored.size() < TitleCounts(Pages, PerPage).size());
     }
     EXPECT_TRUE(killedMidway);
     const CliResult last = Cli({"run", id});
     EXPECT_EQ(last.exitCode, 0) << last.err;
     EXPECT_NE(last.err.find("任务完成！"), std::string::npos) << last.err;
-    EXPECT_EQ(StoredTitles(id), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages, PerPage));
     for (const auto& row : app.Rows(id, "select * from data")) {
         std::string detail = row.at(1).substr(1); // "T<i>-<j>" links to /d/<i>_<j>.htm
         std::replace(detail.begin(), detail.end(), '-', '_');
@@ -165,7 +143,7 @@ TEST_F(SelectorCliTest, AFailedDetailPageIsRetriedThroughTheRecordSelector) {
     EXPECT_EQ(Cli({"failed", id}).out, "");
     EXPECT_EQ(app.Rows(id, "select 正文2 from data where 标题1 = 'T2-7'").at(0).at(0),
               "Body of 2_7");
-    EXPECT_EQ(StoredTitles(id), SiteTitles());
+    EXPECT_EQ(app.StoredTitleCounts(id), TitleCounts(Pages, PerPage));
 }
 
 } // namespace

@@ -24,6 +24,16 @@ std::string RecordTitle(int page, int record) {
     return "T" + std::to_string(page) + "-" + std::to_string(record);
 }
 
+std::map<std::string, int> TitleCounts(int pages, int perPage) {
+    std::map<std::string, int> titles;
+    for (int page = 1; page <= pages; ++page) {
+        for (int j = 1; j <= perPage; ++j) {
+            titles[RecordTitle(page, j)] = 1;
+        }
+    }
+    return titles;
+}
+
 std::vector<LoopbackPage> SlowDetailPages(int perPage) {
     std::vector<LoopbackPage> pages = RecordPages(perPage);
     for (LoopbackPage& page : pages) {

@@ -4,6 +4,7 @@
 
 #include "LoopbackSite.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ constexpr int RecordsPerPage = 5;
 
 // The record text of record j on page i: "T<i>-<j>".
 std::string RecordTitle(int page, int record);
+
+// Every record title of list pages 1 to pages, each counted once.
+std::map<std::string, int> TitleCounts(int pages, int perPage = RecordsPerPage);
 
 // The list pages (/list_<n>.htm, slow), their details (/d/<n>_<j>.htm), the UTF-8 list pages
 // (/u/list_<n>.htm), /full.htm, /quote.htm and /links/index.htm; anything else is 404.

@@ -2,6 +2,7 @@
 #include "TestApp.h"
 
 #include "DbConnection.h"
+#include "DbError.h"
 #include "ResultDatabase.h"
 #include "TConn.h"
 #include "TaskOptions.h"
@@ -57,6 +58,18 @@ std::vector<std::string> TestApp::SortedTitles(const std::string& taskId) {
         titles.push_back(row.at(1));
     }
     std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+std::map<std::string, int> TestApp::StoredTitleCounts(const std::string& taskId) {
+    std::map<std::string, int> titles;
+    try {
+        for (const auto& row : Rows(taskId, "select * from data")) {
+            ++titles[row.at(1)];
+        }
+    } catch (const DbError&) {
+        titles.clear();
+    }
     return titles;
 }
 

@@ -5,6 +5,7 @@
 #include "TempInstallation.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     std::vector<std::vector<std::string>> Rows(const std::string& taskId, const std::string& sql);
     // The first field of every stored record of the task, sorted.
     std::vector<std::string> SortedTitles(const std::string& taskId);
+    // The first field of every stored record with how often it is stored; empty while the run
+    // has not made its database yet.
+    std::map<std::string, int> StoredTitleCounts(const std::string& taskId);
     void WriteLimits(int maxRunTasks, int maxTaskThreads);
 
     // A task of range mode over the site's list pages with one data rule on <b>…</b>.
