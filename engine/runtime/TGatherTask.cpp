@@ -705,6 +705,9 @@ void TGatherTask::Stop() {
     if (figuresRead && !m_shared.OnServer) {
         info.Progress = ResultDatabase::ProgressText(
             static_cast<double>(figures.expected), static_cast<double>(figures.visited), complete);
+    }
+    if (figuresRead || m_shared.OnServer) {
+        // The workers' lines never say "100.00": the row takes the end's figure from here.
         m_shared.Channel.Post(ProgressLine(info.Id, "0", LineCode::Progress, info.Progress));
     }
     info.EndReason = EndReasonOf(faulted, complete, figures, figuresRead, ledger, failed);
