@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "DbTransaction.h"
 #include "ErrorText.h"
+#include "FailedFetch.h"
 #include "FailedPages.h"
 #include "LineCodes.h"
 #include "PageFetcher.h"
@@ -295,12 +296,8 @@ void TGatherThread::VisitUrl(const std::string& url, int skip, std::int64_t ledg
         return;
     }
     if (fetched.failed) {
-        FailedPage failed;
-        failed.url = url;
-        failed.reason = fetched.reason;
-        failed.tries = fetched.tries;
-        failed.lastTime = NowText();
-        RecordFailure(failed, true); // a page that failed yields no records
+        RecordFailure(FailedFetch(url, fetched.reason, fetched.tries),
+                      true); // a page that failed yields no records
         return;
     }
     const std::string& page = fetched.text;

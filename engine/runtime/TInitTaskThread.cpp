@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "FailedFetch.h"
 #include "FailedPages.h"
 #include "LineCodes.h"
 #include "PageFetcher.h"
@@ -193,11 +194,7 @@ void TInitTaskThread::Seed() {
         if (listPage.failed) {
             // Its error page holds no links of the task: nothing is searched, and the page
             // waits in the ledger for its retry, which makes the list from it.
-            FailedPage failed;
-            failed.url = m_url;
-            failed.reason = listPage.reason;
-            failed.tries = listPage.tries;
-            failed.lastTime = NowText();
+            FailedPage failed = FailedFetch(m_url, listPage.reason, listPage.tries);
             failed.recordNo = FailedPage::TaskListPage;
             NoteFailure(failed, "列表页，未能从中取得网页");
             return;
@@ -366,12 +363,8 @@ void TInitTaskThread::RecordPage(const std::string& url, const Counted& counted)
     try {
         m_task.Db.AppendUrl(url, counted.failed ? ResultDatabase::UnknownCount : count);
         if (counted.failed) {
-            FailedPage failed;
-            failed.url = url;
-            failed.reason = counted.reason;
-            failed.tries = counted.tries;
-            failed.lastTime = NowText();
-            NoteFailure(failed, "生成网页列表时；采集时再试");
+            NoteFailure(FailedFetch(url, counted.reason, counted.tries),
+                        "生成网页列表时；采集时再试");
         }
     } catch (const DbError& error) {
         // A row the database refuses leaves the page out of this run as well, so that the

@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <string>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -89,14 +90,22 @@ QLayoutItem* FieldItem(QWidget* page, QWidget* field, QLabel** problem, const ch
     return line;
 }
 
+// A field and its caption, the caption the field's buddy.
 template <typename Field>
-Field* AddRow(QWidget* page, QFormLayout* form, const char* labelName, const char* caption,
-              const char* fieldName, QLabel** problem = nullptr) {
+std::pair<QLabel*, Field*> CaptionedField(QWidget* page, const char* labelName, const char* caption,
+                                          const char* fieldName) {
     auto* label = new QLabel(QString::fromUtf8(caption), page);
     label->setObjectName(QString::fromUtf8(labelName));
     auto* field = new Field(page);
     field->setObjectName(QString::fromUtf8(fieldName));
     label->setBuddy(field);
+    return {label, field};
+}
+
+template <typename Field>
+Field* AddRow(QWidget* page, QFormLayout* form, const char* labelName, const char* caption,
+              const char* fieldName, QLabel** problem = nullptr) {
+    auto [label, field] = CaptionedField<Field>(page, labelName, caption, fieldName);
     QLayoutItem* item = FieldItem(page, field, problem, fieldName);
     if (QLayout* line = item->layout()) {
         form->addRow(label, line);
@@ -111,11 +120,7 @@ Field* AddRow(QWidget* page, QFormLayout* form, const char* labelName, const cha
 template <typename Field>
 Field* AddRowBelow(QWidget* page, QFormLayout* form, const char* labelName, const char* caption,
                    const char* fieldName, QLabel** problem = nullptr) {
-    auto* label = new QLabel(QString::fromUtf8(caption), page);
-    label->setObjectName(QString::fromUtf8(labelName));
-    auto* field = new Field(page);
-    field->setObjectName(QString::fromUtf8(fieldName));
-    label->setBuddy(field);
+    auto [label, field] = CaptionedField<Field>(page, labelName, caption, fieldName);
     form->addRow(label);
     QLayoutItem* item = FieldItem(page, field, problem, fieldName);
     if (QLayout* line = item->layout()) {
