@@ -21,7 +21,8 @@ ServerFigures::Read(DbConnection& main, const std::vector<std::string>& taskIds)
         const std::string prefix = PgConnection::TablePrefix(id); // checks the id
         names.emplace_back(prefix + "data");
         names.emplace_back(prefix + "urls");
-        marks += marks.empty() ? "?, ?" : ", ?, ?";
+        names.emplace_back(prefix + "failed");
+        marks += marks.empty() ? "?, ?, ?" : ", ?, ?, ?";
     }
     if (names.empty()) {
         return figures;
@@ -40,17 +41,25 @@ ServerFigures::Read(DbConnection& main, const std::vector<std::string>& taskIds)
         if (!present.contains(prefix + "data") || !present.contains(prefix + "urls")) {
             continue; // never run here or elsewhere, or deleted meanwhile
         }
+        // The task is finished, and may read "100.00", when every page was visited to its end,
+        // none is left in the ledger and a record was stored.
+        const std::string failed = present.contains(prefix + "failed")
+                                       ? "(SELECT count(*) FROM " + prefix + "failed)"
+                                       : std::string("0");
         sums += std::string(sums.empty() ? "" : " UNION ALL ") + "SELECT " +
                 SqlDialect::QuoteLiteral(id) + ", (SELECT count(*) FROM " + prefix +
                 "data), (SELECT total(CASE WHEN aCount > 0 THEN aCount ELSE 0 END) FROM " + prefix +
-                "urls), (SELECT total(vCount) FROM " + prefix + "urls)";
+                "urls), (SELECT total(vCount) FROM " + prefix + "urls), (SELECT count(*) FROM " +
+                prefix + "urls WHERE aCount <> vCount) + " + failed;
     }
     if (sums.empty()) {
         return figures;
     }
     main.ReadRows(sums, {}, [&figures](const std::vector<DbValue>& row) {
-        figures[row[0].AsText()] = {row[1].AsInt(), row[2].AsInt(), row[3].AsInt(),
-                                    ResultDatabase::ProgressText(row[2].AsReal(), row[3].AsReal())};
+        const bool complete = row[1].AsInt() > 0 && row[4].AsInt() == 0;
+        figures[row[0].AsText()] = {
+            row[1].AsInt(), row[2].AsInt(), row[3].AsInt(),
+            ResultDatabase::ProgressText(row[2].AsReal(), row[3].AsReal(), complete)};
         return true;
     });
     return figures;

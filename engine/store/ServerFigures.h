@@ -17,7 +17,8 @@ public:
         std::int64_t records = 0;  // rows of `data`
         std::int64_t expected = 0; // the sums of `urls`: aCount
         std::int64_t visited = 0;  // and vCount
-        std::string progress;      // ResultDatabase::ProgressText of the two sums
+        // ResultDatabase::ProgressText of the two sums, "100.00" only for a finished task
+        std::string progress;
     };
 
     // The figures of each task (decimal ids) on the server of main, a connection to its main

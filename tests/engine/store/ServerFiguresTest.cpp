@@ -4,6 +4,7 @@
 #include "ConnectionText.h"
 #include "DbError.h"
 #include "DbTransaction.h"
+#include "FailedPages.h"
 #include "PgServer.h"
 #include "ResultDatabase.h"
 #include "ResultRecords.h"
@@ -51,7 +52,14 @@ TEST_F(ServerFiguresTest, EveryTaskIsReadAsEachAloneWouldBe) {
     MakeTask("7", {{4, 1}, {4, 3}}, 3);
     MakeTask("9", {}, 0);
     MakeTask("10", {{3, 3}}, 1200);
-    const std::vector<std::string> ids = {"7", "8", "9", "10"};
+    // Not finished, so never "100.00": a page visited past its count, a page in the ledger.
+    MakeTask("11", {{2, 3}}, 3);
+    MakeTask("12", {{3, 3}}, 3);
+    FailedPage lost;
+    lost.url = "http://a/lost";
+    lost.reason = "HTTP 503";
+    FailedPages::Record(*DbConnection::Create(ConnectionText::MakeServer(m_url, "12")), lost);
+    const std::vector<std::string> ids = {"7", "8", "9", "10", "11", "12"};
     const auto figures = ServerFigures::Read(Main(), ids);
     ASSERT_EQ(figures.size(), ids.size());
     for (const std::string& id : ids) {
@@ -69,6 +77,8 @@ TEST_F(ServerFiguresTest, EveryTaskIsReadAsEachAloneWouldBe) {
     EXPECT_EQ(figures.at("8").progress, ResultDatabase::NoProgress); // no tables at all
     EXPECT_EQ(figures.at("10").records, 1200);
     EXPECT_EQ(figures.at("10").progress, "100.00");
+    EXPECT_EQ(figures.at("11").progress, "99.99");
+    EXPECT_EQ(figures.at("12").progress, "99.99");
     EXPECT_TRUE(ServerFigures::Read(Main(), {}).empty());
     // The task list reads inside its listing's transaction, which goes on afterwards.
     DbTransaction listing(Main());
