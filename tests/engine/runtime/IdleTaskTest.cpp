@@ -21,20 +21,23 @@
 #include <string>
 #include <vector>
 
+// A sanitizer brings an allocator of its own, which counts its bookkeeping and which the
+// thread sanitizer's runtime will not let this executable replace.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVIK_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVIK_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifndef TARVIK_SANITIZER_ALLOCATOR
+#define TARVIK_SANITIZER_ALLOCATOR 0
+#endif
+
 namespace tarvik::test {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizerAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SanitizerAllocator = true;
-#else
-constexpr bool SanitizerAllocator = false;
-#endif
-#else
-constexpr bool SanitizerAllocator = false;
-#endif
+constexpr bool SanitizerAllocator = TARVIK_SANITIZER_ALLOCATOR != 0;
 
 constexpr std::size_t IdleTaskBytes = 8 * 1024;
 constexpr int ListedTasks = 150;
@@ -110,6 +113,7 @@ TEST(IdleTaskTest, EachListedTaskCostsAtMostEightKilobytes) {
 } // namespace
 } // namespace tarvik::test
 
+#if !TARVIK_SANITIZER_ALLOCATOR
 // Counted allocation for this executable alone: the sizes come from the allocator, so that a
 // sized delete needs no bookkeeping of its own.
 void* operator new(std::size_t size) {
@@ -143,3 +147,4 @@ void operator delete(void* block, std::size_t) noexcept {
 void operator delete[](void* block, std::size_t) noexcept {
     operator delete(block);
 }
+#endif
